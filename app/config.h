@@ -1,0 +1,29 @@
+// The deployment values of the game: where the servers are, the store ids, the walkthrough video.
+// They are settings of the build (see CMakeLists.txt); tests construct their own.
+#pragma once
+
+#include <string>
+
+namespace he {
+
+struct GameConfig {
+  std::string probeHost;       // host[:port] of the connectivity probe, plain HTTP
+  std::string storeHost;       // the app store, HTTPS
+  std::string appStoreId;      // this app's store id (its ratings page)
+  std::string featuredStoreId; // the maker's featured game on the congratulations screen
+  std::string promoHost;       // promotion feed and click counter
+  std::string videoHost;       // the embeddable video player
+  std::string videoId;         // the walkthrough video
+  bool hasRatingService = true;
+
+  std::string probeUrl() const { return "http://" + probeHost + "/amfphp/gateway.php"; }
+  std::string storePage(const std::string& id) const {
+    return "https://" + storeHost + "/store/apps/details?id=" + id;
+  }
+  std::string ratingsPage() const { return storePage(appStoreId); }
+
+  // The values this binary was built with.
+  static GameConfig fromBuild();
+};
+
+}  // namespace he

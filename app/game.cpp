@@ -1,0 +1,76 @@
+#include "app/game.h"
+
+#include "app/root.h"
+#include "app/shell.h"
+#include "app/volume_panel.h"
+#include "scene/scene.h"
+#include "state/MyVar.h"
+
+namespace he {
+
+void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
+  r.add("AppRoot", [config](Clip& c) { return std::make_unique<AppRoot>(c, config); });
+  r.add<jkl_3>("jkl_3");
+  r.add<dgr15dcopy_17>("dgr15dcopy_17");
+  registerSceneBehaviours(r);
+}
+
+namespace {
+
+class Probe final : public GameProbe {
+ public:
+  explicit Probe(Stage& s) : stage_(s) {}
+
+  std::string screen() const override {
+    Clip* shell = stage_.root().child("gameAll");
+    return shell ? shell->frameLabel() : std::string();
+  }
+
+  std::optional<std::string> view() const override {
+    if (auto* s = scene()) return s->clip().frameLabel();
+    return std::nullopt;
+  }
+
+  std::optional<FieldValue> flag(const std::string& name) const override {
+    auto f = MyVar::field(name);
+    if (!f) return std::nullopt;
+    if (auto b = std::get_if<bool*>(&*f)) return FieldValue{**b};
+    return FieldValue{static_cast<double>(*std::get<int*>(*f))};
+  }
+
+  std::optional<std::vector<std::string>> strip() const override {
+    auto* s = scene();
+    if (!s) return std::nullopt;
+    return s->stripNames();
+  }
+
+  std::string showView(const std::string& label) override {
+    auto* s = scene();
+    if (!s) return "there is no room scene (the shell is not on \"game\")";
+    return s->showViewDirect(label);
+  }
+
+  std::string musicId() const override { return "bg"; }
+
+ private:
+  Sym312456bol1_135* scene() const {
+    Clip* c = stage_.root().find("gameAll.games");
+    return c && c->onStage() ? c->as<Sym312456bol1_135>() : nullptr;
+  }
+  Stage& stage_;
+};
+
+}  // namespace
+
+std::unique_ptr<GameProbe> makeGameProbe(Stage& stage) { return std::make_unique<Probe>(stage); }
+
+GameBinding gameBinding(const GameConfig& config) {
+  GameBinding b;
+  b.registerBehaviours = [config](BehaviourRegistry& r) { registerBehaviours(r, config); };
+  b.makeProbe = makeGameProbe;
+  b.hasRatingService = config.hasRatingService;
+  b.ratingsPageUrl = config.ratingsPage();
+  return b;
+}
+
+}  // namespace he

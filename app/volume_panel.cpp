@@ -1,0 +1,64 @@
+#include "app/volume_panel.h"
+
+#include <cmath>
+
+#include "app/shell.h"
+#include "platform/text_field.h"
+
+namespace he {
+
+std::string dgr15dcopy_17::label(double volume) {
+  return std::to_string(static_cast<long>(std::floor(volume * 100.0 + 0.5)));
+}
+
+void dgr15dcopy_17::setUp(jkl_3& shell) {
+  shell_ = &shell;
+  setUpSlider(music_);
+  setUpSlider(effects_);
+}
+
+void dgr15dcopy_17::setUpSlider(const Slider& s) {
+  Clip* track = get(s.track);
+  Clip* knob = track ? track->need("slider_mc") : nullptr;
+  if (!knob) return;
+  *s.trackBounds = track->bounds(track);
+  *s.widthPos = s.trackBounds->w - knob->width();
+  *s.bounds = Rect{0, s.trackBounds->y, std::max(0.0, *s.widthPos), 0};
+  setVolume(s);
+  knob->setButtonMode(true);
+  knob->setMouseChildren(false);
+  const std::string drag = s.music ? "dragSlider" : "dragSlider1";
+  knob->on(EventType::PointerDown, drag, [this, s](Event&) { dragSlider(s); });
+  const std::string stop = s.music ? "stopSlider" : "stopSlider1";
+  stage().on(EventType::PointerUp, stop, [this, s](Event&) { stopSlider(s); });
+}
+
+void dgr15dcopy_17::dragSlider(const Slider& s) {
+  Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
+  if (!knob) return;
+  knob->startDrag(*s.bounds);
+  stage().on(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1", [this, s](Event&) { setVolume(s); });
+}
+
+void dgr15dcopy_17::stopSlider(const Slider& s) {
+  if (!stage().has(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1")) return;
+  if (Clip* knob = clip().find(std::string(s.track) + ".slider_mc")) knob->stopDrag();
+  stage().off(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1");
+  setVolume(s);
+}
+
+void dgr15dcopy_17::setVolume(const Slider& s) {
+  Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
+  if (!knob || !shell_) return;
+  double v = *s.widthPos > 0 ? std::clamp(knob->x() / *s.widthPos, 0.0, 1.0) : 0.0;
+  if (s.music) {
+    shell_->soundVolume = v;
+    shell_->setCurVolume();
+  } else {
+    shell_->svol = v;
+    shell_->setCurVolume1();
+  }
+  if (Clip* txt = knob->child("txt"); txt && txt->text()) txt->text()->setText(label(v));
+}
+
+}  // namespace he

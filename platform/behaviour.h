@@ -1,0 +1,101 @@
+// Behaviour bound to a content symbol by the symbol's name. One class per symbol that has
+// behaviour; it lives exactly as long as its clip.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "clip.h"
+#include "stage.h"
+
+namespace he {
+
+using FieldValue = std::variant<bool, double, std::string>;
+
+class Behaviour {
+ public:
+  explicit Behaviour(Clip& c) : clip_(c) {}
+  virtual ~Behaviour() = default;
+  Behaviour(const Behaviour&) = delete;
+  Behaviour& operator=(const Behaviour&) = delete;
+
+  Clip& clip() const { return clip_; }
+  Stage& stage() const { return clip_.stage(); }
+
+  // Runs the script of `frame`, if there is one. Called by the stage.
+  void runFrameScript(int frame);
+  bool hasFrameScript(int frame) const { return scripts_.count(frame) != 0; }
+
+  // A field by name, for the automation driver ("expect field").
+  std::optional<FieldValue> field(std::string_view name) const;
+
+ protected:
+  // The script of a frame runs each time the frame is entered. Frame 1 is the set-up.
+  void frameScript(int frame, std::function<void()> fn) { scripts_[frame] = std::move(fn); }
+  void frameScript(const std::string& label, std::function<void()> fn);
+
+  void expose(const std::string& name, bool* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
+  void expose(const std::string& name, int* v) {
+    fields_[name] = [v] { return FieldValue{static_cast<double>(*v)}; };
+  }
+  void expose(const std::string& name, double* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
+  void expose(const std::string& name, std::string* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
+  void expose(const std::string& name, std::function<FieldValue()> get) { fields_[name] = std::move(get); }
+
+  // The behaviour of the container `levels` up the parent chain (1: the parent). Object clips
+  // reach their scene, the scene its shell, the shell the root this way. The chain is fixed by
+  // the content pack and checked by its tests, so a missing link is a bug: it stops the game.
+  template <class T>
+  T& container(int levels) const {
+    Clip* c = &clip_;
+    for (int i = 0; i < levels && c; ++i) c = c->parent();
+    T* t = c ? c->as<T>() : nullptr;
+    if (!t) containerMissing(levels);
+    return *t;
+  }
+
+  // A child by path; reports a content fault (and returns nullptr) when it is missing.
+  Clip* get(std::string_view path) const { return clip_.need(path); }
+
+  // Timers owned by this clip: the clip is kept alive until they end or are cancelled.
+  TimerId after(double ms, std::function<void()> fn) { return stage().after(ms, clip_.shared_from_this(), std::move(fn)); }
+  TimerId every(double ms, std::function<void()> fn) { return stage().every(ms, clip_.shared_from_this(), std::move(fn)); }
+
+ private:
+  [[noreturn]] void containerMissing(int levels) const;
+
+  Clip& clip_;
+  std::map<int, std::function<void()>> scripts_;
+  std::map<std::string, std::function<FieldValue()>, std::less<>> fields_;
+};
+
+// Maps symbol names to behaviours.
+class BehaviourRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<Behaviour>(Clip&)>;
+  void add(const std::string& symbol, Factory f) { factories_[symbol] = std::move(f); }
+  template <class T>
+  void add(const std::string& symbol) {
+    add(symbol, [](Clip& c) { return std::make_unique<T>(c); });
+  }
+  std::unique_ptr<Behaviour> create(const std::string& symbol, Clip& c) const {
+    auto it = factories_.find(symbol);
+    return it == factories_.end() ? nullptr : it->second(c);
+  }
+  bool has(const std::string& symbol) const { return factories_.count(symbol) != 0; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : factories_) out.push_back(k);
+    return out;
+  }
+
+ private:
+  std::map<std::string, Factory> factories_;
+};
+
+}  // namespace he

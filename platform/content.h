@@ -1,0 +1,139 @@
+// The loaded content pack: symbols with their timelines, drawings, text fields and sounds.
+// Immutable once loaded; clips point into it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace he {
+
+class Drawing;  // svg.h
+
+// A fault in the content pack: where it is and what is wrong.
+class ContentError : public std::runtime_error {
+ public:
+  ContentError(std::string file, int line, std::string what)
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + what),
+        file_(std::move(file)), line_(line) {}
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+struct Placement {
+  double x = 0, y = 0, scaleX = 1, scaleY = 1, rotation = 0, alpha = 1;
+};
+
+enum class Ease { Linear, In, Out, InOut };
+double applyEase(Ease e, double t);
+
+struct TextDef {
+  std::string text;
+  bool input = false;
+  double width = 100, height = 30;
+  std::string font = "Lato";
+  double size = 20;
+  unsigned color = 0x000000;
+  int align = 0;  // -1 left, 0 centre, 1 right
+  bool bold = false;
+  std::string restrict;  // allowed characters ("0-9" style ranges); empty = any
+  int maxChars = 0;      // 0 = no limit
+  int tabIndex = -1;
+};
+
+struct SymbolDef;
+
+// One element of a keyframe: a drawing, a child instance, or a text field.
+struct ElementDef {
+  enum class Kind { Draw, Place, Text } kind = Kind::Draw;
+  std::string name;                  // instance name (places, texts); may be empty for places
+  const SymbolDef* symbol = nullptr;  // places
+  std::string symbolName;            // places (resolved after all files are read)
+  std::shared_ptr<Drawing> drawing;   // draws
+  TextDef text;                       // texts
+  Placement at;
+  bool visible = true;
+  std::optional<Rect> mask;  // in the parent's coordinates
+  std::string file;
+  int line = 0;
+};
+
+struct KeyDef {
+  int frame = 1;
+  bool tween = false;
+  Ease ease = Ease::Linear;
+  std::vector<ElementDef> elements;
+  int line = 0;
+};
+
+struct LayerDef {
+  std::string name;
+  int depth = 0;
+  int order = 0;  // load order, breaks depth ties
+  std::vector<KeyDef> keys;
+
+  // The key showing on `frame`, or nullptr (before the first key, or an empty key).
+  const KeyDef* keyAt(int frame) const;
+  // The key after `key` in this layer, or nullptr.
+  const KeyDef* nextKey(const KeyDef* key) const;
+};
+
+struct SymbolDef {
+  std::string name;
+  int frames = 1;
+  bool restStopped = false;
+  std::optional<Rect> mask;  // in the symbol's own coordinates
+  std::map<int, std::string> labels;   // frame -> label
+  std::vector<LayerDef> layers;         // sorted by (depth, order) once loaded
+  std::string file;
+  int line = 0;
+
+  // Frame of a label, or 0.
+  int frameOf(const std::string& label) const;
+  // Label standing exactly on `frame`, or "".
+  std::string labelOn(int frame) const;
+  // The latest label on or before `frame`, or "".
+  std::string labelAtOrBefore(int frame) const;
+};
+
+struct SoundDef {
+  std::string id;
+  std::string path;
+};
+
+struct StageDef {
+  std::string root;
+  double width = 800, height = 480;
+  double fps = 30;
+};
+
+class Library {
+ public:
+  const SymbolDef* symbol(const std::string& name) const;
+  const SymbolDef& root() const { return *root_; }
+  const StageDef& stage() const { return stage_; }
+  const std::vector<SoundDef>& sounds() const { return sounds_; }
+  const std::map<std::string, std::unique_ptr<SymbolDef>>& symbols() const { return symbols_; }
+
+ private:
+  friend class ContentLoader;
+  std::map<std::string, std::unique_ptr<SymbolDef>> symbols_;
+  std::vector<SoundDef> sounds_;
+  StageDef stage_;
+  const SymbolDef* root_ = nullptr;
+};
+
+// Reads every *.xml under `contentDir`; sound files are looked up in `soundDir`.
+// Throws ContentError on the first fault.
+std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir);
+
+}  // namespace he

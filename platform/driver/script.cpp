@@ -1,0 +1,369 @@
+#include "script.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "../behaviour.h"
+#include "../host.h"
+#include "../stage.h"
+#include "../text_field.h"
+
+namespace he {
+namespace {
+
+struct Failure {
+  std::string message;
+};
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string show(const FieldValue& v) {
+  if (auto b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  if (auto d = std::get_if<double>(&v)) {
+    std::ostringstream o;
+    o << *d;
+    return o.str();
+  }
+  return "\"" + std::get<std::string>(v) + "\"";
+}
+
+bool matches(const FieldValue& v, const std::string& want) {
+  if (auto b = std::get_if<bool>(&v)) return (want == "true" && *b) || (want == "false" && !*b);
+  if (auto d = std::get_if<double>(&v)) {
+    char* end = nullptr;
+    double w = std::strtod(want.c_str(), &end);
+    return end && *end == '\0' && !want.empty() && std::abs(w - *d) < 1e-9;
+  }
+  return std::get<std::string>(v) == want;
+}
+
+class Runner {
+ public:
+  Runner(DriverTarget& t, std::ostream& err) : t_(t), err_(err) {}
+
+  int run(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+      err_ << path << ": cannot read the script\n";
+      return 1;
+    }
+    std::string line;
+    int n = 0;
+    soundMark_ = t_.sound().log().size();
+    try {
+      while (std::getline(in, line)) {
+        ++n;
+        lineNo_ = n;
+        std::string cmd = trim(line);
+        if (cmd.empty() || cmd[0] == '#') continue;
+        command(cmd);
+        t_.afterCommand();
+      }
+    } catch (const Failure& f) {
+      err_ << path << ":" << n << ": " << f.message << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+ private:
+  static std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+  }
+
+  [[noreturn]] void fail(const std::string& m) { throw Failure{m}; }
+
+  double number(const std::string& s, const char* what) {
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || !std::isfinite(v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
+    return v;
+  }
+
+  // Paths start below the root; "." is the root; "*" is any one child, "**" any chain.
+  Clip* resolve(const std::string& path) {
+    Clip& root = t_.stage().root();
+    if (path == ".") return &root;
+    auto segs = split(path, '.');
+    Clip* found = nullptr;
+    std::function<bool(Clip&, size_t)> walk = [&](Clip& c, size_t i) -> bool {
+      if (i == segs.size()) {
+        found = &c;
+        return true;
+      }
+      const std::string& s = segs[i];
+      if (s == "**") {
+        if (walk(c, i + 1)) return true;
+        for (const auto& ch : c.children())
+          if (walk(*ch, i)) return true;
+        return false;
+      }
+      for (const auto& ch : c.children())
+        if ((s == "*" || ch->name() == s) && walk(*ch, i + 1)) return true;
+      return false;
+    };
+    walk(root, 0);
+    return found;
+  }
+
+  Clip& need(const std::string& path) {
+    Clip* c = resolve(path);
+    if (!c) fail("no object at " + path);
+    return *c;
+  }
+
+  static bool onScreen(const Clip& c) {
+    for (const Clip* p = &c; p; p = p->parent())
+      if (!p->visible()) return false;
+    return c.onStage();
+  }
+
+  Point inside(const std::string& path) {
+    Clip& c = need(path);
+    if (!onScreen(c)) fail(path + " is not visible, so it cannot be tapped");
+    auto p = t_.stage().pointInside(c);
+    if (!p) fail(path + " has nothing drawn to tap");
+    return *p;
+  }
+
+  void checkRunning(const std::string& verb) {
+    if (t_.lifecycle().exited && verb != "expect") fail("the game has exited; only \"expect exit CODE\" may follow");
+  }
+
+  void command(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    auto want = [&](size_t n) {
+      if (args.size() != n) fail("\"" + verb + "\" takes " + std::to_string(n) + " argument(s)");
+    };
+    checkRunning(verb);
+    Stage& st = t_.stage();
+    if (verb == "tap") {
+      want(1);
+      Point p = inside(args[0]);
+      st.pointerMove(p.x, p.y);
+      st.pointerDown(p.x, p.y);
+      st.pointerUp(p.x, p.y);
+    } else if (verb == "tapat") {
+      want(2);
+      double x = number(args[0], "X"), y = number(args[1], "Y");
+      st.pointerMove(x, y);
+      st.pointerDown(x, y);
+      st.pointerUp(x, y);
+    } else if (verb == "press") {
+      want(1);
+      Point p = inside(args[0]);
+      st.pointerMove(p.x, p.y);
+      st.pointerDown(p.x, p.y);
+    } else if (verb == "release") {
+      want(0);
+      st.pointerUp(st.pointer().x, st.pointer().y);
+    } else if (verb == "move") {
+      want(2);
+      st.pointerMove(number(args[0], "X"), number(args[1], "Y"));
+    } else if (verb == "drag") {
+      want(2);
+      Point from = inside(args[0]);
+      Clip& to = need(args[1]);
+      Rect b = to.bounds(nullptr);
+      if (b.empty()) fail(args[1] + " has nothing drawn to drag to");
+      Point end{b.x + b.w / 2, b.y + b.h / 2};
+      st.pointerMove(from.x, from.y);
+      st.pointerDown(from.x, from.y);
+      const int steps = 8;
+      for (int i = 1; i <= steps; ++i) {
+        st.pointerMove(from.x + (end.x - from.x) * i / steps, from.y + (end.y - from.y) * i / steps);
+        t_.step(st.frameMs());
+      }
+      st.pointerUp(end.x, end.y);
+    } else if (verb == "swipe") {
+      want(4);
+      double x1 = number(args[0], "X1"), y1 = number(args[1], "Y1"), x2 = number(args[2], "X2"), y2 = number(args[3], "Y2");
+      st.pointerMove(x1, y1);
+      st.pointerDown(x1, y1);
+      st.pointerMove((x1 + x2) / 2, (y1 + y2) / 2);
+      st.pointerMove(x2, y2);
+      st.pointerUp(x2, y2);
+    } else if (verb == "key") {
+      want(1);
+      Key k = args[0] == "back" ? Key::Back : args[0] == "menu" ? Key::Menu : args[0] == "search" ? Key::Search : Key::None;
+      if (k == Key::None) fail("key must be back, menu or search");
+      bool consumed = st.keyDown(k);
+      if (k == Key::Back && !consumed) t_.lifecycle().exit(0);  // the platform's back action
+    } else if (verb == "type") {
+      std::string text = trim(line.substr(4));
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'b') {
+          st.keyDown(Key::Backspace);
+          ++i;
+        } else {
+          st.textInput(std::string(1, text[i]));
+        }
+      }
+    } else if (verb == "deactivate" || verb == "activate") {
+      want(0);
+      st.setActive(verb == "activate");
+    } else if (verb == "resize") {
+      want(2);
+      double w = number(args[0], "W"), h = number(args[1], "H");
+      if (w < 16 || h < 16 || w > 8192 || h > 8192) fail("resize wants a size between 16 and 8192");
+      t_.resize(static_cast<int>(w), static_cast<int>(h));
+    } else if (verb == "wait") {
+      want(1);
+      double ms = number(args[0], "MS");
+      if (ms < 0) fail("wait wants a time of 0 or more");
+      t_.step(ms);
+    } else if (verb == "frames") {
+      want(1);
+      double n = number(args[0], "N");
+      if (n < 0 || n != std::floor(n)) fail("frames wants a whole number");
+      t_.step(n * st.frameMs());
+    } else if (verb == "shot") {
+      want(1);
+      if (!t_.shot(args[0])) fail("could not write " + args[0]);
+    } else if (verb == "view") {
+      want(1);
+      std::string why = t_.probe().showView(args[0]);
+      if (!why.empty()) fail(why);
+    } else if (verb == "expect") {
+      expect(line, args);
+    } else {
+      fail("unknown command \"" + verb + "\"");
+    }
+  }
+
+  void expect(const std::string& line, const std::vector<std::string>& a) {
+    if (a.empty()) fail("expect what?");
+    const std::string& what = a[0];
+    auto want = [&](size_t n) {
+      if (a.size() != n) fail("\"expect " + what + "\" takes " + std::to_string(n - 1) + " argument(s)");
+    };
+    if (t_.lifecycle().exited && what != "exit") fail("the game has exited; only \"expect exit CODE\" may follow");
+    if (what == "exit") {
+      want(2);
+      if (!t_.lifecycle().exited) fail("expected exit " + a[1] + ", but the game still runs");
+      if (std::to_string(t_.lifecycle().exitCode) != a[1])
+        fail("expected exit " + a[1] + ", found exit " + std::to_string(t_.lifecycle().exitCode));
+    } else if (what == "screen") {
+      want(2);
+      std::string s = t_.probe().screen();
+      if (s != a[1]) fail("expected screen " + a[1] + ", found " + (s.empty() ? "(no label)" : s));
+    } else if (what == "view") {
+      want(2);
+      auto v = t_.probe().view();
+      if (!v) fail("expected view " + a[1] + ", but there is no room scene");
+      if (*v != a[1]) fail("expected view " + a[1] + ", found " + *v);
+    } else if (what == "flag") {
+      want(3);
+      auto v = t_.probe().flag(a[1]);
+      if (!v) fail("no world-state field " + a[1]);
+      if (!matches(*v, a[2])) fail("expected flag " + a[1] + " " + a[2] + ", found " + show(*v));
+    } else if (what == "visible") {
+      want(3);
+      Clip& c = need(a[1]);
+      bool v = onScreen(c);
+      if ((a[2] == "true") != v || (a[2] != "true" && a[2] != "false"))
+        fail("expected " + a[1] + " visible " + a[2] + ", found " + (v ? "true" : "false"));
+    } else if (what == "text") {
+      if (a.size() < 2) fail("\"expect text\" takes a path and a text");
+      Clip& c = need(a[1]);
+      if (!c.text()) fail(a[1] + " is not a text field");
+      size_t at = line.find(a[1]) + a[1].size();
+      std::string text = trim(line.substr(at));
+      if (c.text()->text() != text) fail("expected text \"" + text + "\" in " + a[1] + ", found \"" + c.text()->text() + "\"");
+    } else if (what == "strip") {
+      auto s = t_.probe().strip();
+      if (!s) fail("expected a strip, but there is no room scene");
+      std::vector<std::string> icons(a.begin() + 1, a.end());
+      if (*s != icons) {
+        std::string found;
+        for (const auto& i : *s) found += (found.empty() ? "" : " ") + i;
+        fail("expected strip [" + line.substr(line.find("strip") + 5) + " ], found [" + found + "]");
+      }
+    } else if (what == "field") {
+      want(4);
+      Clip& c = need(a[1]);
+      std::optional<FieldValue> v;
+      if (c.behaviour()) v = c.behaviour()->field(a[2]);
+      if (!v) {
+        const std::string& p = a[2];
+        if (p == "x") v = c.x();
+        else if (p == "y") v = c.y();
+        else if (p == "scaleX") v = c.scaleX();
+        else if (p == "scaleY") v = c.scaleY();
+        else if (p == "alpha") v = c.alpha();
+        else if (p == "rotation") v = c.rotation();
+        else if (p == "visible") v = c.visible();
+        else fail(a[1] + " has no field " + p);
+      }
+      if (auto d = std::get_if<double>(&*v)) {
+        double w = number(a[3], "value");
+        if (std::abs(w - *d) > 1e-6) fail("expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + show(*v));
+      } else if (!matches(*v, a[3])) {
+        fail("expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + show(*v));
+      }
+    } else if (what == "frame") {
+      want(3);
+      Clip& c = need(a[1]);
+      bool isNum = a[2].find_first_not_of("0123456789") == std::string::npos;
+      if (isNum ? std::to_string(c.currentFrame()) != a[2] : c.frameLabel() != a[2])
+        fail("expected " + a[1] + " at frame " + a[2] + ", found frame " + std::to_string(c.currentFrame()) +
+             (c.frameLabel().empty() ? "" : " \"" + c.frameLabel() + "\""));
+    } else if (what == "sound") {
+      if (a.size() < 2) fail("\"expect sound\" takes an id");
+      std::string id = trim(line.substr(line.find("sound") + 5));
+      const auto& log = t_.sound().log();
+      bool found = false;
+      for (size_t i = soundMark_; i < log.size(); ++i) found = found || log[i].id == id;
+      std::string played;
+      for (size_t i = soundMark_; i < log.size(); ++i) played += (played.empty() ? "" : ", ") + log[i].id;
+      soundMark_ = log.size();
+      if (!found) fail("expected sound \"" + id + "\", played since: " + (played.empty() ? "nothing" : played));
+    } else if (what == "music") {
+      want(2);
+      if (a[1] != "playing" && a[1] != "stopped") fail("expect music playing|stopped");
+      bool on = false;
+      for (const auto& e : t_.sound().log())
+        if (e.id == t_.probe().musicId() && !e.stopped) on = true;
+      if (on != (a[1] == "playing")) fail(std::string("expected music ") + a[1] + ", found " + (on ? "playing" : "stopped"));
+    } else {
+      fail("unknown expectation \"" + what + "\"");
+    }
+  }
+
+  DriverTarget& t_;
+  std::ostream& err_;
+  size_t soundMark_ = 0;
+  int lineNo_ = 0;
+};
+
+}  // namespace
+
+int runScript(const std::string& path, DriverTarget& target, std::ostream& err) {
+  return Runner(target, err).run(path);
+}
+
+}  // namespace he

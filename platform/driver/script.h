@@ -1,0 +1,34 @@
+// The automation driver: runs a script of commands (tap, drag, swipe, wait, expect, shot...)
+// against a running game. The language is documented in the README.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace he {
+
+class Stage;
+class GameProbe;
+class RecordingSound;
+class RecordingLifecycle;
+
+class DriverTarget {
+ public:
+  virtual ~DriverTarget() = default;
+  virtual Stage& stage() = 0;
+  // Moves game time on by `ms`, running display frames at the content's rate.
+  virtual void step(double ms) = 0;
+  virtual bool shot(const std::string& path) = 0;
+  virtual void resize(int w, int h) = 0;
+  virtual RecordingSound& sound() = 0;
+  virtual RecordingLifecycle& lifecycle() = 0;
+  virtual GameProbe& probe() = 0;
+  // Called after every command (a window presents what changed).
+  virtual void afterCommand() {}
+};
+
+// Runs the script file; failures and errors are written to `err` with their line number.
+// Returns 0 when every expectation held, 1 otherwise.
+int runScript(const std::string& path, DriverTarget& target, std::ostream& err);
+
+}  // namespace he

@@ -1,0 +1,56 @@
+// Hosts run the game: the SDL host in a real window, the headless host with a stepped clock.
+// The game binds itself through GameBinding; hosts and the driver know nothing else of it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "behaviour.h"
+
+namespace he {
+
+// What the automation driver may ask of the game beyond the display list.
+class GameProbe {
+ public:
+  virtual ~GameProbe() = default;
+  // The shell's current screen label ("start", "game", ...).
+  virtual std::string screen() const = 0;
+  // The room scene's current view, or nullopt while there is no room scene.
+  virtual std::optional<std::string> view() const = 0;
+  // A world-state field, or nullopt when there is none of that name.
+  virtual std::optional<FieldValue> flag(const std::string& name) const = 0;
+  // The inventory strip's icon names in order, or nullopt while there is no room scene.
+  virtual std::optional<std::vector<std::string>> strip() const = 0;
+  // Shows a view of the room scene directly (for galleries). Returns "" or why it cannot.
+  virtual std::string showView(const std::string& label) = 0;
+  // The id of the music asset, to tell music from effects.
+  virtual std::string musicId() const = 0;
+};
+
+struct GameBinding {
+  std::function<void(BehaviourRegistry&)> registerBehaviours;
+  std::function<std::unique_ptr<GameProbe>(Stage&)> makeProbe;
+  // Builds the platform's rating service for the stage (may return nullptr: none).
+  bool hasRatingService = true;
+  std::string ratingsPageUrl;
+  HttpTimeouts httpTimeouts;
+};
+
+struct HostOptions {
+  bool headless = false;
+  std::string script;
+  int width = 0, height = 0;  // 0: the content's design size
+  bool fullscreen = false;
+  std::string contentDir, soundDir;
+};
+
+// Parses the command line (see README) and runs the game. Returns the process exit status:
+// 0 normal exit or every expectation held, 1 a script failed, 2 the content pack is broken,
+// 3 the platform could not start (no display), 64 bad usage.
+int runGame(int argc, char** argv, const GameBinding& game, const std::string& defaultContent,
+            const std::string& defaultSounds);
+
+}  // namespace he

@@ -1,0 +1,252 @@
+// The SDL host: a resizable window, mouse and touch mapped to the stage, the back, menu and
+// search keys, focus and minimising as deactivation, real sound and network.
+#include <SDL.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "../text_field.h"
+#include "stepped.h"
+
+namespace he {
+namespace {
+
+Key keyOf(const SDL_Keysym& k) {
+  switch (k.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Back;
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return Key::Menu;
+    case SDLK_AC_SEARCH:
+    case SDLK_FIND: return Key::Search;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    default: return Key::Other;
+  }
+}
+
+class Window {
+ public:
+  Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) {}
+
+  // Window pixels (HiDPI aware) are stage pixels.
+  Point toStage(int wx, int wy) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(win_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return {ww ? wx * double(ow) / ww : wx, wh ? wy * double(oh) / wh : wy};
+  }
+
+  void fitStage() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    if (ow > 0 && oh > 0 && (ow != s_.stage->width() || oh != s_.stage->height())) s_.stage->resize(ow, oh);
+    s_.stage->markDirty();
+  }
+
+  void setActive(bool on) {
+    if (on == active_) return;
+    active_ = on;
+    s_.stage->setActive(on);
+  }
+
+  // Handles one event; returns false when the window was closed.
+  bool handle(const SDL_Event& e, bool scripted) {
+    Stage& st = *s_.stage;
+    switch (e.type) {
+      case SDL_QUIT:
+        return false;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: fitStage(); break;
+          case SDL_WINDOWEVENT_EXPOSED: st.markDirty(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: if (!scripted) setActive(false); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: if (!scripted) setActive(true); break;
+          default: break;
+        }
+        break;
+      default:
+        if (!scripted) input(e);
+        break;
+    }
+    return true;
+  }
+
+ private:
+  void input(const SDL_Event& e) {
+    Stage& st = *s_.stage;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          Point p = toStage(e.button.x, e.button.y);
+          st.pointerDown(p.x, p.y);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          Point p = toStage(e.button.x, e.button.y);
+          st.pointerUp(p.x, p.y);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          Point p = toStage(e.motion.x, e.motion.y);
+          st.pointerMove(p.x, p.y);
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // One finger plays: the first that touches, until it lifts.
+        if (e.type == SDL_FINGERDOWN && finger_ < 0) finger_ = e.tfinger.fingerId;
+        if (e.tfinger.fingerId != finger_) break;
+        Point p{e.tfinger.x * st.width(), e.tfinger.y * st.height()};
+        if (e.type == SDL_FINGERDOWN) st.pointerDown(p.x, p.y);
+        else if (e.type == SDL_FINGERMOTION) st.pointerMove(p.x, p.y);
+        else {
+          st.pointerUp(p.x, p.y);
+          finger_ = -1;
+        }
+        break;
+      }
+      case SDL_KEYDOWN: {
+        Key k = keyOf(e.key.keysym);
+        if (k == Key::Other || k == Key::Enter) break;
+        bool consumed = st.keyDown(k);
+        // The platform's own back action leaves the application.
+        if (k == Key::Back && !consumed) s_.lifecycle->exit(0);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        st.textInput(e.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Session& s_;
+  SDL_Window* win_;
+  SDL_Renderer* sdl_;
+  SDL_FingerID finger_ = -1;
+  bool active_ = true;
+};
+
+// A script run in a real window: the script steps the clock; each frame is shown.
+class WindowTarget final : public SteppedTarget {
+ public:
+  WindowTarget(Session& s, SDL_Window* w, SDL_Renderer* r, Window& win) : SteppedTarget(s, r), win_(w), window_(win) {}
+  void resize(int w, int h) override {
+    SDL_SetWindowSize(win_, w, h);
+    window_.fitStage();
+  }
+  void afterCommand() override { frameDone(); }
+
+ protected:
+  void frameDone() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) window_.handle(e, true);
+    if (s_.stage->needsRender()) {
+      renderer_.draw(*s_.stage);
+      SDL_RenderPresent(sdl_);
+      s_.stage->markDrawn();
+    }
+  }
+
+ private:
+  SDL_Window* win_;
+  Window& window_;
+};
+
+}  // namespace
+
+int runSdlHost(const HostOptions& opts, const GameBinding& game) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
+                 SDL_GetError());
+    return 3;
+  }
+  auto session = makeSession(opts, game, true);
+  if (!session) {
+    SDL_Quit();
+    return 2;
+  }
+  int w = opts.width > 0 ? opts.width : static_cast<int>(session->library->stage().width);
+  int h = opts.height > 0 ? opts.height : static_cast<int>(session->library->stage().height);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (opts.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Window* win = SDL_CreateWindow("House Escape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!win) {
+    std::fprintf(stderr, "house-escape: cannot open a window: %s\n", SDL_GetError());
+    session.reset();
+    SDL_Quit();
+    return 3;
+  }
+  SDL_SetWindowMinimumSize(win, 160, 96);
+  SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());
+    SDL_DestroyWindow(win);
+    session.reset();
+    SDL_Quit();
+    return 3;
+  }
+  Window window(*session, win, r);
+  window.fitStage();
+  auto& life = static_cast<RecordingLifecycle&>(*session->lifecycle);
+  int status = 0;
+  {
+    Renderer renderer(r);
+    session->stage->start();
+    if (life.awake) SDL_DisableScreenSaver();
+
+    if (!opts.script.empty()) {
+      WindowTarget target(*session, win, r, window);
+      status = runScript(opts.script, target, std::cerr);
+    } else {
+      Uint64 last = SDL_GetTicks64();
+      bool textInput = false;
+      SDL_StopTextInput();
+      while (!life.exited) {
+        SDL_Event e;
+        double frameMs = session->stage->frameMs();
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(frameMs / 3) + 1)) {
+          do {
+            if (!window.handle(e, false)) life.exit(0);
+          } while (!life.exited && SDL_PollEvent(&e));
+        }
+        session->http->poll();
+        Uint64 now = SDL_GetTicks64();
+        // A long stall (a dragged window, a suspended laptop) does not replay seconds of frames.
+        session->stage->advance(static_cast<double>(std::min<Uint64>(now - last, 250)));
+        last = now;
+        bool wantText = session->stage->focus() != nullptr;
+        if (wantText != textInput) {
+          textInput = wantText;
+          if (wantText) SDL_StartTextInput();
+          else SDL_StopTextInput();
+        }
+        if (session->stage->needsRender()) {
+          renderer.draw(*session->stage);
+          SDL_RenderPresent(r);
+          session->stage->markDrawn();
+        }
+      }
+      status = life.exitCode;
+    }
+    session.reset();
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(win);
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace he

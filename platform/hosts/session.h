@@ -1,0 +1,41 @@
+// Internal to the hosts: one running game — its content, services, stage and probe.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../content.h"
+#include "../host.h"
+#include "../services.h"
+#include "../stage.h"
+
+namespace he {
+
+struct Session {
+  std::unique_ptr<Library> library;
+  BehaviourRegistry behaviours;
+  std::unique_ptr<SoundService> sound;        // real or recording
+  RecordingSound* recordingSound = nullptr;   // when sound is the twin
+  std::unique_ptr<HttpService> http;
+  std::unique_ptr<UrlOpener> urls;
+  std::unique_ptr<VideoPlayer> video;
+  std::unique_ptr<RatingService> rating;
+  std::unique_ptr<Lifecycle> lifecycle;
+  std::unique_ptr<Stage> stage;
+  std::unique_ptr<GameProbe> probe;
+
+  ~Session() {
+    if (stage) stage->shutdown();
+    probe.reset();
+    stage.reset();
+  }
+};
+
+// Loads the content and sounds and builds the stage (not yet started). On a broken pack prints
+// the one line and returns nullptr.
+std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices);
+
+int runSdlHost(const HostOptions& opts, const GameBinding& game);
+int runHeadlessHost(const HostOptions& opts, const GameBinding& game);
+
+}  // namespace he

@@ -1,0 +1,204 @@
+// The platform services that game code uses, each behind a small interface with a real
+// implementation (chosen by the SDL host) and a test twin (chosen by the headless host and tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace he {
+
+// ---------------------------------------------------------------- HTTP
+struct HttpResult {
+  bool ok = false;      // a response with a 2xx status arrived in full
+  long status = 0;      // HTTP status, 0 when no response arrived
+  std::string body;     // the response body (bytes)
+  std::string error;    // why it failed, for logs and tests; never shown to the player
+};
+
+// GET requests, polled from the main loop: no threads and no blocking in game code.
+// Every request ends exactly once, in success or failure, unless cancelled: the connect and total
+// time-outs turn a host that never answers into a failure.
+class HttpService {
+ public:
+  using RequestId = std::uint64_t;
+  using Done = std::function<void(const HttpResult&)>;
+  virtual ~HttpService() = default;
+  // Starts the request at once; `done` runs later, from poll(), never from inside get().
+  virtual RequestId get(const std::string& url, Done done) = 0;
+  // Drops a request; its `done` never runs. Unknown or finished ids are ignored.
+  virtual void cancel(RequestId id) = 0;
+  // Moves transfers on and delivers the requests that ended. Never blocks.
+  virtual void poll() = 0;
+  // Whether any request is in flight (the headless clock never runs ahead of real time then).
+  virtual bool busy() const = 0;
+};
+
+struct HttpTimeouts {
+  long connectMs = 4000;
+  long totalMs = 10000;
+};
+std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts);
+
+// ---------------------------------------------------------------- sound
+// A playback handle: 0 is "none". A handle whose sound ended or was stopped is simply ignored.
+using Playback = std::uint64_t;
+
+class SoundService {
+ public:
+  virtual ~SoundService() = default;
+  // Registers an asset; false when the file cannot be read as a sound.
+  virtual bool load(const std::string& id, const std::string& path) = 0;
+  virtual bool has(const std::string& id) const = 0;
+  // Plays from the start; loops = extra repetitions (0 once, a huge count = endless). 0 on failure.
+  virtual Playback play(const std::string& id, int loops, double volume) = 0;
+  virtual void setVolume(Playback p, double volume) = 0;
+  virtual bool playing(Playback p) const = 0;
+  virtual void stop(Playback p) = 0;
+  virtual void stopAll() = 0;
+};
+std::unique_ptr<SoundService> makeMixerSound();  // nullptr when no audio device opens
+
+// Records every call; what the tests and the headless host use.
+class RecordingSound final : public SoundService {
+ public:
+  struct Entry {
+    Playback handle;
+    std::string id;
+    int loops;
+    double volume;
+    bool stopped = false;
+  };
+  bool load(const std::string& id, const std::string& path) override;
+  bool has(const std::string& id) const override;
+  Playback play(const std::string& id, int loops, double volume) override;
+  void setVolume(Playback p, double volume) override;
+  bool playing(Playback p) const override;
+  void stop(Playback p) override;
+  void stopAll() override;
+
+  const std::vector<Entry>& log() const { return log_; }
+  const Entry* find(Playback p) const;
+  int stopAllCount() const { return stopAllCount_; }
+
+ private:
+  std::vector<std::string> ids_;
+  std::vector<Entry> log_;
+  Playback next_ = 1;
+  int stopAllCount_ = 0;
+};
+
+// ---------------------------------------------------------------- URL opener
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual void open(const std::string& url) = 0;  // in the system browser or store
+};
+std::unique_ptr<UrlOpener> makeSystemUrlOpener();
+
+class RecordingUrlOpener final : public UrlOpener {
+ public:
+  void open(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+// ---------------------------------------------------------------- video player
+// The walkthrough's embeddable player.
+class VideoPlayer {
+ public:
+  virtual ~VideoPlayer() = default;
+  // Prepares the player for `videoId`; `ready` runs (from the main loop) when it can play.
+  virtual void load(const std::string& videoId, std::function<void()> ready) = 0;
+  virtual void play() = 0;
+  virtual void close() = 0;  // releases the player; safe when nothing is loaded
+  virtual bool loaded() const = 0;
+};
+
+class RecordingVideoPlayer final : public VideoPlayer {
+ public:
+  void load(const std::string& videoId, std::function<void()> ready) override;
+  void play() override { ++plays; }
+  void close() override;
+  bool loaded() const override { return loaded_; }
+  // Tests decide when the player becomes ready.
+  void finishLoading();
+
+  std::string videoId;
+  int plays = 0;
+  int closes = 0;
+
+ private:
+  std::function<void()> ready_;
+  bool loaded_ = false;
+};
+
+// ---------------------------------------------------------------- rating service
+// A rate-this-app prompt. The service decides when a launch notification shows the prompt.
+class RatingService {
+ public:
+  struct Handlers {
+    std::function<void()> onDidRate, onDeclinedToRate, onWillNeverRate, onRateDisplayed;
+  };
+  struct Setup {
+    std::string appName, title, message, rateLabel, laterLabel, neverLabel;
+    int usesUntilPrompt = 0, daysUntilPrompt = 0, remindPeriod = 0;
+  };
+  virtual ~RatingService() = default;
+  virtual void create(const Setup& setup, Handlers handlers) = 0;
+  virtual void launchNotification() = 0;
+  virtual void showRatingsPageNow() = 0;
+  virtual void setAutoPrompt(bool on) = 0;
+};
+
+// ---------------------------------------------------------------- lifecycle
+class Lifecycle {
+ public:
+  virtual ~Lifecycle() = default;
+  virtual void keepAwake(bool on) = 0;
+  virtual void exit(int code) = 0;  // ends the run after the current event
+};
+
+}  // namespace he
+
+namespace he {
+
+class Stage;
+
+// The desktop's rate-this-app service: its own prompt, drawn by the runtime over the stage from
+// the content symbol `RatePrompt`. It shows on the launch notification that makes the count of
+// notifications reach the first number given at creation, while automatic prompting is on.
+std::unique_ptr<RatingService> makeDrawnRatingService(Stage& stage, UrlOpener& urls, std::string ratingsPageUrl);
+
+class RecordingRating final : public RatingService {
+ public:
+  void create(const Setup& s, Handlers h) override {
+    setup = s;
+    handlers = std::move(h);
+    ++creates;
+  }
+  void launchNotification() override { ++launches; }
+  void showRatingsPageNow() override { ++pagesShown; }
+  void setAutoPrompt(bool on) override { autoPrompt = on; }
+
+  Setup setup;
+  Handlers handlers;
+  int creates = 0, launches = 0, pagesShown = 0;
+  bool autoPrompt = true;
+};
+
+// The lifecycle twin of the headless host and the tests.
+class RecordingLifecycle final : public Lifecycle {
+ public:
+  void keepAwake(bool on) override { awake = on; }
+  void exit(int code) override {
+    if (!exited) exitCode = code;
+    exited = true;
+  }
+  bool awake = false;
+  bool exited = false;
+  int exitCode = 0;
+};
+
+}  // namespace he

@@ -1,0 +1,67 @@
+// The recording twins of the platform services.
+#include <algorithm>
+
+#include "../services.h"
+
+namespace he {
+
+bool RecordingSound::load(const std::string& id, const std::string&) {
+  if (!has(id)) ids_.push_back(id);
+  return true;
+}
+
+bool RecordingSound::has(const std::string& id) const {
+  return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+}
+
+Playback RecordingSound::play(const std::string& id, int loops, double volume) {
+  if (!has(id)) return 0;
+  log_.push_back({next_, id, loops, volume, false});
+  return next_++;
+}
+
+const RecordingSound::Entry* RecordingSound::find(Playback p) const {
+  for (const auto& e : log_)
+    if (e.handle == p) return &e;
+  return nullptr;
+}
+
+void RecordingSound::setVolume(Playback p, double volume) {
+  for (auto& e : log_)
+    if (e.handle == p && !e.stopped) e.volume = volume;
+}
+
+bool RecordingSound::playing(Playback p) const {
+  // Effects "end" when something newer plays or all stop; loops play until stopped.
+  const Entry* e = find(p);
+  return e && !e->stopped;
+}
+
+void RecordingSound::stop(Playback p) {
+  for (auto& e : log_)
+    if (e.handle == p) e.stopped = true;
+}
+
+void RecordingSound::stopAll() {
+  ++stopAllCount_;
+  for (auto& e : log_) e.stopped = true;
+}
+
+void RecordingVideoPlayer::load(const std::string& id, std::function<void()> ready) {
+  videoId = id;
+  ready_ = std::move(ready);
+  loaded_ = false;
+}
+
+void RecordingVideoPlayer::finishLoading() {
+  loaded_ = true;
+  if (auto r = std::move(ready_)) r();
+}
+
+void RecordingVideoPlayer::close() {
+  ++closes;
+  loaded_ = false;
+  ready_ = nullptr;
+}
+
+}  // namespace he

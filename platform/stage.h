@@ -1,0 +1,209 @@
+// The stage: the root of the display list, the runtime's clock, and one tick per display frame.
+//
+// One tick, in this order (the phases; see docs/runtime.md):
+//   1. timers     — due timers and delays fire, in time order
+//   2. enterFrame — stage EnterFrame listeners
+//   3. advance    — every playing clip on stage moves one frame (past the last: back to 1);
+//                   entering a frame constructs its new children at once
+//   4. scripts    — queued frame scripts run, children's set-ups before their parent's script,
+//                   until the queue is empty
+//   5. tweens     — property tweens step; finished ones call their completion
+//   6. render     — the host draws, only when something visible changed
+// Frame scripts queued by an event handler (a goto in a tap handler) run right after the handler.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clip.h"
+#include "content.h"
+#include "events.h"
+#include "services.h"
+
+namespace he {
+
+class BehaviourRegistry;
+
+using TimerId = std::uint64_t;
+using TweenId = std::uint64_t;
+
+// Absolute property targets of a tween; unset ones are left alone.
+struct TweenDef {
+  double seconds = 0.3;
+  Ease ease = Ease::Linear;
+  std::optional<double> x, y, scaleX, scaleY, alpha;
+};
+
+struct Services {
+  SoundService* sound = nullptr;
+  HttpService* http = nullptr;
+  UrlOpener* urls = nullptr;
+  VideoPlayer* video = nullptr;
+  RatingService* rating = nullptr;  // nullptr: the platform has none
+  Lifecycle* lifecycle = nullptr;
+};
+
+class Stage {
+ public:
+  Stage(const Library& lib, const BehaviourRegistry& behaviours, Services services);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  const Library& library() const { return lib_; }
+  Services& services() { return services_; }
+
+  // Creates the root clip and runs its set-up.
+  void start();
+  Clip& root() const { return *root_; }
+  // Tears the display list down (exit): timers, tweens and listeners go first.
+  void shutdown();
+
+  // ---- size (stage pixels; the content's design size is library().stage())
+  double width() const { return width_; }
+  double height() const { return height_; }
+  void resize(double w, double h);  // dispatches Resize
+
+  // ---- clock (milliseconds of game time; only the host moves it)
+  double now() const { return now_; }
+  double frameMs() const { return 1000.0 / lib_.stage().fps; }
+  // Moves the clock on by `ms`, running a tick at every display frame that comes due.
+  void advance(double ms);
+  // Runs one display frame at the current time (the phases above).
+  void tick();
+  std::uint64_t ticks() const { return ticks_; }
+
+  // ---- timers: the owner (if any) is kept alive while the timer is scheduled
+  TimerId after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
+  TimerId every(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
+  void cancel(TimerId id);
+  bool active(TimerId id) const;
+
+  // ---- tweens: the target is kept alive while it tweens; `done` runs at the end
+  TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done = nullptr);
+  void cancelTween(TweenId id);
+  bool tweening(const Clip& target) const;
+
+  // ---- stage-wide listeners (not blocked by any clip's mouseEnabled)
+  void on(EventType t, const std::string& key, Handler h);
+  void off(EventType t, const std::string& key);
+  bool has(EventType t, const std::string& key) const;
+
+  // ---- input from the host (stage coordinates)
+  void pointerDown(double x, double y);
+  void pointerMove(double x, double y);
+  void pointerUp(double x, double y);
+  // Returns whether a handler consumed the key (preventDefault).
+  bool keyDown(Key k);
+  void textInput(const std::string& utf8);
+  void setActive(bool active);
+  Point pointer() const { return pointer_; }
+  bool pointerIsDown() const { return pressTarget_ != nullptr || pressed_; }
+
+  // ---- focus of input fields
+  void setFocus(Clip* field);
+  Clip* focus() const { return focus_.lock().get(); }
+
+  // ---- hit testing: the topmost interactive clip at a stage point, or nullptr
+  Clip* hitTest(Point p) const;
+  // A stage point inside the drawn shape of `c` (its centre when that hits it), if any.
+  std::optional<Point> pointInside(const Clip& c) const;
+
+  // ---- construction and scripts (used by Clip)
+  std::shared_ptr<Clip> instantiate(const SymbolDef& s, const std::string& name);
+  std::shared_ptr<Clip> instantiate(const std::string& symbol, const std::string& name);
+  void queueScript(Clip& c, int frame);
+  void drainScripts();
+
+  // ---- faults in content or script use: logged once each, counted; the call goes on
+  void fault(const std::string& message);
+  const std::vector<std::string>& faults() const { return faults_; }
+
+  // ---- drawing
+  // Something visible changed since the last markDrawn().
+  bool needsRender() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
+  void markDrawn() { dirty_ = false; }
+  // A display-list overlay drawn above the root (the runtime's own prompts).
+  Clip* overlay() const { return overlay_.get(); }
+
+ private:
+  friend class Clip;
+  struct Timer {
+    TimerId id;
+    double due;
+    double period;  // 0: one shot
+    std::shared_ptr<Clip> owner;
+    std::function<void()> fn;
+  };
+  struct Tween {
+    TweenId id;
+    std::shared_ptr<Clip> target;
+    TweenDef def;
+    double start;
+    double from[5];
+    std::function<void()> done;
+  };
+  struct Script {
+    std::weak_ptr<Clip> clip;
+    int frame;
+  };
+  struct Drag {
+    std::weak_ptr<Clip> clip;
+    Point grab;  // offset of the clip's origin from the pointer, in parent coordinates
+    std::optional<Rect> bounds;
+  };
+
+  void runTimers();
+  void runTweens();
+  void advanceTimelines();
+  void dispatch(Clip* target, Event& e);           // bubbles from target to the root
+  void dispatchStage(Event& e);
+  void dispatchPointer(EventType t, Clip* target, double x, double y);
+  void updateDrag();
+  void updateOver();
+  void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
+  Clip* hitTestIn(Clip& c, Point p, const Transform& parent, const std::optional<Rect>& clip) const;
+  void focusNext();
+
+  const Library& lib_;
+  const BehaviourRegistry& behaviours_;
+  Services services_;
+  std::shared_ptr<Clip> root_;
+  std::shared_ptr<Clip> overlay_;
+  double width_, height_;
+  double now_ = 0;
+  double nextFrameAt_ = 0;
+  std::uint64_t ticks_ = 0;
+  bool dirty_ = true;
+
+  std::vector<Timer> timers_;
+  TimerId nextTimer_ = 1;
+  std::vector<Tween> tweens_;
+  TweenId nextTween_ = 1;
+  std::deque<Script> scripts_;
+  int drainDepth_ = 0;
+  std::map<EventType, std::vector<std::pair<std::string, Handler>>> listeners_;
+
+  Point pointer_;
+  bool pressed_ = false;
+  std::weak_ptr<Clip> pressTargetRef_;
+  Clip* pressTarget_ = nullptr;  // compared only, never dereferenced without the weak ref
+  Point pressAt_;
+  std::weak_ptr<Clip> over_;
+  std::optional<Drag> drag_;
+  std::weak_ptr<Clip> focus_;
+
+  std::vector<std::string> faults_;
+  std::set<std::string> faultSeen_;
+  friend class Renderer;
+};
+
+}  // namespace he

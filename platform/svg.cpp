@@ -1,0 +1,145 @@
+#include "svg.h"
+
+#include "cairo_raster.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+namespace he {
+namespace {
+
+std::atomic<std::uint64_t> nextId{1};
+
+// Forces every painted shape opaque so that the hit mask sees transparent tap areas too.
+constexpr const char* kOpaqueCss =
+    "* { opacity: 1 !important; fill-opacity: 1 !important; stroke-opacity: 1 !important; }";
+
+RsvgHandle* parse(const std::string& data, const std::string& source) {
+  GError* err = nullptr;
+  RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()),
+                                            data.size(), &err);
+  if (!h) {
+    std::string msg = err ? err->message : "unreadable SVG";
+    if (err) g_error_free(err);
+    throw std::runtime_error(source + ": not valid SVG: " + msg);
+  }
+  return h;
+}
+
+Rect viewBoxOf(RsvgHandle* h) {
+  gboolean hasW = FALSE, hasH = FALSE, hasVb = FALSE;
+  RsvgLength w{}, hgt{};
+  RsvgRectangle vb{};
+  rsvg_handle_get_intrinsic_dimensions(h, &hasW, &w, &hasH, &hgt, &hasVb, &vb);
+  gdouble pw = 0, ph = 0;
+  bool hasPx = rsvg_handle_get_intrinsic_size_in_pixels(h, &pw, &ph);
+  if (hasVb) {
+    double kx = hasPx && vb.width > 0 ? pw / vb.width : 1.0;
+    double ky = hasPx && vb.height > 0 ? ph / vb.height : 1.0;
+    return {vb.x * kx, vb.y * ky, hasPx ? pw : vb.width, hasPx ? ph : vb.height};
+  }
+  if (hasPx) return {0, 0, pw, ph};
+  return {};
+}
+
+}  // namespace
+
+Raster rasterFromCairo(cairo_surface_t* surf) {
+  Raster r;
+  r.width = cairo_image_surface_get_width(surf);
+  r.height = cairo_image_surface_get_height(surf);
+  const unsigned char* px = cairo_image_surface_get_data(surf);
+  int stride = cairo_image_surface_get_stride(surf);
+  r.rgba.resize(static_cast<size_t>(r.width) * r.height * 4);
+  for (int yy = 0; yy < r.height; ++yy) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(px + yy * stride);
+    std::uint8_t* out = &r.rgba[static_cast<size_t>(yy) * r.width * 4];
+    for (int xx = 0; xx < r.width; ++xx) {
+      std::uint32_t p = row[xx];  // premultiplied ARGB in native order
+      unsigned a = p >> 24, rr = (p >> 16) & 255, g = (p >> 8) & 255, bb = p & 255;
+      if (a != 0 && a != 255) {
+        rr = std::min(255u, (rr * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        bb = std::min(255u, (bb * 255 + a / 2) / a);
+      }
+      out[xx * 4 + 0] = static_cast<std::uint8_t>(rr);
+      out[xx * 4 + 1] = static_cast<std::uint8_t>(g);
+      out[xx * 4 + 2] = static_cast<std::uint8_t>(bb);
+      out[xx * 4 + 3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  return r;
+}
+
+std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
+  auto d = std::shared_ptr<Drawing>(new Drawing());
+  d->handle_ = parse(svg, sourceName);
+  d->bounds_ = viewBoxOf(static_cast<RsvgHandle*>(d->handle_));
+  if (d->bounds_.empty())
+    throw std::runtime_error(sourceName + ": SVG has no size (give it width, height and viewBox)");
+  d->data_ = std::move(svg);
+  d->source_ = std::move(sourceName);
+  d->id_ = nextId++;
+  return d;
+}
+
+Drawing::~Drawing() {
+  if (handle_) g_object_unref(static_cast<RsvgHandle*>(handle_));
+}
+
+static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, double sx, double sy) {
+  cairo_t* cr = cairo_create(surf);
+  cairo_scale(cr, sx, sy);
+  cairo_translate(cr, -b.x, -b.y);
+  RsvgRectangle viewport{b.x, b.y, b.w, b.h};
+  rsvg_handle_render_document(h, cr, &viewport, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+}
+
+Raster Drawing::rasterise(double sx, double sy) const {
+  Raster r;
+  r.width = std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01)));
+  r.height = std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01)));
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
+  renderInto(static_cast<RsvgHandle*>(handle_), surf, bounds_,
+             r.width / bounds_.w, r.height / bounds_.h);
+  r = rasterFromCairo(surf);
+  cairo_surface_destroy(surf);
+  return r;
+}
+
+void Drawing::buildHitMask() const {
+  hitBuilt_ = true;
+  RsvgHandle* h = parse(data_, source_);
+  GError* err = nullptr;
+  rsvg_handle_set_stylesheet(h, reinterpret_cast<const guint8*>(kOpaqueCss),
+                             std::char_traits<char>::length(kOpaqueCss), &err);
+  if (err) g_error_free(err);
+  hitW_ = std::max(1, static_cast<int>(std::ceil(bounds_.w)));
+  hitH_ = std::max(1, static_cast<int>(std::ceil(bounds_.h)));
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_A8, hitW_, hitH_);
+  renderInto(h, surf, bounds_, hitW_ / bounds_.w, hitH_ / bounds_.h);
+  const unsigned char* px = cairo_image_surface_get_data(surf);
+  int stride = cairo_image_surface_get_stride(surf);
+  hitMask_.assign(static_cast<size_t>(hitW_) * hitH_, 0);
+  for (int yy = 0; yy < hitH_; ++yy)
+    for (int xx = 0; xx < hitW_; ++xx) hitMask_[yy * hitW_ + xx] = px[yy * stride + xx] > 20 ? 1 : 0;
+  cairo_surface_destroy(surf);
+  g_object_unref(h);
+}
+
+bool Drawing::hits(Point p) const {
+  if (!bounds_.contains(p)) return false;
+  if (!hitBuilt_) buildHitMask();
+  int xx = static_cast<int>((p.x - bounds_.x) * hitW_ / bounds_.w);
+  int yy = static_cast<int>((p.y - bounds_.y) * hitH_ / bounds_.h);
+  if (xx < 0 || yy < 0 || xx >= hitW_ || yy >= hitH_) return false;
+  return hitMask_[yy * hitW_ + xx] != 0;
+}
+
+}  // namespace he

@@ -1,0 +1,53 @@
+// An SVG drawing of the content pack, rasterised with librsvg/cairo at the size it is shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry.h"
+
+namespace he {
+
+// A straight (not premultiplied) RGBA image, row-major, 4 bytes a pixel.
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+class Drawing {
+ public:
+  // Parses the SVG; throws std::runtime_error with librsvg's message when it is not valid SVG.
+  static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
+  ~Drawing();
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+  // The area the drawing covers in its own coordinates (its viewBox, in px).
+  const Rect& bounds() const { return bounds_; }
+  const std::string& source() const { return source_; }
+  std::uint64_t id() const { return id_; }
+
+  // Renders the drawing scaled by (sx, sy) into an image of the scaled bounds' size.
+  Raster rasterise(double sx, double sy) const;
+
+  // Whether the drawn shape covers the local point, whatever its opacity: fill="none" and
+  // unpainted areas do not hit, a transparent fill does.
+  bool hits(Point local) const;
+
+ private:
+  Drawing() = default;
+  void buildHitMask() const;
+
+  std::string data_;
+  std::string source_;
+  Rect bounds_;
+  std::uint64_t id_ = 0;
+  void* handle_ = nullptr;  // RsvgHandle*
+  mutable std::vector<std::uint8_t> hitMask_;  // 1 byte a px at 1:1 over bounds_
+  mutable int hitW_ = 0, hitH_ = 0;
+  mutable bool hitBuilt_ = false;
+};
+
+}  // namespace he

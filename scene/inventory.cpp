@@ -1,0 +1,154 @@
+// The inventory bar `speedControl`: the 30 item icons, the strip of collected ones laid out in
+// four slots 100 px apart, and scrolling while an arrow is held.
+#include <algorithm>
+
+#include "scene/scene.h"
+
+namespace he {
+
+namespace {
+
+// The bar's icons in their fixed order (slot 1 to 30).
+constexpr const char* kIcons[] = {
+    "Yball1", "Yball2", "Yball3", "Redkey", "Gball1",   "Gball2",   "Gball3",   "Bluekey", "Redarr1",  "Rball1",
+    "Rball2", "Rball3", "Redarr2", "Redarr3", "Key1",   "Vball1",   "Vball2",   "Vball3",  "Key2",     "Box1",
+    "Redarr4", "Diamond1", "Diamond2", "Diamond3", "Diamond4", "Diamond5", "Diamond6", "Box2", "Redarr5", "Greenkey",
+};
+
+}  // namespace
+
+Clip* Sym312456bol1_135::icon(const std::string& name) const {
+  Clip* bar = clip().child("speedControl");
+  return bar ? bar->child(name) : nullptr;
+}
+
+std::vector<std::string> Sym312456bol1_135::stripNames() const {
+  std::vector<std::string> out;
+  for (size_t k = 1; k < andInvArray.size(); ++k) out.push_back(andInvArray[k]->name());
+  return out;
+}
+
+int Sym312456bol1_135::initIndOf(const Clip* c) const {
+  for (const auto& [ic, ind] : initInd_)
+    if (ic == c) return ind;
+  return -1;
+}
+
+void Sym312456bol1_135::iconSetUp() {
+  Clip* bar = get("speedControl");
+  invArray.assign(1, nullptr);
+  initInd_.clear();
+  for (const char* name : kIcons) {
+    Clip* ic = bar ? bar->need(name) : nullptr;
+    invArray.push_back(ic);
+    if (!ic) continue;
+    ic->setVisible(false);
+    ic->setButtonMode(true);
+    ic->setMouseChildren(false);  // pressed as one piece
+    initInd_.emplace_back(ic, bar->childIndex(ic));
+  }
+  values = 30;
+  andInvArray.assign(1, nullptr);
+  invMoveNum = 0;
+}
+
+void Sym312456bol1_135::barSetUp() {
+  barReady_ = true;
+  Clip* bar = get("speedControl");
+  Clip* guide = get("refInvMc");
+  if (bar) {
+    bar->setVisible(true);
+    if (Clip* bg = bar->need("invBg")) {
+      bg->setVisible(true);
+      if (guide) {
+        bg->setScaleX(guide->scaleX());
+        bg->setScaleY(guide->scaleY());
+      }
+    }
+    if (guide) bar->setPosition(guide->x(), guide->y());
+  }
+  if (Clip* placeholder = get("invmc")) placeholder->setVisible(false);
+  for (const char* a : {"Larrow", "Rarrow"})
+    if (Clip* c = get(a)) c->setAlpha(0.5);
+  arm("speedControl.helpBut", EventType::Tap, "helpFunc", &Sym312456bol1_135::helpFunc);
+  for (const char* h : {"helpBut", "pausebut"})
+    if (Clip* c = get(h)) c->setVisible(false);
+  if (Clip* l = get("Larrow")) {
+    l->setButtonMode(true);
+    l->on(EventType::PointerDown, "invLeftMoves", [this](Event&) { invMoveNum = 1; });
+    l->on(EventType::PointerUp, "invLeftStop", [this](Event&) { invMoveNum = 0; });
+  }
+  if (Clip* r = get("Rarrow")) {
+    r->setButtonMode(true);
+    r->on(EventType::PointerDown, "invRightMoves", [this](Event&) { invMoveNum = 2; });
+    r->on(EventType::PointerUp, "invRightStop", [this](Event&) { invMoveNum = 0; });
+  }
+  stage().on(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
+}
+
+void Sym312456bol1_135::andInvFunc(Clip* ic) {
+  if (!ic) return;
+  andInvArray.push_back(ic);
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  ic->setPosition(n * 100.0, values);
+  if (n >= 5)
+    for (const char* a : {"Larrow", "Rarrow"})
+      if (Clip* c = clip().child(a)) c->setAlpha(1);
+  if (n >= 4) invRevArrangeFun();
+}
+
+void Sym312456bol1_135::invSpliceFun(Clip* ic) {
+  int r = -1;
+  for (size_t k = 1; k < andInvArray.size(); ++k)
+    if (andInvArray[k] == ic) {
+      r = static_cast<int>(k);
+      andInvArray.erase(andInvArray.begin() + static_cast<long>(k));
+      break;
+    }
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  if (r > 0 && r <= n) invResetFun(r);
+  if (n <= 4) {
+    for (const char* a : {"Larrow", "Rarrow"})
+      if (Clip* c = clip().child(a)) c->setAlpha(0.5);
+    invArrangeFun();
+  }
+}
+
+void Sym312456bol1_135::invResetFun(int slot) {
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  if (slot < 1 || slot > n) return;
+  andInvArray[slot]->setPosition(andInvArray[slot]->x() - 100, values);
+  for (int k = slot + 1; k <= n; ++k) andInvArray[k]->setPosition(andInvArray[k - 1]->x() + 100, values);
+}
+
+void Sym312456bol1_135::invRevArrangeFun() {
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  for (int k = n; k >= 1; --k) andInvArray[k]->setPosition(400.0 - (n - k) * 100.0, values);
+}
+
+void Sym312456bol1_135::invArrangeFun() {
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  for (int k = 1; k <= n; ++k) andInvArray[k]->setPosition(k * 100.0, values);
+}
+
+void Sym312456bol1_135::invMoveFun() {
+  int n = static_cast<int>(andInvArray.size()) - 1;
+  if (n < 4) return;
+  Clip* first = andInvArray[1];
+  Clip* last = andInvArray[n];
+  if (invMoveNum == 1 && first->x() < 100) {
+    for (int k = 1; k <= n; ++k) andInvArray[k]->setX(andInvArray[k]->x() + 10);
+    if (first->x() >= 100) {
+      invMoveNum = 0;
+      invArrangeFun();
+    }
+  } else if (invMoveNum == 2 && last->x() > 400) {
+    for (int k = 1; k <= n; ++k) andInvArray[k]->setX(andInvArray[k]->x() - 10);
+    if (last->x() <= 400) {
+      invMoveNum = 0;
+      invRevArrangeFun();
+    }
+  }
+}
+
+}  // namespace he

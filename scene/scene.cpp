@@ -1,0 +1,268 @@
+#include "scene/scene.h"
+
+#include <cmath>
+
+#include "app/root.h"
+#include "app/shell.h"
+#include "state/MyVar.h"
+
+namespace he {
+
+namespace {
+
+struct RoomRow {
+  const char* view;
+  const char* left;   // "" hidden
+  const char* right;  // "" hidden
+};
+constexpr RoomRow kRooms[] = {
+    {"main", "", "f1"},
+    {"f1", "main", "f2"},
+    {"f2", "f1", "f3"},
+    {"f3", "f2", ""},
+};
+
+// The down arrow of each close-up, grouped by the room view it leads to.
+struct DownRow {
+  const char* to;
+  std::vector<const char*> from;
+};
+const DownRow kDown[] = {
+    {"main", {"f9", "f12", "f13", "f21", "f23", "f38"}},
+    {"f1", {"f4", "f6", "f10", "f11", "f14", "f16", "f20", "f25"}},
+    {"f2", {"f18", "f19", "f31", "f32", "f33", "f34", "f35", "f36"}},
+    {"f3", {"f5", "f7", "f8", "f15", "f17", "f26", "f27", "f28", "f22", "f29", "f30"}},
+};
+
+const RoomRow* roomRow(const std::string& view) {
+  for (const auto& r : kRooms)
+    if (view == r.view) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+Sym312456bol1_135::Sym312456bol1_135(Clip& c) : Behaviour(c) {
+  expose("fingerX", &fingerX);
+  expose("fingerY", &fingerY);
+  expose("swipe", &swipe);
+  expose("netCnt", &netCnt);
+  expose("invMoveNum", &invMoveNum);
+  expose("values", &values);
+  expose("sec", &sec);
+  expose("min", &min);
+  frameScript(1, [this] { startUp(); });
+  for (int f = 2; f <= 40; ++f) frameScript(f, [this, f] { viewSetUp(f); });
+}
+
+Sym312456bol1_135::~Sym312456bol1_135() {
+  // The scene's timers and stage listeners end with it.
+  stage().cancel(binter);
+  stage().cancel(gtime);
+  stage().off(EventType::TouchBegin, "onTouchBegin");
+  stage().off(EventType::TouchEnd, "onTouchEnd");
+  stage().off(EventType::EnterFrame, "invMoveFun");
+}
+
+jkl_3& Sym312456bol1_135::shell() const { return container<jkl_3>(1); }
+AppRoot& Sym312456bol1_135::root() const { return container<AppRoot>(2); }
+
+Sym312456bol1_135::ViewKind Sym312456bol1_135::kindOf(int frame) {
+  if (frame <= 1) return ViewKind::Startup;
+  if (frame <= 5) return ViewKind::Room;
+  if (frame == 26 || frame == 39) return ViewKind::Popup;
+  return ViewKind::Closeup;
+}
+
+std::string Sym312456bol1_135::downTarget(const std::string& view) {
+  for (const auto& row : kDown)
+    for (const char* f : row.from)
+      if (view == f) return row.to;
+  return "";
+}
+
+std::string Sym312456bol1_135::leftOf(const std::string& view) {
+  const RoomRow* r = roomRow(view);
+  return r ? r->left : "";
+}
+
+std::string Sym312456bol1_135::rightOf(const std::string& view) {
+  const RoomRow* r = roomRow(view);
+  return r ? r->right : "";
+}
+
+void Sym312456bol1_135::arm(Clip* c, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)()) {
+  if (!c) return;
+  c->setButtonMode(true);
+  c->on(t, key, [this, fn](Event&) { (this->*fn)(); });
+}
+
+void Sym312456bol1_135::arm(const char* path, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)()) {
+  arm(get(path), t, key, fn);
+}
+
+void Sym312456bol1_135::disarm(const char* path, EventType t, const std::string& key) {
+  if (Clip* c = get(path)) c->off(t, key);
+}
+
+// ------------------------------------------------------------------ start-up
+
+void Sym312456bol1_135::startUp() {
+  swipe = false;
+  for (const char* name : {"HelpMc", "wthrough1", "vidLoader"})
+    if (Clip* c = get(name)) c->setVisible(false);
+  startClock();
+  iconSetUp();
+  if (Clip* loader = shell().bLoader()) loader->setVisible(true);
+  netCnt = 0;
+  stage().cancel(binter);
+  binter = every(100, [this] { loadingPoll(); });
+  showView("main");
+}
+
+void Sym312456bol1_135::loadingPoll() {
+  ++netCnt;
+  int net = root().netStatus;
+  if (net == 1 || (netCnt >= 25 && net == 2)) {
+    netCnt = 0;
+    if (Clip* loader = shell().bLoader()) loader->setVisible(false);
+    stage().cancel(binter);
+    binter = 0;
+    barSetUp();
+  }
+}
+
+// ------------------------------------------------------------------ views
+
+void Sym312456bol1_135::showView(const std::string& label) { clip().gotoAndStop(label); }
+
+std::string Sym312456bol1_135::showViewDirect(const std::string& label) {
+  if (!clip().symbol()->frameOf(label) || label.empty()) return "no view \"" + label + "\" in the room scene";
+  if (kindOf(clip().symbol()->frameOf(label)) == ViewKind::Popup && MyVar::cframe == 0)
+    MyVar::cframe = clip().currentFrame();
+  showView(label);
+  return "";
+}
+
+void Sym312456bol1_135::viewSetUp(int frame) {
+  clip().stop();
+  Clip* left = get("leftbtn");
+  Clip* right = get("rightbtn");
+  Clip* down = get("downbtn");
+  if (!left || !right || !down) return;
+  const std::string view = clip().frameLabel();
+  switch (kindOf(frame)) {
+    case ViewKind::Startup: return;
+    case ViewKind::Room: {
+      bool l = !leftOf(view).empty(), r = !rightOf(view).empty();
+      left->setVisible(l);
+      right->setVisible(r);
+      down->setVisible(false);
+      if (l) arm(left, EventType::Tap, "leftbtnFun", &Sym312456bol1_135::leftbtnFun);
+      if (r) arm(right, EventType::Tap, "rightbtnFun", &Sym312456bol1_135::rightbtnFun);
+      SwipeAndTap();
+      roomHotspots(view);
+      break;
+    }
+    case ViewKind::Closeup:
+      left->setVisible(false);
+      right->setVisible(false);
+      down->setVisible(true);
+      arm(down, EventType::Tap, "downbtnFun", &Sym312456bol1_135::downbtnFun);
+      SwipeAndTap();
+      break;
+    case ViewKind::Popup:
+      left->setVisible(false);
+      right->setVisible(false);
+      down->setVisible(false);
+      arm("closebtn", EventType::Tap, "closebtnfun", &Sym312456bol1_135::closebtnfun);
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ arrows
+
+void Sym312456bol1_135::leftbtnFun() {
+  playSound("Arrowsnd");
+  if (Clip* b = get("leftbtn")) b->off(EventType::Tap, "leftbtnFun");
+  if (auto to = leftOf(clip().frameLabel()); !to.empty()) showView(to);
+}
+
+void Sym312456bol1_135::rightbtnFun() {
+  playSound("Arrowsnd");
+  if (Clip* b = get("rightbtn")) b->off(EventType::Tap, "rightbtnFun");
+  if (auto to = rightOf(clip().frameLabel()); !to.empty()) showView(to);
+}
+
+void Sym312456bol1_135::downbtnFun() {
+  playSound("Arrowsnd");
+  if (Clip* b = get("downbtn")) b->off(EventType::Tap, "downbtnFun");
+  if (auto to = downTarget(clip().frameLabel()); !to.empty()) showView(to);
+}
+
+// ------------------------------------------------------------------ swipes
+
+void Sym312456bol1_135::SwipeAndTap() {
+  fingerX = 0;
+  fingerY = 0;
+  stage().on(EventType::TouchBegin, "onTouchBegin", [this](Event& e) { onTouchBegin(e); });
+  stage().on(EventType::TouchEnd, "onTouchEnd", [this](Event& e) { onTouchEnd(e); });
+}
+
+void Sym312456bol1_135::remov() {
+  fingerX = 0;
+  fingerY = 0;
+  stage().off(EventType::TouchBegin, "onTouchBegin");
+  stage().off(EventType::TouchEnd, "onTouchEnd");
+}
+
+void Sym312456bol1_135::onTouchBegin(const Event& e) {
+  fingerX = static_cast<int>(std::trunc(e.stageX));
+  fingerY = static_cast<int>(std::trunc(e.stageY));
+}
+
+void Sym312456bol1_135::onTouchEnd(const Event& e) {
+  if (shell().Pause || swipe) return;
+  const double sx = fingerX, sy = fingerY, ex = e.stageX, ey = e.stageY;
+  const std::string view = clip().frameLabel();
+  auto shown = [this](const char* n) {
+    Clip* c = clip().child(n);
+    return c && c->visible();
+  };
+  bool level = sy - 100 < ey && ey < sy + 100;
+  if (ex < sx - 150 && level) {
+    // The finger moved left: the wall to the right comes into view.
+    if (shown("rightbtn") && !MyVar::IsClick && (view == "main" || view == "f1" || view == "f2")) {
+      remov();
+      showView(rightOf(view));
+    }
+  } else if (ex > sx + 150 && level) {
+    if (shown("leftbtn") && !MyVar::IsClick && (view == "f1" || view == "f2" || view == "f3")) {
+      remov();
+      showView(leftOf(view));
+    }
+  } else if (ey < sy - 150 && sx - 100 < ex && ex < sx + 100) {
+    if (shown("downbtn") && !MyVar::IsClick && !downTarget(view).empty()) {
+      remov();
+      showView(downTarget(view));
+    }
+  }
+}
+
+// ------------------------------------------------------------------ input lock
+
+void Sym312456bol1_135::DisabledFunc() {
+  swipe = true;
+  clip().setMouseEnabled(false);
+  clip().setMouseChildren(false);
+}
+
+void Sym312456bol1_135::EnabledFunc() {
+  swipe = false;
+  clip().setMouseEnabled(true);
+  clip().setMouseChildren(true);
+}
+
+void registerSceneBehaviours(BehaviourRegistry& r) { r.add<Sym312456bol1_135>("Sym312456bol1_135"); }
+
+}  // namespace he

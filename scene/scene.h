@@ -1,0 +1,112 @@
+// The room scene `games`: one timeline of 40 frames — frame 1 the start-up, frames 2-40 the
+// views ("main", "f1"-"f3" the walls, "f4"-"f38" the close-ups; "f24" and "f37" pop-ups). It owns
+// navigation (arrows, swipes, down arrows), the hotspots, the inventory bar, the HUD (clock,
+// pause, help menu) and the input lock that every object animation takes.
+//
+// The class is spread over files by concern: scene.cpp (start-up, views, navigation, lock),
+// hotspots.cpp, inventory.cpp, hud.cpp.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/behaviour.h"
+
+namespace he {
+
+class jkl_3;
+class AppRoot;
+
+class Sym312456bol1_135 final : public Behaviour {
+ public:
+  explicit Sym312456bol1_135(Clip& c);
+  ~Sym312456bol1_135() override;
+
+  // ---- views and navigation
+  enum class ViewKind { Startup, Room, Closeup, Popup };
+  static ViewKind kindOf(int frame);
+  // The room view a close-up's down arrow (and upward swipe) leads to, or "" for none.
+  static std::string downTarget(const std::string& view);
+  static std::string leftOf(const std::string& view);   // "" where the left arrow is hidden
+  static std::string rightOf(const std::string& view);  // "" where the right arrow is hidden
+
+  void SwipeAndTap();
+  void remov();
+  void onTouchBegin(const Event& e);
+  void onTouchEnd(const Event& e);
+  void leftbtnFun();
+  void rightbtnFun();
+  void downbtnFun();
+  void DisabledFunc();
+  void EnabledFunc();
+  void showView(const std::string& label);
+
+  int fingerX = 0, fingerY = 0;
+  bool swipe = false;  // the input lock is on: swipes are ignored
+  TimerId binter = 0;  // the loading poll
+  int netCnt = 0;
+
+  // ---- hotspots and pop-ups
+  void closebtnfun();
+
+  // ---- inventory bar and strip
+  void andInvFunc(Clip* icon);
+  void invSpliceFun(Clip* icon);
+  void invRevArrangeFun();
+  void invArrangeFun();
+  void invResetFun(int slot);
+  void invMoveFun();
+  Clip* icon(const std::string& name) const;  // an item icon of the bar by name
+  std::vector<std::string> stripNames() const;
+  int initIndOf(const Clip* icon) const;
+
+  std::vector<Clip*> invArray;     // slot 0 a placeholder, then the 30 icons in fixed order
+  std::vector<Clip*> andInvArray;  // slot 0 a placeholder, then the strip
+  double values = 30;              // y of every strip icon
+  int invMoveNum = 0;              // 0 idle, 1 left arrow held, 2 right arrow held
+
+  // ---- HUD
+  void gtimefun();
+  void pauseit();
+  void helpFunc();
+  void helpEnaFun();
+  void helpClsFunc();
+  void helpDisFun();
+  void musicFunc();
+  void instFunc();
+  void inscloseFunc();
+  void instMcClsFunc();
+  void callCong();
+  void playSound(const std::string& id);
+  static std::string clockText(int seconds);
+
+  TimerId gtime = 0;
+  int sec = 0, min = 0;
+  std::string ssec, smin;
+
+  // ---- for content authors and galleries: show a view directly, as its set-up would
+  std::string showViewDirect(const std::string& label);
+
+  jkl_3& shell() const;
+  AppRoot& root() const;
+
+ private:
+  void startUp();
+  void viewSetUp(int frame);
+  void roomHotspots(const std::string& view);
+  void loadingPoll();
+  void iconSetUp();
+  void barSetUp();
+  void startClock();
+  void arm(Clip* c, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)());
+  void arm(const char* path, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)());
+  void disarm(const char* path, EventType t, const std::string& key);
+
+  std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order
+  bool barReady_ = false;
+};
+
+void registerSceneBehaviours(BehaviourRegistry& r);
+
+}  // namespace he
