@@ -180,24 +180,28 @@ void removeMean(std::vector<double>& x, int channels) {
   for (int c = 0; c < channels; ++c) {
     double sum = 0.0;
     std::size_t n = 0;
-    for (std::size_t i = static_cast<std::size_t>(c); i < x.size(); i += static_cast<std::size_t>(channels)) {
+    for (std::size_t i = static_cast<std::size_t>(c); i < x.size();
+         i += static_cast<std::size_t>(channels)) {
       sum += x[i];
       ++n;
     }
     const double mean = n ? sum / static_cast<double>(n) : 0.0;
-    for (std::size_t i = static_cast<std::size_t>(c); i < x.size(); i += static_cast<std::size_t>(channels)) {
+    for (std::size_t i = static_cast<std::size_t>(c); i < x.size();
+         i += static_cast<std::size_t>(channels)) {
       x[i] -= mean;
     }
   }
 }
 
-void normalise(std::vector<double>& x) {
+void scaleToPeak(std::vector<double>& x, double target) {
   double peak = 0.0;
   for (double v : x) peak = std::max(peak, std::abs(v));
   if (peak <= 0.0) return;
-  const double gain = kPeak / peak;
+  const double gain = target / peak;
   for (double& v : x) v *= gain;
 }
+
+void normalise(std::vector<double>& x) { scaleToPeak(x, kPeak); }
 
 // The last steps of every effect: no DC or rumble, no click at either end, peak at -3 dBFS.
 Sound finishEffect(std::vector<double> x) {
@@ -246,7 +250,8 @@ bool writeWav(const std::filesystem::path& path, const Sound& sound) {
   put32(out, dataBytes);
   for (double v : sound.samples) {
     const long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767.0);
-    put16(out, static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(q))));
+    put16(out,
+          static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(q))));
   }
 
   std::filesystem::path temp = path;
@@ -277,8 +282,8 @@ void addStruck(std::vector<double>& out, double start, double hz, double level,
   for (const Partial& p : partials) {
     const double f = hz * p.ratio;
     if (f > 0.45 * kRate) continue;
-    const std::size_t length = std::min(out.size() - std::min(out.size(), first),
-                                        framesFor(attack + 8.0 * p.tau));
+    const std::size_t length =
+        std::min(out.size() - std::min(out.size(), first), framesFor(attack + 8.0 * p.tau));
     for (std::size_t i = 0; i < length; ++i) {
       const double t = static_cast<double>(i) / kRate;
       out[first + i] += level * p.level * pluck(t, attack, p.tau) * std::sin(kTwoPi * f * t);
@@ -326,8 +331,8 @@ double softSquare(double phase) {
 Sound makeCollect() {
   std::vector<double> x(framesFor(0.85), 0.0);
   Noise noise(0xC011EC7);
-  const std::vector<Partial> bell = {{1.0, 1.0, 0.11}, {2.0, 0.30, 0.06}, {3.0, 0.12, 0.04},
-                                     {4.16, 0.05, 0.02}};
+  const std::vector<Partial> bell = {
+      {1.0, 1.0, 0.11}, {2.0, 0.30, 0.06}, {3.0, 0.12, 0.04}, {4.16, 0.05, 0.02}};
   const double notes[] = {88, 92, 95, 100};  // E6 G#6 B6 E7
   for (int i = 0; i < 4; ++i) {
     addStruck(x, 0.01 + 0.045 * i, midiHz(notes[i]), 0.5 + 0.12 * i, bell);
@@ -341,7 +346,8 @@ Sound makeCollect() {
 // ends in a soft thud as the door comes to rest.
 Sound makeDoor() {
   const double creakEnd = 0.95;
-  std::vector<double> x(framesFor(1.35), 0.0);
+  std::vector<double> creak(framesFor(1.35), 0.0);
+  std::vector<double> x(creak.size(), 0.0);  // the thud
   Noise noise(0xD00F);
 
   // The hinge sticks and slips: an irregular train of impulses whose rate glides up and down.
@@ -367,7 +373,7 @@ Sound makeDoor() {
     }
     double y = 0.0;
     for (std::size_t b = 0; b < body.size(); ++b) y += bodyLevels[b] * body[b].process(impulse);
-    x[i] += 6.0 * y;
+    creak[i] = y;
   }
 
   // The thud: a low body tone falling in pitch, a muffled knock of noise.
@@ -383,6 +389,11 @@ Sound makeDoor() {
   }
   addNoiseBurst(x, noise, creakEnd, 0.2, 240.0, 3.0, 0.9,
                 [](double t) { return pluck(t, 0.001, 0.04); });
+
+  // The creak carries the sound; the thud ends it a little louder.
+  scaleToPeak(creak, 0.7);
+  scaleToPeak(x, 1.0);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] += creak[i];
   return finishEffect(std::move(x));
 }
 
@@ -404,8 +415,8 @@ Sound makeKey() {
   std::vector<double> x(framesFor(0.50), 0.0);
   Noise noise(0x6E7);
   // Inharmonic partials of small steel parts.
-  const std::vector<Partial> steel = {{1.0, 1.0, 0.030}, {1.58, 0.7, 0.022}, {2.22, 0.5, 0.016},
-                                      {3.15, 0.35, 0.011}};
+  const std::vector<Partial> steel = {
+      {1.0, 1.0, 0.030}, {1.58, 0.7, 0.022}, {2.22, 0.5, 0.016}, {3.15, 0.35, 0.011}};
   auto click = [](double t) { return pluck(t, 0.0003, 0.0015); };
   addNoiseBurst(x, noise, 0.02, 0.02, 5000.0, 1.5, 1.0, click);
   addStruck(x, 0.02, 2350.0, 0.55, steel, 0.0005);
@@ -442,8 +453,8 @@ Sound makeArrow() {
 // A right answer: three warm mallet notes rising (G5 C6 E6) that ring together.
 Sound makeCorrect() {
   std::vector<double> x(framesFor(1.6), 0.0);
-  const std::vector<Partial> mallet = {{1.0, 1.0, 0.42}, {2.0, 0.18, 0.20}, {3.0, 0.10, 0.08},
-                                       {4.0, 0.04, 0.05}};
+  const std::vector<Partial> mallet = {
+      {1.0, 1.0, 0.42}, {2.0, 0.18, 0.20}, {3.0, 0.10, 0.08}, {4.0, 0.04, 0.05}};
   const double notes[] = {79, 84, 88};
   for (int i = 0; i < 3; ++i) addStruck(x, 0.01 + 0.11 * i, midiHz(notes[i]), 0.7, mallet, 0.003);
   // A slow shimmer, as from a vibraphone's motor.
@@ -574,10 +585,10 @@ class Loop {
 };
 
 struct Chord {
-  std::vector<double> pad;   // held tones, MIDI numbers
-  double root;               // bass root
-  double fifth;              // bass answer on beat 3
-  std::vector<double> arp;   // music-box tones, low to high
+  std::vector<double> pad;  // held tones, MIDI numbers
+  double root;              // bass root
+  double fifth;             // bass answer on beat 3
+  std::vector<double> arp;  // music-box tones, low to high
 };
 
 const std::vector<Chord>& progression() {
@@ -641,7 +652,8 @@ std::function<double(double)> padVoice(double hz, double hold, double phase) {
 // A round bass: a sine with a touch of its second and third harmonics, gently plucked.
 std::function<double(double)> bassVoice(double hz, double hold) {
   return [hz, hold](double t) {
-    const double env = pluck(t, 0.012, 1.4) * (t < hold ? 1.0 : smoothStep(1.0 - (t - hold) / 0.15));
+    const double env =
+        pluck(t, 0.012, 1.4) * (t < hold ? 1.0 : smoothStep(1.0 - (t - hold) / 0.15));
     return env * (std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2 * hz * t) +
                   0.08 * std::sin(kTwoPi * 3 * hz * t));
   };
@@ -650,7 +662,8 @@ std::function<double(double)> bassVoice(double hz, double hold) {
 // A soft electric piano (two-operator FM): the bell of the attack fades into a pure tone.
 std::function<double(double)> pianoVoice(double hz, double hold) {
   return [hz, hold](double t) {
-    const double env = pluck(t, 0.005, 1.1) * (t < hold ? 1.0 : smoothStep(1.0 - (t - hold) / 0.35));
+    const double env =
+        pluck(t, 0.005, 1.1) * (t < hold ? 1.0 : smoothStep(1.0 - (t - hold) / 0.35));
     const double index = 0.25 + 1.3 * std::exp(-t / 0.35);
     const double modulator = std::sin(kTwoPi * hz * t);
     return env * std::sin(kTwoPi * hz * t + index * modulator);
@@ -702,9 +715,10 @@ Sound makeMusic() {
       const double start = b * bar + beat * kBeat;
       const double hold = note.beats * kBeat;
       const auto voice = pianoVoice(midiHz(note.pitch), hold);
-      loop.add(start, hold + 0.4,
-               {{0.0, 0.55, 0.28}, {0.75 * kBeat, 0.15, 0.28 * 0.30}, {1.5 * kBeat, 0.85, 0.28 * 0.12}},
-               voice);
+      loop.add(
+          start, hold + 0.4,
+          {{0.0, 0.55, 0.28}, {0.75 * kBeat, 0.15, 0.28 * 0.30}, {1.5 * kBeat, 0.85, 0.28 * 0.12}},
+          voice);
       beat += note.beats;
     }
   }
@@ -721,9 +735,9 @@ struct Output {
 };
 
 constexpr Output kOutputs[] = {
-    {"bg.wav", makeMusic},         {"collect.wav", makeCollect}, {"door.wav", makeDoor},
-    {"fix.wav", makeFix},          {"key.wav", makeKey},         {"Arrowsnd.wav", makeArrow},
-    {"correct.wav", makeCorrect},  {"type.wav", makeType},       {"puzzle fix.wav", makePuzzleFix},
+    {"bg.wav", makeMusic},        {"collect.wav", makeCollect}, {"door.wav", makeDoor},
+    {"fix.wav", makeFix},         {"key.wav", makeKey},         {"Arrowsnd.wav", makeArrow},
+    {"correct.wav", makeCorrect}, {"type.wav", makeType},       {"puzzle fix.wav", makePuzzleFix},
 };
 
 }  // namespace

@@ -65,7 +65,9 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       }
     } target(*session, surf, r);
     session->stage->start();
-    status = runScript(opts.script, target, std::cerr);
+    // A script starts once the first display frame has run.
+      target.step(session->stage->frameMs());
+      status = runScript(opts.script, target, std::cerr);
     session.reset();
   }
   SDL_Quit();

@@ -209,6 +209,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
 
     if (!opts.script.empty()) {
       WindowTarget target(*session, win, r, window);
+      // A script starts once the first display frame has run.
+      target.step(session->stage->frameMs());
       status = runScript(opts.script, target, std::cerr);
     } else {
       Uint64 last = SDL_GetTicks64();

@@ -1,0 +1,79 @@
+# Entry points for building, playing and testing house-escape.
+#
+#   make play [ARGS=...]   build the release game and run it
+#   make test              build release and sanitizer builds, run every test in both
+#   make bench             release build, then the benchmarks
+#   make gallery           release build, then screenshots of the game into gallery/
+#   make build             release build only
+#   make clean             remove build/ and gallery/
+#
+# Every target first checks the Debian packages (tools/deps.sh). Build folders are configured once
+# and then rebuilt incrementally; CMake itself reconfigures when a CMakeLists.txt changes.
+
+SHELL := bash
+.SHELLFLAGS := -eu -o pipefail -c
+.NOTPARALLEL:
+.DEFAULT_GOAL := build
+
+NPROC ?= $(shell nproc)
+ARGS ?=
+RELEASE := build/release
+ASAN := build/asan
+# Ninja when there is no build folder yet; an existing folder keeps the generator it was made with.
+GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
+
+# For the sanitizer runs; the build step gets them too, because the build runs our own tools and
+# lists the tests of the sanitized test binary.
+SANITIZER_ENV := \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# $(call configure,folder,cmake options): configures a build folder unless that already succeeded.
+define configure
+	@if [[ ! -f $(1)/.configured ]]; then \
+	  gen="$(GENERATOR)"; [[ -f $(1)/CMakeCache.txt ]] && gen=""; \
+	  echo "cmake -S . -B $(1) $$gen $(2)"; \
+	  cmake -S . -B $(1) $$gen $(2) && touch $(1)/.configured; \
+	fi
+endef
+
+.PHONY: deps build play test bench gallery clean release asan
+
+deps:
+	@bash tools/deps.sh
+
+release: deps
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(RELEASE) -j $(NPROC)
+
+asan: deps
+	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DHE_SANITIZE=ON)
+	env $(SANITIZER_ENV) cmake --build $(ASAN) -j $(NPROC)
+
+build: release
+
+play: deps
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(RELEASE) -j $(NPROC) --target house-escape
+	$(RELEASE)/house-escape $(ARGS)
+
+# Both builds must succeed; then both test runs go ahead, and the target fails if either failed.
+test: release asan
+	@status=0; \
+	echo "== tests: release"; \
+	ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -j $(NPROC) || status=1; \
+	echo "== tests: address and undefined-behaviour sanitizers"; \
+	env $(SANITIZER_ENV) \
+	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j $(NPROC) || status=1; \
+	if (( status != 0 )); then echo "== tests FAILED"; fi; \
+	exit $$status
+
+bench: release
+	bash $(RELEASE)/bench/run_bench.sh $(ARGS)
+
+gallery: release
+	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
+
+clean:
+	rm -rf build gallery

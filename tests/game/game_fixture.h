@@ -1,0 +1,119 @@
+// The whole game in-process, on the real content pack, with recording services and a stepped
+// clock — for tests that need to reach inside (the probe against a local server, the
+// congratulations screen) or to run a script of the automation driver from a string.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/game.h"
+#include "app/root.h"
+#include "app/shell.h"
+#include "build_settings.h"
+#include "platform/driver/script.h"
+#include "platform/stage.h"
+#include "scene/scene.h"
+#include "state/MyVar.h"
+
+namespace he::testing {
+
+class GameFixture : public DriverTarget {
+ public:
+  explicit GameFixture(GameConfig config = offline(), HttpTimeouts timeouts = {2000, 4000}) {
+    MyVar::resetch();
+    MyVar::gcount = 0;
+    MyVar::IsClick = false;
+    MyVar::cframe = 0;
+    library_ = loadContent(build::kContentDir, build::kSoundDir);
+    registerBehaviours(registry_, config);
+    for (const auto& s : library_->sounds()) sound_.load(s.id, s.path);
+    http_ = makeCurlHttp(timeouts);
+    Services sv{&sound_, http_.get(), &urls_, &video_, config.hasRatingService ? &rating_ : nullptr, &life_};
+    stage_ = std::make_unique<Stage>(*library_, registry_, sv);
+    probe_ = makeGameProbe(*stage_);
+    stage_->start();
+    step(stage_->frameMs());  // the first display frame, as the hosts run it
+  }
+  ~GameFixture() override {
+    stage_->shutdown();
+    probe_.reset();
+    stage_.reset();
+  }
+
+  static GameConfig offline() {
+    GameConfig c = GameConfig::fromBuild();
+    c.probeHost = "127.0.0.1:9";
+    return c;
+  }
+
+  // ---- DriverTarget
+  Stage& stage() override { return *stage_; }
+  void step(double ms) override {
+    double left = ms;
+    while (left > 1e-9) {
+      double dt = std::min(left, stage_->frameMs());
+      http_->poll();
+      if (http_->busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      stage_->advance(dt);
+      left -= dt;
+    }
+    http_->poll();
+  }
+  bool shot(const std::string&) override { return true; }
+  void resize(int w, int h) override { stage_->resize(w, h); }
+  RecordingSound& sound() override { return sound_; }
+  RecordingLifecycle& lifecycle() override { return life_; }
+  GameProbe& probe() override { return *probe_; }
+
+  // Runs script lines; returns "" when every expectation held, else the failure.
+  std::string run(const std::string& script) {
+    std::string path = ::testing::TempDir() + "/he_script_" + std::to_string(++scripts_) + ".txt";
+    std::ofstream(path) << script;
+    std::ostringstream err;
+    runScript(path, *this, err);
+    return err.str();
+  }
+
+  // Steps until `done` holds or `ms` of game time have passed; returns whether it held.
+  template <class F>
+  bool stepUntil(F done, double ms) {
+    for (double t = 0; t < ms; t += stage_->frameMs()) {
+      if (done()) return true;
+      step(stage_->frameMs());
+    }
+    return done();
+  }
+
+  AppRoot& root() { return must(stage_->root().as<AppRoot>(), "the root"); }
+  jkl_3& shell() { return must(must(stage_->root().child("gameAll"), "gameAll").as<jkl_3>(), "the shell"); }
+  Sym312456bol1_135* scene() {
+    Clip* c = stage_->root().find("gameAll.games");
+    return c ? c->as<Sym312456bol1_135>() : nullptr;
+  }
+
+  template <class T>
+  static T& must(T* p, const char* what) {
+    if (!p) throw std::runtime_error(std::string("no ") + what);
+    return *p;
+  }
+
+  RecordingSound sound_;
+  RecordingUrlOpener urls_;
+  RecordingVideoPlayer video_;
+  RecordingRating rating_;
+  RecordingLifecycle life_;
+
+ private:
+  std::unique_ptr<Library> library_;
+  BehaviourRegistry registry_;
+  std::unique_ptr<HttpService> http_;
+  std::unique_ptr<Stage> stage_;
+  std::unique_ptr<GameProbe> probe_;
+  int scripts_ = 0;
+};
+
+}  // namespace he::testing
