@@ -122,6 +122,7 @@ void Clip::gotoFrame(int frame, bool andPlay) {
   }
   playing_ = andPlay;
   enterFrame(frame);
+  stage_->drainScripts();  // at once when called from outside any script; otherwise after it
 }
 
 void Clip::enterFrame(int frame) {
@@ -198,11 +199,11 @@ void Clip::buildTimelineChildren(bool fresh) {
           break;
         case ElementDef::Kind::Place:
           c = stage_->instantiate(*e.symbol, e.name);
-          if (!c) continue;
           c->visible_ = e.visible;
           c->mask_ = e.mask;
           break;
       }
+      if (!c) continue;
       c->slot_ = Slot{static_cast<int>(li), static_cast<int>(ei), key};
       applyPlacement(*c, e);
       created.push_back(std::move(c));

@@ -123,8 +123,10 @@ void Stage::runTimers() {
     } else {
       timers_.erase(best);
     }
-    fn();
-    drainScripts();
+    {
+      Busy busy(*this);
+      fn();
+    }
   }
 }
 
@@ -164,8 +166,10 @@ void Stage::runTweens() {
       auto done = std::move(it->done);
       auto keep = it->target;
       tweens_.erase(it);
-      if (done) done();
-      drainScripts();
+      if (done) {
+        Busy busy(*this);
+        done();
+      }
     }
   }
 }
@@ -271,6 +275,7 @@ void Stage::dispatchStage(Event& e) {
   auto it = listeners_.find(e.type);
   if (it == listeners_.end()) return;
   auto copy = it->second;  // handlers may add or remove listeners
+  Busy busy(*this);
   for (auto& [key, fn] : copy) {
     if (!has(e.type, key)) continue;
     e.currentTarget = nullptr;
@@ -285,6 +290,7 @@ void Stage::dispatch(Clip* target, Event& e) {
   // The chain is fixed before any handler runs; each link is held so a handler may remove it.
   std::vector<std::shared_ptr<Clip>> chain;
   for (Clip* c = target; c; c = c->parent_) chain.push_back(c->shared_from_this());
+  Busy busy(*this);
   for (auto& c : chain) {
     auto it = c->handlers_.find(e.type);
     if (it == c->handlers_.end() || it->second.empty()) continue;

@@ -120,6 +120,8 @@ class Stage {
   std::shared_ptr<Clip> instantiate(const SymbolDef& s, const std::string& name);
   std::shared_ptr<Clip> instantiate(const std::string& symbol, const std::string& name);
   void queueScript(Clip& c, int frame);
+  // Runs the queued frame scripts — unless a script, handler or callback is running, in which
+  // case they run right after it returns.
   void drainScripts();
 
   // ---- faults in content or script use: logged once each, counted; the call goes on
@@ -159,6 +161,20 @@ class Stage {
     std::weak_ptr<Clip> clip;
     Point grab;  // offset of the clip's origin from the pointer, in parent coordinates
     std::optional<Rect> bounds;
+  };
+
+  // Marks a script, handler or callback as running; the outermost one drains the queue at its end.
+  class Busy {
+   public:
+    explicit Busy(Stage& s) : s_(s) { ++s_.drainDepth_; }
+    ~Busy() {
+      if (--s_.drainDepth_ == 0) s_.drainScripts();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    Stage& s_;
   };
 
   void runTimers();
