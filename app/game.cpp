@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/intro.h"
 #include "app/root.h"
 #include "app/shell.h"
 #include "app/volume_panel.h"
@@ -12,6 +13,7 @@ void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
   r.add("AppRoot", [config](Clip& c) { return std::make_unique<AppRoot>(c, config); });
   r.add<jkl_3>("jkl_3");
   r.add<dgr15dcopy_17>("dgr15dcopy_17");
+  r.add<IntroScene>("IntroScene");
   registerSceneBehaviours(r);
 }
 
