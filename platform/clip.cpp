@@ -82,8 +82,9 @@ void Clip::addChild(std::shared_ptr<Clip> c) {
   if (c->parent_) c->parent_->removeChild(c.get());
   c->parent_ = this;
   c->slot_ = Slot{};
+  bool shown = c->visible_;
   children_.push_back(std::move(c));
-  changed();
+  if (shown) changed();
 }
 
 void Clip::removeChild(Clip* c) {
@@ -131,7 +132,6 @@ void Clip::enterFrame(int frame) {
   buildTimelineChildren(false);
   applyTweens();
   stage_->queueScript(*this, frame);
-  changed();
 }
 
 namespace {
@@ -141,6 +141,19 @@ bool sameInstance(const ElementDef& a, const ElementDef& b) {
   if (a.name.empty() || a.name != b.name) return false;
   if (a.kind == ElementDef::Kind::Place) return a.symbol == b.symbol;
   return a.kind == ElementDef::Kind::Text;
+}
+
+// Whether an instance like `e` stands on every key of `layer` between `a` and `b` (either way
+// round): then a jump from one to the other stays within one span of it.
+bool spanUnbroken(const LayerDef& layer, const KeyDef* a, const KeyDef* b, const ElementDef& e) {
+  const KeyDef* first = layer.keys.data();
+  auto lo = std::min(a, b) - first, hi = std::max(a, b) - first;
+  for (auto i = lo + 1; i < hi; ++i) {
+    const auto& between = layer.keys[static_cast<size_t>(i)].elements;
+    if (std::none_of(between.begin(), between.end(), [&](const ElementDef& o) { return sameInstance(o, e); }))
+      return false;
+  }
+  return true;
 }
 
 void applyPlacement(Clip& c, const ElementDef& e) {
@@ -164,14 +177,18 @@ void Clip::buildTimelineChildren(bool fresh) {
     if (!key) continue;
     for (size_t ei = 0; ei < key->elements.size(); ++ei) {
       const ElementDef& e = key->elements[ei];
-      // An instance whose span goes on: the same key, or the same name and symbol in the next key.
+      // An instance whose span goes on: the same key, or the same name and symbol in this key and
+      // in every key between its own and this one (a jump over an empty key starts a new span).
       int match = -1;
       if (!fresh) {
         for (size_t ci = 0; ci < children_.size(); ++ci) {
           const Slot& s = children_[ci]->slot_;
           if (kept[ci] || s.layer != static_cast<int>(li) || !s.key) continue;
           if (s.key == key && s.element == static_cast<int>(ei)) { match = static_cast<int>(ci); break; }
-          if (s.key != key && sameInstance(s.key->elements[s.element], e)) { match = static_cast<int>(ci); break; }
+          if (s.key != key && sameInstance(s.key->elements[s.element], e) && spanUnbroken(layers[li], s.key, key, e)) {
+            match = static_cast<int>(ci);
+            break;
+          }
         }
       }
       if (match >= 0) {
@@ -217,7 +234,9 @@ void Clip::buildTimelineChildren(bool fresh) {
     if (children_[ci]->slot_.layer < 0 || kept[ci]) next.push_back(children_[ci]);
     else children_[ci]->parent_ = nullptr;
   }
+  bool removed = next.size() != children_.size();
   children_ = std::move(next);
+  if (removed || !created.empty()) changed();
   for (auto& c : created) insertOrdered(std::move(c));
 }
 
@@ -258,7 +277,13 @@ void Clip::applyTweens() {
 
 // ------------------------------------------------------------------ properties
 
-void Clip::changed() { stage_->markDirty(); }
+// Only what can be seen asks for a render: a change inside a hidden clip shows when it is shown.
+void Clip::changed() {
+  const Clip* c = this;
+  for (; c->parent_; c = c->parent_)
+    if (!c->visible_) return;
+  if (c->visible_ && (c == stage_->root_.get() || c == stage_->overlay_.get())) stage_->markDirty();
+}
 
 #define HE_SETTER(fn, field)      \
   void Clip::fn(double v) {       \
@@ -283,7 +308,7 @@ void Clip::setAlpha(double v) {
 void Clip::setVisible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
-  changed();
+  stage_->markDirty();
 }
 
 double Clip::width() const { return bounds(parent_).w; }

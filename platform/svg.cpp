@@ -5,8 +5,12 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <pugixml.hpp>
+
 #include <atomic>
+#include <sstream>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace he {
@@ -18,7 +22,7 @@ std::atomic<std::uint64_t> nextId{1};
 constexpr const char* kOpaqueCss =
     "* { opacity: 1 !important; fill-opacity: 1 !important; stroke-opacity: 1 !important; }";
 
-RsvgHandle* parse(const std::string& data, const std::string& source) {
+RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   GError* err = nullptr;
   RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()),
                                             data.size(), &err);
@@ -30,20 +34,45 @@ RsvgHandle* parse(const std::string& data, const std::string& source) {
   return h;
 }
 
-Rect viewBoxOf(RsvgHandle* h) {
-  gboolean hasW = FALSE, hasH = FALSE, hasVb = FALSE;
-  RsvgLength w{}, hgt{};
-  RsvgRectangle vb{};
-  rsvg_handle_get_intrinsic_dimensions(h, &hasW, &w, &hasH, &hgt, &hasVb, &vb);
-  gdouble pw = 0, ph = 0;
-  bool hasPx = rsvg_handle_get_intrinsic_size_in_pixels(h, &pw, &ph);
-  if (hasVb) {
-    double kx = hasPx && vb.width > 0 ? pw / vb.width : 1.0;
-    double ky = hasPx && vb.height > 0 ? ph / vb.height : 1.0;
-    return {vb.x * kx, vb.y * ky, hasPx ? pw : vb.width, hasPx ? ph : vb.height};
+// A length in px ("120", "120px"); -1 when absent, throws on other units.
+double pxLength(const pugi::xml_attribute& a, const std::string& source, const char* what) {
+  if (!a) return -1;
+  std::string v = a.value();
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  std::string unit = end ? std::string(end) : std::string();
+  if (v.empty() || !(unit.empty() || unit == "px") || !(d > 0))
+    throw std::runtime_error(source + ": the SVG's " + what + " must be a length in px, not \"" + v + "\"");
+  return d;
+}
+
+// The area the document covers in its own px: the viewBox scaled to width × height.
+Rect sizeOf(const std::string& data, const std::string& source) {
+  pugi::xml_document doc;
+  auto res = doc.load_buffer(data.data(), data.size());
+  if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
+  auto svg = doc.document_element();
+  std::string root = svg.name();
+  if (root != "svg" && root != "svg:svg") throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
+  double w = pxLength(svg.attribute("width"), source, "width");
+  double h = pxLength(svg.attribute("height"), source, "height");
+  Rect vb;
+  bool hasVb = false;
+  if (auto a = svg.attribute("viewBox")) {
+    std::string v = a.value();
+    for (auto& ch : v)
+      if (ch == ',') ch = ' ';
+    std::istringstream in(v);
+    hasVb = static_cast<bool>(in >> vb.x >> vb.y >> vb.w >> vb.h) && vb.w > 0 && vb.h > 0;
+    if (!hasVb) throw std::runtime_error(source + ": the SVG's viewBox must be four numbers with a positive size");
   }
-  if (hasPx) return {0, 0, pw, ph};
-  return {};
+  if (hasVb) {
+    if (w < 0) w = vb.w;
+    if (h < 0) h = vb.h;
+    return {vb.x * w / vb.w, vb.y * h / vb.h, w, h};
+  }
+  if (w < 0 || h < 0) throw std::runtime_error(source + ": SVG has no size (give it width, height and viewBox)");
+  return {0, 0, w, h};
 }
 
 }  // namespace
@@ -77,14 +106,23 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
-  d->handle_ = parse(svg, sourceName);
-  d->bounds_ = viewBoxOf(static_cast<RsvgHandle*>(d->handle_));
-  if (d->bounds_.empty())
-    throw std::runtime_error(sourceName + ": SVG has no size (give it width, height and viewBox)");
+  d->bounds_ = sizeOf(svg, sourceName);
   d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;
   return d;
+}
+
+std::string Drawing::parse() const {
+  if (parsed_) return handle_ ? "" : source_ + ": not valid SVG";
+  parsed_ = true;
+  try {
+    handle_ = parseRsvg(data_, source_);
+    return "";
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "house-escape: %s\n", e.what());
+    return e.what();
+  }
 }
 
 Drawing::~Drawing() {
@@ -106,6 +144,12 @@ Raster Drawing::rasterise(double sx, double sy) const {
   r.width = std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01)));
   r.height = std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01)));
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
+  if (!parse().empty() || !handle_) {
+    // Reported once by whoever parsed it; an unreadable drawing shows nothing.
+    cairo_surface_destroy(surf);
+    r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
+    return r;
+  }
   renderInto(static_cast<RsvgHandle*>(handle_), surf, bounds_,
              r.width / bounds_.w, r.height / bounds_.h);
   r = rasterFromCairo(surf);
@@ -115,7 +159,12 @@ Raster Drawing::rasterise(double sx, double sy) const {
 
 void Drawing::buildHitMask() const {
   hitBuilt_ = true;
-  RsvgHandle* h = parse(data_, source_);
+  RsvgHandle* h = nullptr;
+  try {
+    h = parseRsvg(data_, source_);
+  } catch (const std::runtime_error&) {
+    return;  // an unreadable drawing is never hit
+  }
   GError* err = nullptr;
   rsvg_handle_set_stylesheet(h, reinterpret_cast<const guint8*>(kOpaqueCss),
                              std::char_traits<char>::length(kOpaqueCss), &err);

@@ -18,8 +18,11 @@ struct Raster {
 
 class Drawing {
  public:
-  // Parses the SVG; throws std::runtime_error with librsvg's message when it is not valid SVG.
+  // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size.
+  // The full parse waits for the first use, so that start-up pays only for what it shows.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
+  // Parses the whole document now (as the first use would); "" or librsvg's complaint.
+  std::string parse() const;
   ~Drawing();
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
@@ -44,7 +47,8 @@ class Drawing {
   std::string source_;
   Rect bounds_;
   std::uint64_t id_ = 0;
-  void* handle_ = nullptr;  // RsvgHandle*
+  mutable void* handle_ = nullptr;  // RsvgHandle*, made on first use
+  mutable bool parsed_ = false;
   mutable std::vector<std::uint8_t> hitMask_;  // 1 byte a px at 1:1 over bounds_
   mutable int hitW_ = 0, hitH_ = 0;
   mutable bool hitBuilt_ = false;

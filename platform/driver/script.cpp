@@ -241,6 +241,9 @@ class Runner {
       double n = number(args[0], "N");
       if (n < 0 || n != std::floor(n)) fail("frames wants a whole number");
       t_.step(n * st.frameMs());
+    } else if (verb == "present") {
+      want(0);
+      t_.present();
     } else if (verb == "shot") {
       want(1);
       if (!t_.shot(args[0])) fail("could not write " + args[0]);

@@ -19,6 +19,8 @@ class DriverTarget {
   // Moves game time on by `ms`, running display frames at the content's rate.
   virtual void step(double ms) = 0;
   virtual bool shot(const std::string& path) = 0;
+  // Draws the stage and presents it, as a window shows a frame.
+  virtual void present() {}
   virtual void resize(int w, int h) = 0;
   virtual RecordingSound& sound() = 0;
   virtual RecordingLifecycle& lifecycle() = 0;

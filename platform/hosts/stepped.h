@@ -53,6 +53,12 @@ class SteppedTarget : public DriverTarget {
 
   void resize(int w, int h) override { s_.stage->resize(w, h); }
 
+  void present() override {
+    renderer_.draw(*s_.stage);
+    SDL_RenderPresent(sdl_);
+    s_.stage->markDrawn();
+  }
+
   bool shot(const std::string& path) override {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);

@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "platform/content.h"
+#include "platform/svg.h"
 
 namespace he {
 namespace {
@@ -106,6 +107,12 @@ TEST(ContentPack, LoadsAndHoldsWhatTheBehavioursNeed) {
   EXPECT_EQ(scene->frameOf("main"), 2);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(scene->frameOf("f" + std::to_string(i)), i + 2);
   for (int n = 6; n <= 40; ++n) EXPECT_EQ(scene->frameOf("f" + std::to_string(n - 2)), n);
+  // Every drawing parses in full (start-up reads only their sizes).
+  for (const auto& [name, sym] : lib->symbols())
+    for (const auto& layer : sym->layers)
+      for (const auto& key : layer.keys)
+        for (const auto& e : key.elements)
+          if (e.drawing) EXPECT_EQ(e.drawing->parse(), "") << name;
   // The eight sound effects and the music exist.
   for (const char* id : {"bg", "collect", "door", "fix", "key", "Arrowsnd", "correct", "type", "puzzle fix"}) {
     bool found = false;
