@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/game.h"
 #include "app/root.h"
 #include "app/shell.h"
@@ -71,10 +73,13 @@ class GameFixture : public DriverTarget {
 
   // Runs script lines; returns "" when every expectation held, else the failure.
   std::string run(const std::string& script) {
-    std::string path = ::testing::TempDir() + "/he_script_" + std::to_string(++scripts_) + ".txt";
+    // Test processes run side by side: the file name carries the process id.
+    std::string path = ::testing::TempDir() + "/he_script_" + std::to_string(::getpid()) + "_" +
+                       std::to_string(++scripts_) + ".txt";
     std::ofstream(path) << script;
     std::ostringstream err;
     runScript(path, *this, err);
+    std::remove(path.c_str());
     return err.str();
   }
 

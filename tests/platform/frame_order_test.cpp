@@ -36,13 +36,14 @@ TEST(FrameOrder, ChildrenAreSetUpBeforeTheFrameScriptOfTheirParent) {
       if (row.way != Way::GotoInSetUp) return;
       r.clip().gotoAndStop(3);
       Clip* third = r.clip().child("third");
+      Recorder* rec = third ? third->as<Recorder>() : nullptr;
       r.log("after the goto: frame " + std::to_string(r.clip().currentFrame()) + ", third " +
-            (third ? "made" : "missing") + ", " +
-            (third && third->as<Recorder>()->entries() == 0 ? "not set up" : "set up"));
+            (rec ? "made" : "missing") + ", " + (rec && rec->entries() == 0 ? "not set up" : "set up"));
     });
     rt.onFrame("Flow", 3, [](Recorder& r) {
       Clip* third = r.get("third");
-      r.log(third && third->as<Recorder>()->entries() == 1 ? "third is set up" : "third is not set up");
+      Recorder* rec = third ? third->as<Recorder>() : nullptr;
+      r.log(rec && rec->entries() == 1 ? "third is set up" : "third is not set up");
       r.clip().stop();
     });
     rt.onFrame("Part", 1, [&](Recorder& r) {
