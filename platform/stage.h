@@ -38,7 +38,7 @@ using TweenId = std::uint64_t;
 struct TweenDef {
   double seconds = 0.3;
   Ease ease = Ease::Linear;
-  std::optional<double> x, y, scaleX, scaleY, alpha;
+  std::optional<double> x{}, y{}, scaleX{}, scaleY{}, alpha{};  // {}: designated initializers may leave them out
 };
 
 struct Services {

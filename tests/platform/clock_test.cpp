@@ -163,7 +163,7 @@ TEST(Clock, TimersAndTweensOutliveTheViewTheirClipWasIn) {
     rt.start();
     rt.take();
     rt.handle([&] { rt.root().gotoAndStop(2); });  // the view leaves the stage and is destroyed
-    EXPECT_EQ(joined(rt.take()), "root@2 | -view") << row.what;
+    EXPECT_EQ(joined(rt.take()), "-view | root@2") << row.what;
     rt.wait(600);
     std::string x = row.by == By::Tween ? "40" : "0";
     EXPECT_EQ(joined(rt.take()), "finished off stage, without a parent, x=" + x + " | -item")
