@@ -13,7 +13,10 @@
 namespace he {
 
 Clip::Clip(Stage& s, Kind k) : stage_(&s), kind_(k) {}
-Clip::~Clip() = default;
+// A child may outlive its parent (a timer or tween holds it): it must not point at it.
+Clip::~Clip() {
+  for (auto& c : children_) c->parent_ = nullptr;
+}
 
 // ------------------------------------------------------------------ tree
 

@@ -46,11 +46,15 @@ void Sym312456bol1_135::roomHotspots(const std::string& view) {
   }
   for (const auto& row : kHotspots) {
     if (view != row.view) continue;
-    if (row.flag && *row.flag) continue;  // left as drawn, with no handler
     Clip* spot = get(row.name);
     if (!spot) continue;
-    spot->setButtonMode(true);
     const std::string key = std::string(row.name) + "_fun";
+    if (row.flag && *row.flag) {
+      // Left as drawn, with no handler — also when the view is shown again while it shows.
+      spot->off(EventType::Tap, key);
+      continue;
+    }
+    spot->setButtonMode(true);
     const HotspotRow* r = &row;
     spot->on(EventType::Tap, key, [this, r, key](Event& e) {
       if (e.currentTarget) e.currentTarget->off(EventType::Tap, key);

@@ -17,6 +17,7 @@
 #include "app/shell.h"
 #include "build_settings.h"
 #include "platform/driver/script.h"
+#include "platform/pacer.h"
 #include "platform/stage.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
@@ -37,6 +38,7 @@ class GameFixture : public DriverTarget {
     Services sv{&sound_, http_.get(), &urls_, &video_, config.hasRatingService ? &rating_ : nullptr, &life_};
     stage_ = std::make_unique<Stage>(*library_, registry_, sv);
     probe_ = makeGameProbe(*stage_);
+    clock_ = std::make_unique<SteppedClock>(*stage_, *http_);
     stage_->start();
     step(stage_->frameMs());  // the first display frame, as the hosts run it
   }
@@ -54,17 +56,7 @@ class GameFixture : public DriverTarget {
 
   // ---- DriverTarget
   Stage& stage() override { return *stage_; }
-  void step(double ms) override {
-    double left = ms;
-    while (left > 1e-9) {
-      double dt = std::min(left, stage_->frameMs());
-      http_->poll();
-      if (http_->busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      stage_->advance(dt);
-      left -= dt;
-    }
-    http_->poll();
-  }
+  void step(double ms) override { clock_->step(ms); }
   bool shot(const std::string&) override { return true; }
   void resize(int w, int h) override { stage_->resize(w, h); }
   RecordingSound& sound() override { return sound_; }
@@ -118,6 +110,7 @@ class GameFixture : public DriverTarget {
   std::unique_ptr<HttpService> http_;
   std::unique_ptr<Stage> stage_;
   std::unique_ptr<GameProbe> probe_;
+  std::unique_ptr<SteppedClock> clock_;
   int scripts_ = 0;
 };
 

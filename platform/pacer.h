@@ -1,0 +1,59 @@
+// Steps a stage's clock by hand, as the headless host and tests do. While an HTTP request is in
+// flight the game clock never runs ahead of real time, so a local server answers within the game
+// time it would in a window, and a host that never answers costs real time only up to its
+// time-out.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "services.h"
+#include "stage.h"
+
+namespace he {
+
+class SteppedClock {
+ public:
+  SteppedClock(Stage& stage, HttpService& http) : stage_(stage), http_(http) {}
+
+  // Moves game time on by `ms`, one display frame at a time; `afterFrame` runs after each, and
+  // `stop` (if given) ends the stepping early when it turns true.
+  void step(double ms, const std::function<void()>& afterFrame = nullptr,
+            const std::function<bool()>& stop = nullptr) {
+    double left = ms;
+    while (left > 1e-9 && !(stop && stop())) {
+      double dt = std::min(left, stage_.frameMs());
+      http_.poll();
+      if (http_.busy()) {
+        using clock = std::chrono::steady_clock;
+        if (!anchor_) anchor_ = Anchor{clock::now(), stage_.now()};
+        for (;;) {
+          double real = std::chrono::duration<double, std::milli>(clock::now() - anchor_->real).count();
+          if (stage_.now() + dt - anchor_->game <= real || !http_.busy()) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          http_.poll();
+        }
+      } else {
+        anchor_.reset();
+      }
+      stage_.advance(dt);
+      left -= dt;
+      if (afterFrame) afterFrame();
+    }
+    http_.poll();
+  }
+
+ private:
+  struct Anchor {
+    std::chrono::steady_clock::time_point real;
+    double game;
+  };
+  Stage& stage_;
+  HttpService& http_;
+  std::optional<Anchor> anchor_;
+};
+
+}  // namespace he
