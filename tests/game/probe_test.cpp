@@ -10,16 +10,17 @@
 namespace he::testing {
 namespace {
 
-// A server on 127.0.0.1 that answers the probe, or holds it until the test ends.
+// A server on 127.0.0.1 that answers the probe (after `delayMs`, with `status`), or holds it
+// until the test ends.
 class ProbeServer {
  public:
-  explicit ProbeServer(bool answer) {
-    server_.Get("/amfphp/gateway.php", [this, answer](const httplib::Request&, httplib::Response& res) {
+  explicit ProbeServer(bool answer, int delayMs = 0, int status = 200) {
+    server_.Get("/amfphp/gateway.php", [this, answer, delayMs, status](const httplib::Request&, httplib::Response& res) {
       ++hits_;
-      if (!answer) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
-      }
+      std::unique_lock lock(m_);
+      if (!answer) cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+      else if (delayMs) cv_.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return released_; });
+      res.status = status;
       res.set_content("ok", "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -112,6 +113,33 @@ TEST(Probe, SuccessWithoutARatingServiceLeavesTheRatingFeaturesInert) {
   EXPECT_EQ(game.root().netStatus, 1);
   EXPECT_EQ(game.run("tap gameAll.wmc\nkey back\n"), "");
   EXPECT_EQ(game.rating_.creates + game.rating_.launches + game.rating_.pagesShown, 0);
+}
+
+// The loading overlay over the room scene waits for the probe's outcome.
+TEST(LoadingOverlay, ASuccessfulProbeEndsItAtTheFirstPoll) {
+  ProbeServer server(true);
+  GameFixture game(configFor(server.host()));
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 1; }, 10000));
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect visible gameAll.bLoader true\n"
+                     "wait 70\nexpect visible gameAll.bLoader true\nwait 40\nexpect visible gameAll.bLoader false\n"
+                     "expect visible gameAll.games.speedControl true\n"), "");
+}
+
+TEST(LoadingOverlay, AFailedProbeKeepsItUntilTheTwentyFifthPoll) {
+  GameFixture game;
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 10000));
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2450\nexpect visible gameAll.bLoader true\n"
+                     "expect visible gameAll.games.speedControl false\nwait 100\nexpect visible gameAll.bLoader false\n"
+                     "expect visible gameAll.games.speedControl true\n"), "");
+}
+
+TEST(LoadingOverlay, AProbeThatFailsLateEndsItAtTheNextPoll) {
+  ProbeServer server(true, 4000, 500);
+  GameFixture game(configFor(server.host()), HttpTimeouts{2000, 8000});
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 3500\nexpect visible gameAll.bLoader true\n"
+                     "expect field . netStatus 0\n"), "");
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 10000));
+  EXPECT_EQ(game.run("wait 110\nexpect visible gameAll.bLoader false\n"), "");
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// Input fields: focus, the player's typing within a field's restriction and length, backspace,
+// tab order, and change notifications only for the player's own edits (fixture pack
+// tests/data/text: d1 d2 d3 one digit each at x 0, 100, 200; "note" of up to four characters,
+// starting "ab", at x 300; the dynamic "times" at x 600).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/text_field.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace he::runtime_test {
+namespace {
+
+void tapAt(Runtime& rt, double x, double y) {
+  rt.stage().pointerDown(x, y);
+  rt.stage().pointerUp(x, y);
+}
+
+// Every text change and focus-in, as "field:event", heard on the root as they bubble.
+void listen(Runtime& rt) {
+  for (EventType t : {EventType::TextChange, EventType::FocusIn})
+    rt.root().on(t, "log", [&rt](Event& e) { rt.trace.push_back(e.target->name() + ":" + eventName(e.type)); });
+}
+
+TEST(TextField, ThePlayersEditsKeepToTheFieldsRestrictionAndLength) {
+  struct Step {
+    const char* what;
+    std::function<void(Runtime&)> act;
+    const char* field;
+    const char* text;    // the field's text after the step
+    const char* events;  // what the step sent
+  } steps[] = {
+      {"tap d1", [](Runtime& rt) { tapAt(rt, 25, 25); }, "d1", "", "d1:focusIn"},
+      {"type a letter", [](Runtime& rt) { rt.stage().textInput("a"); }, "d1", "", ""},
+      {"type 5", [](Runtime& rt) { rt.stage().textInput("5"); }, "d1", "5", "d1:textChange"},
+      {"type 7 into a full field", [](Runtime& rt) { rt.stage().textInput("7"); }, "d1", "5", ""},
+      {"backspace", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "d1", "", "d1:textChange"},
+      {"backspace on empty", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "d1", "", ""},
+      {"type 42: what fits", [](Runtime& rt) { rt.stage().textInput("42"); }, "d1", "4", "d1:textChange"},
+      {"a non-ASCII letter", [](Runtime& rt) { rt.stage().textInput("\xc3\xa9"); }, "d1", "4", ""},
+      {"setText by code", [](Runtime& rt) { rt.at("d1").text()->setText("9"); }, "d1", "9", ""},
+      {"tap the dynamic field: no focus", [](Runtime& rt) { tapAt(rt, 650, 25); }, "d1", "9", ""},
+      {"type with no focus", [](Runtime& rt) { rt.stage().textInput("1"); }, "d1", "9", ""},
+      {"tap note", [](Runtime& rt) { tapAt(rt, 350, 25); }, "note", "ab", "note:focusIn"},
+      {"type c and e acute", [](Runtime& rt) { rt.stage().textInput("c\xc3\xa9"); }, "note", "abc\xc3\xa9",
+       "note:textChange"},
+      {"type into a full field", [](Runtime& rt) { rt.stage().textInput("x"); }, "note", "abc\xc3\xa9", ""},
+      {"backspace takes the whole letter", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "note", "abc",
+       "note:textChange"},
+  };
+  Runtime rt("text");
+  rt.start();
+  listen(rt);
+  for (const auto& s : steps) {
+    s.act(rt);
+    EXPECT_EQ(rt.at(s.field).text()->text(), s.text) << s.what;
+    EXPECT_EQ(joined(rt.take()), s.events) << s.what;
+  }
+  EXPECT_EQ(rt.at("times").text()->text(), "0");
+}
+
+TEST(TextField, TabMovesTheFocusInTabIndexOrderOverVisibleFields) {
+  Runtime rt("text");
+  rt.start();
+  listen(rt);
+  std::string order;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(rt.stage().keyDown(Key::Tab));
+    Clip* f = rt.stage().focus();
+    order += (order.empty() ? "" : " ") + (f ? f->name() : std::string("none"));
+  }
+  EXPECT_EQ(order, "d2 d3 d1 note d2") << "the invisible field is passed over";
+  EXPECT_EQ(joined(rt.take()), "d2:focusIn | d3:focusIn | d1:focusIn | note:focusIn | d2:focusIn");
+  // The player types into the field that tab reached.
+  rt.stage().textInput("8");
+  EXPECT_EQ(rt.at("d2").text()->text(), "8");
+}
+
+}  // namespace
+}  // namespace he::runtime_test
