@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 #include <iostream>
 
 #include "../text_field.h"
@@ -168,9 +169,14 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  // SDL falls back to an invisible offscreen "display" when there is none; that is no window.
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  std::string driver = ok && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!ok || (!asked && (driver == "offscreen" || driver == "dummy"))) {
     std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
-                 SDL_GetError());
+                 ok ? "no X11 or Wayland display found" : SDL_GetError());
+    SDL_Quit();
     return 3;
   }
   auto session = makeSession(opts, game, true);

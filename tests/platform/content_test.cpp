@@ -1,0 +1,262 @@
+// The content pack loader: each broken pack stops loading with the file, the line and what is
+// wrong. Every case is a tiny pack written into a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/content.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace he::runtime_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder `pack/` with the given files and an empty `sounds/` beside it, removed at the end.
+class TempPack {
+ public:
+  TempPack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files)
+      : top_(fs::path(::testing::TempDir()) / ("he_content_" + name)) {
+    fs::remove_all(top_);
+    fs::create_directories(top_ / "pack");
+    fs::create_directories(top_ / "sounds");
+    for (const auto& [rel, text] : files) {
+      fs::create_directories((top_ / "pack" / rel).parent_path());
+      std::ofstream(top_ / "pack" / rel, std::ios::binary) << text;
+    }
+  }
+  ~TempPack() { fs::remove_all(top_); }
+  std::string dir() const { return (top_ / "pack").string(); }
+  std::string sounds() const { return (top_ / "sounds").string(); }
+
+ private:
+  fs::path top_;
+};
+
+const char* kSquare = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+<rect width="10" height="10"/></svg>)";
+
+TEST(Content, ABrokenPackReportsFileLineAndFault) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* file;  // as reported: relative to the pack's parent folder ("" for the folder itself)
+    int line;
+    const char* says;
+  } rows[] = {
+      {"bad XML",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 5, "bad XML"},
+      {"an unknown element",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A"/>
+  <sprite name="B"/>
+</content>)"}},
+       "pack/main.xml", 4, "unknown element <sprite>"},
+      {"an unknown element in a key",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer>
+      <key frame="1"><image src="a.png"/></key>
+    </layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 5, "symbol \"A\": unknown element <image> in a <key>"},
+      {"an unknown attribute",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A"
+          colour="red"/>
+</content>)"}},
+       "pack/main.xml", 3, "<symbol>: unknown attribute \"colour\""},
+      {"an attribute that is not a number",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer><key frame="1"><place name="b" symbol="B" x="ten"/></key></layer>
+  </symbol>
+  <symbol name="B"/>
+</content>)"}},
+       "pack/main.xml", 4, "<place>: attribute \"x\" is not a number: \"ten\""},
+      {"a missing symbol",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer>
+      <key frame="1">
+        <place name="playbtn" symbol="PlayButon"/>
+      </key>
+    </layer>
+  </symbol>
+  <symbol name="PlayButton"/>
+</content>)"}},
+       "pack/main.xml", 6, "symbol \"A\": no symbol \"PlayButon\" (placed as \"playbtn\")"},
+      {"a duplicate symbol in another file",
+       {{"a.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A"/>
+</content>)"},
+        {"rooms/b.xml", R"(<content>
+
+  <symbol name="A"/>
+</content>)"}},
+       "pack/rooms/b.xml", 3, "duplicate symbol \"A\" (first in pack/a.xml:3)"},
+      {"a duplicate label",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A" frames="3">
+    <label frame="2" name="open"/>
+    <label frame="3" name="open"/>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 5, "symbol \"A\": duplicate label \"open\""},
+      {"keys out of order",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer name="door">
+      <key frame="3"/>
+      <key frame="2"/>
+    </layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 6, "symbol \"A\", layer \"door\": key frame 2 is not after the key before it"},
+      {"a key beyond the symbol's frames",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A" frames="3">
+    <layer><key frame="5"/></layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 3, "symbol \"A\" has 3 frames but a key or label on frame 5"},
+      {"a missing drawing file",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A" src="gone.svg"/>
+</content>)"}},
+       "pack/main.xml", 3, "drawing \"gone.svg\" not found (pack/gone.svg)"},
+      {"a drawing that is not SVG",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer><key frame="1">
+      <draw src="bad.svg"/>
+    </key></layer>
+  </symbol>
+</content>)"},
+        {"bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"}},
+       "pack/main.xml", 5, "pack/bad.svg: not valid SVG"},
+      {"a drawing without a size",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer><key frame="1">
+      <draw><svg><rect width="10" height="10"/></svg></draw>
+    </key></layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 5, "SVG has no size"},
+      {"a missing sound file",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A"/>
+  <sound id="puzzle fix" file="fix.wav"/>
+</content>)"}},
+       "pack/main.xml", 4, "sound \"puzzle fix\": no file"},
+      {"a symbol placing itself",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer><key frame="1">
+      <place name="again" symbol="A"/>
+    </key></layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 5, "symbol \"A\" places \"A\", which contains \"A\" again"},
+      {"two symbols placing each other",
+       {{"main.xml", R"(<content>
+  <stage root="A"/>
+  <symbol name="A">
+    <layer><key frame="1"><place name="b" symbol="B"/></key></layer>
+  </symbol>
+  <symbol name="B">
+    <layer><key frame="1"><place name="a" symbol="A"/></key></layer>
+  </symbol>
+</content>)"}},
+       "pack/main.xml", 7, "symbol \"B\" places \"A\", which contains \"B\" again"},
+      {"no <stage>",
+       {{"main.xml", R"(<content>
+  <symbol name="A"/>
+</content>)"}},
+       "", 0, "no <stage> element in the content pack"},
+      {"a second <stage>",
+       {{"a.xml", "<content><stage root=\"A\"/><symbol name=\"A\"/></content>"},
+        {"b.xml", "<content>\n<stage root=\"A\"/>\n</content>"}},
+       "pack/b.xml", 2, "a second <stage> (the first is in pack/a.xml)"},
+      {"a root symbol that does not exist",
+       {{"main.xml", R"(<content>
+  <symbol name="A"/>
+  <stage root="Main"/>
+</content>)"}},
+       "pack/main.xml", 3, "<stage>: no root symbol \"Main\""},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    TempPack pack(std::to_string(n++), row.files);
+    std::string file = *row.file ? row.file : pack.dir();
+    try {
+      loadContent(pack.dir(), pack.sounds());
+      ADD_FAILURE() << row.what << ": loaded";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.file(), file) << row.what << ": " << e.what();
+      EXPECT_EQ(e.line(), row.line) << row.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos) << row.what << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(file + ":" + std::to_string(row.line) + ": ", 0), 0u)
+          << row.what << ": the one line starts with file:line: " << e.what();
+    }
+  }
+}
+
+TEST(Content, AGoodPackOfSeveralFilesLoads) {
+  TempPack pack("good", {{"main.xml", R"(<content>
+  <stage root="A" width="640" height="360" fps="24"/>
+  <symbol name="A" frames="4" rest="stop">
+    <label frame="4" name="end"/>
+    <layer name="back" depth="1"><key frame="1"><draw src="art/square.svg"/></key></layer>
+  </symbol>
+  <sound id="puzzle fix" file="fix.wav"/>
+</content>)"},
+                         {"more/extra.xml", R"(<content>
+  <layers symbol="A">
+    <layer name="front" depth="0"><key frame="2"><draw src="../art/square.svg" x="5"/></key></layer>
+  </layers>
+</content>)"},
+                         {"art/square.svg", kSquare}});
+  std::ofstream(fs::path(pack.sounds()) / "fix.wav") << "RIFF";
+  auto lib = loadContent(pack.dir(), pack.sounds());
+  EXPECT_EQ(lib->stage().width, 640);
+  EXPECT_EQ(lib->stage().fps, 24);
+  const SymbolDef& a = lib->root();
+  EXPECT_EQ(a.frames, 4);
+  EXPECT_TRUE(a.restStopped);
+  ASSERT_EQ(a.layers.size(), 2u);
+  EXPECT_EQ(a.layers[0].name, "front") << "depth 0 stacks below depth 1, whatever file it came from";
+  EXPECT_EQ(a.layers[0].keys[0].elements[0].drawing, a.layers[1].keys[0].elements[0].drawing)
+      << "one file, one drawing";
+  ASSERT_EQ(lib->sounds().size(), 1u);
+  EXPECT_EQ(lib->sounds()[0].id, "puzzle fix");
+}
+
+}  // namespace
+}  // namespace he::runtime_test
