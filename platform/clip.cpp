@@ -105,7 +105,9 @@ std::string Clip::currentLabel() const { return symbol_ ? symbol_->labelAtOrBefo
 
 int Clip::frameOfLabel(const std::string& label) const {
   int f = symbol_ ? symbol_->frameOf(label) : 0;
-  if (!f) stage_->fault("no label \"" + label + "\" in `" + path() + "` (" + (symbol_ ? symbol_->name : "no symbol") + ")");
+  if (!f)
+    stage_->fault("no label \"" + label + "\" in `" + (parent_ ? path() : std::string("root")) + "` (" +
+                  (symbol_ ? symbol_->name : "no symbol") + ")");
   return f;
 }
 
@@ -121,8 +123,8 @@ void Clip::gotoAndPlay(const std::string& label) {
 void Clip::gotoFrame(int frame, bool andPlay) {
   if (frame < 1 || frame > totalFrames()) {
     stage_->fault("frame " + std::to_string(frame) + " out of range 1.." + std::to_string(totalFrames()) +
-                  " in `" + path() + "`");
-    frame = std::clamp(frame, 1, totalFrames());
+                  " in `" + (parent_ ? path() : std::string("root")) + "`; the goto does nothing");
+    return;
   }
   playing_ = andPlay;
   enterFrame(frame);

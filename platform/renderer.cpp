@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "clip.h"
 #include "stage.h"
@@ -183,12 +184,14 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
       const Drawing& d = *c.drawing_;
       int pw = std::max(1, static_cast<int>(std::ceil(d.bounds().w * sx - 0.01)));
       int ph = std::max(1, static_cast<int>(std::ceil(d.bounds().h * sy - 0.01)));
-      std::string key = "d" + std::to_string(d.id()) + ":" + std::to_string(pw) + "x" + std::to_string(ph);
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
+      std::string key = buf;
       if (glowPass && glow) {
         int rx = std::max(1, static_cast<int>(std::lround(glow->blurX * sx))),
             ry = std::max(1, static_cast<int>(std::lround(glow->blurY * sy)));
-        std::string gk = key + ":g" + std::to_string(glow->color) + ":" + std::to_string(rx) + ":" + std::to_string(ry) +
-                         ":" + std::to_string(glow->strength) + ":" + std::to_string(glow->alpha);
+        std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", key.c_str(), glow->color, rx, ry, glow->strength, glow->alpha);
+        std::string gk = buf;
         Entry* e = cached(gk);
         if (!e) e = upload(gk, glowOf(d.rasterise(pw / d.bounds().w, ph / d.bounds().h), *glow, rx, ry));
         Point o = t.apply({d.bounds().x, d.bounds().y});

@@ -30,7 +30,8 @@ TEST(Clock, OneTickRunsItsPhasesInOrder) {
     rt.trace.push_back("timer: main on " + mainFrame());
     rt.at("kid").gotoAndStop(2);  // its script runs right after this callback
   });
-  st.on(EventType::EnterFrame, "phase", [&](Event&) { rt.trace.push_back("enterFrame: main on " + mainFrame()); });
+  st.on(EventType::EnterFrame, "phase",
+        [&](Event&) { rt.trace.push_back("enterFrame: main on " + mainFrame()); });
   st.tween(rt.at("kid"), TweenDef{.seconds = 0.1, .x = 50.0}, [&] {
     rt.trace.push_back("tween done: main on " + mainFrame() + ", kid.x=" + num(rt.at("kid").x()));
   });
@@ -116,7 +117,8 @@ TEST(Clock, TweensStepEachFrameAndCompleteOnce) {
       doneAfter.push_back(done);
     }
     EXPECT_EQ(xs, row.xs) << row.what;
-    EXPECT_EQ(doneAfter, (std::vector<int>{0, 0, 1, 1})) << row.what << ": the completion runs once, at the end";
+    EXPECT_EQ(doneAfter, (std::vector<int>{0, 0, 1, 1}))
+        << row.what << ": the completion runs once, at the end";
     EXPECT_EQ(kid.y(), 7) << row.what << ": a property without a target is left alone";
     EXPECT_FALSE(rt.stage().tweening(kid)) << row.what;
   }

@@ -114,8 +114,9 @@ TEST(Events, TapAndClick) {
     rt.stage().pointerDown(row.x1, row.y1);
     rt.stage().pointerMove(row.x2, row.y2);
     rt.stage().pointerUp(row.x2, row.y2);
-    EXPECT_EQ(joined(rt.take()), row.events) << "stage " << row.w << "x" << row.h << ", press (" << row.x1 << ", "
-                                             << row.y1 << "), release (" << row.x2 << ", " << row.y2 << ")";
+    EXPECT_EQ(joined(rt.take()), row.events)
+        << "stage " << row.w << "x" << row.h << ", press (" << row.x1 << ", " << row.y1 << "), release ("
+        << row.x2 << ", " << row.y2 << ")";
   }
 }
 
@@ -183,11 +184,13 @@ TEST(Events, StageListenersHearThePointerThroughALock) {
   rt.start();
   rt.root().setMouseEnabled(false);
   rt.root().setMouseChildren(false);
-  for (EventType t : {EventType::PointerDown, EventType::PointerUp, EventType::TouchBegin, EventType::TouchEnd}) {
+  for (EventType t :
+       {EventType::PointerDown, EventType::PointerUp, EventType::TouchBegin, EventType::TouchEnd}) {
     rt.stage().on(t, "stage", [&rt](Event& e) {
       rt.trace.push_back(std::string("stage:") + eventName(e.type) + " at " + std::to_string(int(e.stageX)));
     });
-    rt.at("a").on(t, "a", [&rt](Event& e) { rt.trace.push_back(std::string("a:") + eventName(e.type)); });
+    rt.at("a").on(t, "a",
+                  [&rt](Event& e) { rt.trace.push_back(std::string("a:") + eventName(e.type)); });
   }
   rt.stage().pointerDown(50, 50);
   rt.stage().pointerUp(50, 50);
@@ -220,10 +223,10 @@ TEST(Events, DragKeepsTheGrabOffsetAndStaysInItsBounds) {
     rt.stage().pointerDown(30, 180);
     for (const auto& row : rows) {
       rt.stage().pointerMove(row.px, row.py);
-      EXPECT_EQ(knob.x(), bounded ? row.lineX : row.freeX) << (bounded ? "on the line" : "free") << ", pointer at ("
-                                                           << row.px << ", " << row.py << ")";
-      EXPECT_EQ(knob.y(), bounded ? row.lineY : row.freeY) << (bounded ? "on the line" : "free") << ", pointer at ("
-                                                           << row.px << ", " << row.py << ")";
+      const std::string at = std::string(bounded ? "on the line" : "free") + ", pointer at (" +
+                             std::to_string(row.px) + ", " + std::to_string(row.py) + ")";
+      EXPECT_EQ(knob.x(), bounded ? row.lineX : row.freeX) << at;
+      EXPECT_EQ(knob.y(), bounded ? row.lineY : row.freeY) << at;
     }
     rt.stage().pointerUp(-50, 100);
     double x = knob.x(), y = knob.y();

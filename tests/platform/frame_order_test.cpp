@@ -47,7 +47,8 @@ TEST(FrameOrder, ChildrenAreSetUpBeforeTheFrameScriptOfTheirParent) {
       r.clip().stop();
     });
     rt.onFrame("Part", 1, [&](Recorder& r) {
-      if (row.way == Way::ChildMovesParent && r.clip().name() == "first") r.clip().parent()->gotoAndStop(3);
+      if (row.way == Way::ChildMovesParent && r.clip().name() == "first")
+        r.clip().parent()->gotoAndStop(3);
     });
     rt.start();
     rt.handle([&] { rt.root().addChild(rt.stage().instantiate("Flow", "flow")); });

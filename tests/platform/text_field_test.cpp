@@ -21,7 +21,8 @@ void tapAt(Runtime& rt, double x, double y) {
 // Every text change and focus-in, as "field:event", heard on the root as they bubble.
 void listen(Runtime& rt) {
   for (EventType t : {EventType::TextChange, EventType::FocusIn})
-    rt.root().on(t, "log", [&rt](Event& e) { rt.trace.push_back(e.target->name() + ":" + eventName(e.type)); });
+    rt.root().on(t, "log",
+                 [&rt](Event& e) { rt.trace.push_back(e.target->name() + ":" + eventName(e.type)); });
 }
 
 TEST(TextField, ThePlayersEditsKeepToTheFieldsRestrictionAndLength) {

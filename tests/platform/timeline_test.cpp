@@ -213,7 +213,8 @@ TEST(Timeline, MotionTweensInterpolateBetweenKeys) {
     rt.handle([&] { rt.root().gotoAndStop(row.frame); });
     const double want[] = {row.linear, row.in, row.out, row.inout, row.step};
     const char* names[] = {"linear", "in", "out", "inout", "step"};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(rt.at(names[i]).x(), want[i], 1e-9) << names[i] << " on frame " << row.frame;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(rt.at(names[i]).x(), want[i], 1e-9) << names[i] << " on frame " << row.frame;
   }
   // Every property moves, not only x: frame 3 is half way.
   rt.handle([&] { rt.root().gotoAndStop(3); });
