@@ -382,35 +382,10 @@ bool Clip::hitTestObject(const Clip& other) const { return bounds(nullptr).inter
 
 // ------------------------------------------------------------------ events
 
-void Clip::on(EventType t, const std::string& key, Handler h) {
-  auto& list = handlers_[t];
-  for (auto& [k, fn] : list)
-    if (k == key) {
-      fn = std::move(h);
-      return;
-    }
-  list.emplace_back(key, std::move(h));
-}
-
-void Clip::off(EventType t, const std::string& key) {
-  auto it = handlers_.find(t);
-  if (it == handlers_.end()) return;
-  auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; }), list.end());
-}
-
-bool Clip::has(EventType t, const std::string& key) const {
-  auto it = handlers_.find(t);
-  if (it == handlers_.end()) return false;
-  for (const auto& p : it->second)
-    if (p.first == key) return true;
-  return false;
-}
-
-bool Clip::hasAny(EventType t) const {
-  auto it = handlers_.find(t);
-  return it != handlers_.end() && !it->second.empty();
-}
+void Clip::on(EventType t, const std::string& key, Handler h) { handlers_.on(t, key, std::move(h)); }
+void Clip::off(EventType t, const std::string& key) { handlers_.off(t, key); }
+bool Clip::has(EventType t, const std::string& key) const { return handlers_.has(t, key); }
+bool Clip::hasAny(EventType t) const { return handlers_.any(t); }
 
 void Clip::startDrag(std::optional<Rect> b) {
   Point p = stage_->pointer();

@@ -183,7 +183,7 @@ class Clip : public std::enable_shared_from_this<Clip> {
   std::shared_ptr<Drawing> drawing_;
   std::unique_ptr<TextField> text_;
   std::unique_ptr<Behaviour> behaviour_;
-  std::map<EventType, std::vector<std::pair<std::string, Handler>>> handlers_;
+  HandlerTable handlers_;
 };
 
 }  // namespace he

@@ -1,8 +1,12 @@
 // Events of the display list and the stage.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace he {
 
@@ -42,6 +46,46 @@ struct Event {
 };
 
 using Handler = std::function<void(Event&)>;
+
+// Handlers by event type, each under a key: adding a key twice keeps one handler (the latest).
+class HandlerTable {
+ public:
+  using List = std::vector<std::pair<std::string, Handler>>;
+
+  void on(EventType t, const std::string& key, Handler h) {
+    auto& list = lists_[t];
+    for (auto& [k, fn] : list)
+      if (k == key) {
+        fn = std::move(h);
+        return;
+      }
+    list.emplace_back(key, std::move(h));
+  }
+  void off(EventType t, const std::string& key) {
+    auto it = lists_.find(t);
+    if (it == lists_.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; }), list.end());
+  }
+  bool has(EventType t, const std::string& key) const {
+    auto it = lists_.find(t);
+    return it != lists_.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](const auto& p) { return p.first == key; });
+  }
+  bool any(EventType t) const {
+    auto it = lists_.find(t);
+    return it != lists_.end() && !it->second.empty();
+  }
+  // A copy to iterate over while handlers add and remove handlers.
+  List snapshot(EventType t) const {
+    auto it = lists_.find(t);
+    return it == lists_.end() ? List{} : it->second;
+  }
+  void clear() { lists_.clear(); }
+
+ private:
+  std::map<EventType, List> lists_;
+};
 
 const char* eventName(EventType t);
 

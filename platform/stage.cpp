@@ -248,33 +248,13 @@ void Stage::fault(const std::string& message) {
 
 // ------------------------------------------------------------------ listeners and dispatch
 
-void Stage::on(EventType t, const std::string& key, Handler h) {
-  auto& list = listeners_[t];
-  for (auto& [k, fn] : list)
-    if (k == key) {
-      fn = std::move(h);
-      return;
-    }
-  list.emplace_back(key, std::move(h));
-}
-
-void Stage::off(EventType t, const std::string& key) {
-  auto it = listeners_.find(t);
-  if (it == listeners_.end()) return;
-  auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; }), list.end());
-}
-
-bool Stage::has(EventType t, const std::string& key) const {
-  auto it = listeners_.find(t);
-  if (it == listeners_.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(), [&](const auto& p) { return p.first == key; });
-}
+void Stage::on(EventType t, const std::string& key, Handler h) { listeners_.on(t, key, std::move(h)); }
+void Stage::off(EventType t, const std::string& key) { listeners_.off(t, key); }
+bool Stage::has(EventType t, const std::string& key) const { return listeners_.has(t, key); }
 
 void Stage::dispatchStage(Event& e) {
-  auto it = listeners_.find(e.type);
-  if (it == listeners_.end()) return;
-  auto copy = it->second;  // handlers may add or remove listeners
+  if (!listeners_.any(e.type)) return;
+  auto copy = listeners_.snapshot(e.type);  // handlers may add or remove listeners
   Busy busy(*this);
   for (auto& [key, fn] : copy) {
     if (!has(e.type, key)) continue;
@@ -292,9 +272,8 @@ void Stage::dispatch(Clip* target, Event& e) {
   for (Clip* c = target; c; c = c->parent_) chain.push_back(c->shared_from_this());
   Busy busy(*this);
   for (auto& c : chain) {
-    auto it = c->handlers_.find(e.type);
-    if (it == c->handlers_.end() || it->second.empty()) continue;
-    auto copy = it->second;
+    if (!c->handlers_.any(e.type)) continue;
+    auto copy = c->handlers_.snapshot(e.type);
     for (auto& [key, fn] : copy) {
       if (!c->has(e.type, key)) continue;
       e.currentTarget = c.get();

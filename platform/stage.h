@@ -206,7 +206,7 @@ class Stage {
   TweenId nextTween_ = 1;
   std::deque<Script> scripts_;
   int drainDepth_ = 0;
-  std::map<EventType, std::vector<std::pair<std::string, Handler>>> listeners_;
+  HandlerTable listeners_;
 
   Point pointer_;
   bool pressed_ = false;

@@ -1,5 +1,7 @@
 // The scene's heads-up display: the clock, the pause toggle, the help menu with its instructions
 // and volume entries, the end of the game, and sound requests.
+#include <cstdio>
+
 #include "app/shell.h"
 #include "scene/scene.h"
 #include "platform/text_field.h"
@@ -9,14 +11,16 @@ namespace he {
 
 namespace {
 constexpr double kInstructionsClosedY = -470;
-}
 
-std::string Sym312456bol1_135::clockText(int seconds) {
-  int s = seconds % 60, m = seconds / 60;
-  std::string ss = s < 10 ? "0" + std::to_string(s) : std::to_string(s);
-  std::string mm = m < 10 ? "0" + std::to_string(m) : std::to_string(m);
-  return mm + ":" + ss;
+// "0" before a number under 10: 7 -> "07", 42 -> "42", 100 -> "100".
+std::string twoDigits(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
 }
+}  // namespace
+
+std::string Sym312456bol1_135::clockText(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
 
 void Sym312456bol1_135::startClock() {
   if (Clip* p = get("pausemc")) p->setVisible(false);
@@ -34,9 +38,9 @@ void Sym312456bol1_135::gtimefun() {
   if (shell().Pause) return;
   ++MyVar::gcount;
   sec = MyVar::gcount % 60;
-  ssec = sec < 10 ? "0" + std::to_string(sec) : std::to_string(sec);
+  ssec = twoDigits(sec);
   min = MyVar::gcount / 60;
-  smin = min < 10 ? "0" + std::to_string(min) : std::to_string(min);
+  smin = twoDigits(min);
   if (Clip* t = clip().child("times"); t && t->text()) t->text()->setText(smin + ":" + ssec);
 }
 
