@@ -104,10 +104,12 @@ class ContentLoader {
     throw ContentError(doc_.path, doc_.lineOf(n.offset_debug()), what);
   }
 
+  // A path as messages show it: from the content folder's parent ("content/shell/shell.xml").
+  // Lexical only: the loader touches the disk just to read what it loads.
   std::string rel(const fs::path& p) const {
-    std::error_code ec;
-    auto r = fs::relative(p, fs::path(dir_).parent_path(), ec);
-    return ec ? p.string() : r.string();
+    fs::path base = fs::path(dir_).lexically_normal().parent_path();
+    fs::path r = p.lexically_normal().lexically_relative(base);
+    return r.empty() ? p.string() : r.string();
   }
 
   void allowAttrs(const pugi::xml_node& n, std::initializer_list<const char*> names) {
@@ -213,7 +215,7 @@ class ContentLoader {
 
   std::shared_ptr<Drawing> loadDrawing(const pugi::xml_node& n, const std::string& src) {
     fs::path p = folder_ / src;
-    std::string key = fs::weakly_canonical(p).string();
+    std::string key = p.lexically_normal().string();
     if (auto it = drawings_.find(key); it != drawings_.end()) return it->second;
     std::ifstream in(p, std::ios::binary);
     if (!in) fail(n, "drawing \"" + src + "\" not found (" + rel(p) + ")");
