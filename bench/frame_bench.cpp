@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/game.h"
 #include "build_settings.h"
 #include "platform/renderer.h"
@@ -72,6 +75,33 @@ void BM_StartScreenRender(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartScreenRender)->Unit(benchmark::kMillisecond);
+
+// The frame that first shows a view (here "f1", coming from "main"), drawn with an empty
+// cache: with the pictures prepared in the background while "main" was on screen (1), or
+// without (0).
+void BM_FirstFrameOfANewView(benchmark::State& state) {
+  StartScreen s;
+  Clip* shell = s.stage->root().child("gameAll");
+  shell->gotoAndStop("game");
+  for (int i = 0; i < 90; ++i) {
+    s.http->poll();
+    s.stage->advance(s.stage->frameMs());
+  }
+  Clip* scene = shell->child("games");
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene->gotoAndStop("main");
+    if (!state.range(0)) s.stage->takePrefetches();  // nothing prepared ahead
+    s.renderer = std::make_unique<Renderer>(s.sdl);
+    s.renderer->draw(*s.stage);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    s.renderer->absorbPrepared();  // what a window does in the frames between
+    state.ResumeTiming();
+    scene->gotoAndStop("f1");
+    s.renderer->draw(*s.stage);
+  }
+}
+BENCHMARK(BM_FirstFrameOfANewView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace he

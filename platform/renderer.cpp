@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "clip.h"
 #include "stage.h"
@@ -66,10 +67,50 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {}
+// The size in pixels a drawing is shown at under `t`, and its cache key.
+struct Shown {
+  int pw, ph;
+  std::string key;
+};
+static Shown shown(const Drawing& d, const Transform& t) {
+  int pw = std::max(1, static_cast<int>(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
+  int ph = std::max(1, static_cast<int>(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
+  return {pw, ph, buf};
+}
+
+Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  pool_ = std::make_unique<RasterPool>(std::clamp(cores - 1, 1, 3));
+}
 
 Renderer::~Renderer() {
+  pool_.reset();
   for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
+}
+
+void Renderer::absorbPrepared() {
+  for (auto& [key, raster] : pool_->takeFinished())
+    if (!cache_.count(key)) upload(key, raster);
+}
+
+void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth) {
+  if (depth > 8) return;
+  for (const auto& layer : s.layers) {
+    const KeyDef* k = layer.keyAt(frame);
+    if (!k) continue;
+    for (const auto& e : k->elements) {
+      if (!e.visible || e.at.alpha <= 0) continue;
+      Transform et = t * Transform::of(e.at.x, e.at.y, e.at.scaleX, e.at.scaleY, e.at.rotation);
+      if (e.kind == ElementDef::Kind::Draw) {
+        Shown sh = shown(*e.drawing, et);
+        if (!cache_.count(sh.key)) pool_->request(e.drawing, sh.pw, sh.ph, sh.key);
+      } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
+        prefetch(*e.symbol, 1, et, depth + 1);
+      }
+    }
+  }
 }
 
 Renderer::Entry* Renderer::cached(const std::string& key) {
@@ -141,8 +182,13 @@ void Renderer::draw(Stage& stage) {
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_RenderClear(sdl_);
   clips_.clear();
+  absorbPrepared();
   if (stage.root_) drawClip(*stage.root_, Transform{}, 1.0, false, nullptr);
   drawClip(*stage.overlay_, Transform{}, 1.0, false, nullptr);
+  // What the game expects to show next is drawn in the background, after this frame.
+  for (const auto& p : stage.takePrefetches())
+    if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
+      prefetch(*c->symbol(), p.frame, c->globalTransform(), 0);
   trim();
 }
 
@@ -182,18 +228,17 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
   switch (c.kind_) {
     case Clip::Kind::Shape: {
       const Drawing& d = *c.drawing_;
-      int pw = std::max(1, static_cast<int>(std::ceil(d.bounds().w * sx - 0.01)));
-      int ph = std::max(1, static_cast<int>(std::ceil(d.bounds().h * sy - 0.01)));
+      Shown sh = shown(d, t);
+      const int pw = sh.pw, ph = sh.ph;
+      const std::string& key = sh.key;
       char buf[96];
-      std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
-      std::string key = buf;
       if (glowPass && glow) {
         int rx = std::max(1, static_cast<int>(std::lround(glow->blurX * sx))),
             ry = std::max(1, static_cast<int>(std::lround(glow->blurY * sy)));
         std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", key.c_str(), glow->color, rx, ry, glow->strength, glow->alpha);
         std::string gk = buf;
         Entry* e = cached(gk);
-        if (!e) e = upload(gk, glowOf(d.rasterise(pw / d.bounds().w, ph / d.bounds().h), *glow, rx, ry));
+        if (!e) e = upload(gk, glowOf(d.rasterisePixels(pw, ph), *glow, rx, ry));
         Point o = t.apply({d.bounds().x, d.bounds().y});
         if (e) {
           SDL_FRect dst{static_cast<float>(o.x - rx), static_cast<float>(o.y - ry), static_cast<float>(e->w),
@@ -203,7 +248,10 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
         }
       } else if (!glowPass) {
         Entry* e = cached(key);
-        if (!e) e = upload(key, d.rasterise(pw / d.bounds().w, ph / d.bounds().h));
+        if (!e) {
+          auto ready = pool_->take(key);
+          e = upload(key, ready ? *ready : d.rasterisePixels(pw, ph));
+        }
         blit(e, d.bounds(), 0);
       }
       break;

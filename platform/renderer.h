@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <memory>
+
+#include "raster_pool.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -16,6 +20,7 @@ class Stage;
 class Clip;
 struct Transform;
 struct Raster;
+struct SymbolDef;
 
 class Renderer {
  public:
@@ -27,6 +32,9 @@ class Renderer {
   // Draws everything on the stage into the renderer's target (no present).
   void draw(Stage& stage);
   std::uint64_t renders() const { return renders_; }
+  // Between frames: turns pictures finished in the background into textures, so that the frame
+  // that shows them has nothing left to do.
+  void absorbPrepared();
   // Writes the current target as PNG; false on failure.
   bool savePng(const std::string& path, int w, int h);
 
@@ -41,6 +49,7 @@ class Renderer {
   Entry* upload(const std::string& key, const Raster& r);
   Entry* cached(const std::string& key);
   void trim();
+  void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth);
   void pushClip(double x, double y, double w, double h);
   void popClip();
 
@@ -52,6 +61,7 @@ class Renderer {
   struct ClipRect { int x, y, w, h; bool on; };
   std::vector<ClipRect> clips_;
   Stage* stage_ = nullptr;
+  std::unique_ptr<RasterPool> pool_;
 };
 
 }  // namespace he

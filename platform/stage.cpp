@@ -239,6 +239,10 @@ void Stage::drainScripts() {
   --drainDepth_;
 }
 
+void Stage::prefetch(Clip& clip, int frame) {
+  if (clip.symbol() && frame >= 1 && frame <= clip.totalFrames()) prefetches_.push_back({clip.weak_from_this(), frame});
+}
+
 void Stage::fault(const std::string& message) {
   if (faultSeen_.insert(message).second) {
     std::fprintf(stderr, "house-escape: %s\n", message.c_str());

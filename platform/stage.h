@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clip.h"
@@ -133,6 +134,15 @@ class Stage {
   bool needsRender() const { return dirty_; }
   void markDirty() { dirty_ = true; }
   void markDrawn() { dirty_ = false; }
+  // Asks the renderer to prepare, in the background, the drawings `clip` will show on `frame`
+  // (a view the player may go to next). Costs nothing visible; prepared pictures wait in a cache.
+  void prefetch(Clip& clip, int frame);
+  struct Prefetch {
+    std::weak_ptr<Clip> clip;
+    int frame;
+  };
+  std::vector<Prefetch> takePrefetches() { return std::exchange(prefetches_, {}); }
+
   // A display-list overlay drawn above the root (the runtime's own prompts).
   Clip* overlay() const { return overlay_.get(); }
 
@@ -217,6 +227,7 @@ class Stage {
   std::optional<Drag> drag_;
   std::weak_ptr<Clip> focus_;
 
+  std::vector<Prefetch> prefetches_;
   std::vector<std::string> faults_;
   std::set<std::string> faultSeen_;
   friend class Renderer;

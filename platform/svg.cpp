@@ -140,21 +140,40 @@ static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, doub
 }
 
 Raster Drawing::rasterise(double sx, double sy) const {
+  return rasterisePixels(std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01))),
+                         std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01))));
+}
+
+Raster Drawing::rasterisePixels(int pw, int ph) const {
+  parse();  // reported once by whoever parsed it first; an unreadable drawing shows nothing
+  return rasteriseWith(handle_, pw, ph);
+}
+
+Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
   Raster r;
-  r.width = std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01)));
-  r.height = std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01)));
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
-  if (!parse().empty() || !handle_) {
-    // Reported once by whoever parsed it; an unreadable drawing shows nothing.
-    cairo_surface_destroy(surf);
+  r.width = std::max(1, pw);
+  r.height = std::max(1, ph);
+  if (!handle) {
     r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
     return r;
   }
-  renderInto(static_cast<RsvgHandle*>(handle_), surf, bounds_,
-             r.width / bounds_.w, r.height / bounds_.h);
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
+  renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, r.width / bounds_.w, r.height / bounds_.h);
   r = rasterFromCairo(surf);
   cairo_surface_destroy(surf);
   return r;
+}
+
+void* Drawing::newHandle() const {
+  try {
+    return parseRsvg(data_, source_);
+  } catch (const std::runtime_error&) {
+    return nullptr;
+  }
+}
+
+void Drawing::freeHandle(void* handle) {
+  if (handle) g_object_unref(static_cast<RsvgHandle*>(handle));
 }
 
 void Drawing::buildHitMask() const {

@@ -34,6 +34,14 @@ class Drawing {
 
   // Renders the drawing scaled by (sx, sy) into an image of the scaled bounds' size.
   Raster rasterise(double sx, double sy) const;
+  // Renders it into an image of pw × ph pixels (the size the renderer shows it at).
+  Raster rasterisePixels(int pw, int ph) const;
+
+  // For other threads: a librsvg handle of their own (nullptr when the SVG does not parse), the
+  // same rendering with it, and its release. A handle is used by one thread at a time.
+  void* newHandle() const;
+  Raster rasteriseWith(void* handle, int pw, int ph) const;
+  static void freeHandle(void* handle);
 
   // Whether the drawn shape covers the local point, whatever its opacity: fill="none" and
   // unpainted areas do not hit, a transparent fill does.

@@ -44,6 +44,7 @@ void Sym312456bol1_135::roomHotspots(const std::string& view) {
       if (Clip* md2 = md1->need("md2")) md2->gotoAndPlay(2);
     }
   }
+  std::vector<std::string> next;  // the close-ups the player may open from here
   for (const auto& row : kHotspots) {
     if (view != row.view) continue;
     Clip* spot = get(row.name);
@@ -55,6 +56,7 @@ void Sym312456bol1_135::roomHotspots(const std::string& view) {
       continue;
     }
     spot->setButtonMode(true);
+    next.push_back(std::string(row.name) == "mc28" && MyVar::vballs ? "f28" : row.shows);
     const HotspotRow* r = &row;
     spot->on(EventType::Tap, key, [this, r, key](Event& e) {
       if (e.currentTarget) e.currentTarget->off(EventType::Tap, key);
@@ -63,6 +65,7 @@ void Sym312456bol1_135::roomHotspots(const std::string& view) {
       showView(to);
     });
   }
+  prefetchViews(next);
 }
 
 void Sym312456bol1_135::closebtnfun() {

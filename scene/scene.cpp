@@ -161,6 +161,7 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       if (l) arm(left, EventType::Tap, "leftbtnFun", &Sym312456bol1_135::leftbtnFun);
       if (r) arm(right, EventType::Tap, "rightbtnFun", &Sym312456bol1_135::rightbtnFun);
       SwipeAndTap();
+      prefetchViews({leftOf(view), rightOf(view)});
       roomHotspots(view);
       break;
     }
@@ -170,6 +171,7 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       down->setVisible(true);
       arm(down, EventType::Tap, "downbtnFun", &Sym312456bol1_135::downbtnFun);
       SwipeAndTap();
+      prefetchViews({downTarget(view)});
       break;
     case ViewKind::Popup:
       left->setVisible(false);
@@ -178,6 +180,11 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       arm("closebtn", EventType::Tap, "closebtnfun", &Sym312456bol1_135::closebtnfun);
       break;
   }
+}
+
+void Sym312456bol1_135::prefetchViews(const std::vector<std::string>& labels) {
+  for (const auto& l : labels)
+    if (int f = l.empty() ? 0 : clip().symbol()->frameOf(l)) stage().prefetch(clip(), f);
 }
 
 // ------------------------------------------------------------------ arrows

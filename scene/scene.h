@@ -95,6 +95,8 @@ class Sym312456bol1_135 final : public Behaviour {
   void startUp();
   void viewSetUp(int frame);
   void roomHotspots(const std::string& view);
+  // Has the pictures of views the player may go to next prepared in the background.
+  void prefetchViews(const std::vector<std::string>& labels);
   void loadingPoll();
   void iconSetUp();
   void barSetUp();

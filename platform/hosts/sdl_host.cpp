@@ -155,6 +155,8 @@ class WindowTarget final : public SteppedTarget {
       renderer_.draw(*s_.stage);
       SDL_RenderPresent(sdl_);
       s_.stage->markDrawn();
+    } else {
+      renderer_.absorbPrepared();
     }
   }
 
@@ -245,6 +247,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
           renderer.draw(*session->stage);
           SDL_RenderPresent(r);
           session->stage->markDrawn();
+        } else {
+          renderer.absorbPrepared();
         }
       }
       status = life.exitCode;

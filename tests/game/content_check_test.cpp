@@ -51,7 +51,7 @@ std::string check(const Library& lib, const Need& n, const std::string& path) {
 
 std::vector<std::string> numbered(const char* prefix, int from, int to, const char* suffix = "") {
   std::vector<std::string> out;
-  for (int i = from; i <= to; ++i) out.push_back(prefix + std::to_string(i) + suffix);
+  for (int i = from; i <= to; ++i) out.push_back(std::string(prefix).append(std::to_string(i)).append(suffix));
   return out;
 }
 
@@ -105,14 +105,17 @@ TEST(ContentPack, LoadsAndHoldsWhatTheBehavioursNeed) {
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->frames, 40);
   EXPECT_EQ(scene->frameOf("main"), 2);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(scene->frameOf("f" + std::to_string(i)), i + 2);
-  for (int n = 6; n <= 40; ++n) EXPECT_EQ(scene->frameOf("f" + std::to_string(n - 2)), n);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(scene->frameOf(std::string("f").append(std::to_string(i))), i + 2);
+  for (int n = 6; n <= 40; ++n) EXPECT_EQ(scene->frameOf(std::string("f").append(std::to_string(n - 2))), n);
   // Every drawing parses in full (start-up reads only their sizes).
   for (const auto& [name, sym] : lib->symbols())
     for (const auto& layer : sym->layers)
       for (const auto& key : layer.keys)
-        for (const auto& e : key.elements)
-          if (e.drawing) EXPECT_EQ(e.drawing->parse(), "") << name;
+        for (const auto& e : key.elements) {
+          if (e.drawing) {
+            EXPECT_EQ(e.drawing->parse(), "") << name;
+          }
+        }
   // The eight sound effects and the music exist.
   for (const char* id : {"bg", "collect", "door", "fix", "key", "Arrowsnd", "correct", "type", "puzzle fix"}) {
     bool found = false;

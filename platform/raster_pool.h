@@ -1,0 +1,56 @@
+// Internal to the renderer: worker threads that rasterise drawings ahead of need, so that a
+// view shown for the first time finds its pictures ready instead of drawing them on the spot.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "svg.h"
+
+namespace he {
+
+class RasterPool {
+ public:
+  explicit RasterPool(int threads);
+  ~RasterPool();
+  RasterPool(const RasterPool&) = delete;
+  RasterPool& operator=(const RasterPool&) = delete;
+
+  // Queues `d` at pw × ph under `key`, unless that key is already queued, in work or done.
+  void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key);
+  // The raster for `key`: done ones at once; one in work is waited for; one still queued is
+  // taken back (the caller draws it itself). nullopt for a key never asked for.
+  std::optional<Raster> take(const std::string& key);
+  // Moves out every finished raster (to become textures).
+  std::vector<std::pair<std::string, Raster>> takeFinished();
+  bool known(const std::string& key) const;
+
+ private:
+  struct Job {
+    std::string key;
+    std::shared_ptr<const Drawing> drawing;
+    int pw, ph;
+  };
+  enum class State { Queued, Working, Done };
+  struct Slot {
+    State state = State::Queued;
+    Raster raster;
+  };
+  void work();
+
+  mutable std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::deque<Job> queue_;
+  std::unordered_map<std::string, Slot> slots_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace he

@@ -1,0 +1,59 @@
+// Pictures drawn ahead on worker threads are the pictures the main thread would draw.
+#include <gtest/gtest.h>
+
+#include "platform/raster_pool.h"
+
+namespace he {
+namespace {
+
+std::shared_ptr<Drawing> picture(const char* fill) {
+  std::string svg =
+      std::string("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30' viewBox='-20 -15 40 30'>"
+                  "<defs><linearGradient id='g'><stop offset='0' stop-color='#fff'/><stop offset='1' stop-color='") +
+      fill + "'/></linearGradient></defs><circle r='14' fill='url(#g)' opacity='0.8'/>"
+             "<text y='5' font-family='Lato' font-size='12'>A</text></svg>";
+  return Drawing::fromData(svg, "test.svg");
+}
+
+TEST(RasterPool, DrawsWhatTheMainThreadDraws) {
+  RasterPool pool(3);
+  std::vector<std::shared_ptr<Drawing>> ds = {picture("#d7263d"), picture("#3da35d"), picture("#7b4fbf")};
+  struct Size {
+    int w, h;
+  } sizes[] = {{40, 30}, {80, 60}, {133, 45}};
+  for (size_t i = 0; i < ds.size(); ++i)
+    for (const auto& s : sizes) pool.request(ds[i], s.w, s.h, std::to_string(i) + ":" + std::to_string(s.w));
+  for (size_t i = 0; i < ds.size(); ++i)
+    for (const auto& s : sizes) {
+      std::string key = std::to_string(i) + ":" + std::to_string(s.w);
+      auto r = pool.take(key);
+      if (!r) continue;  // still queued: taken back, the caller draws it
+      Raster here = ds[i]->rasterisePixels(s.w, s.h);
+      EXPECT_EQ(r->width, s.w);
+      EXPECT_EQ(r->height, s.h);
+      EXPECT_TRUE(r->rgba == here.rgba) << key;
+      EXPECT_FALSE(pool.known(key));
+    }
+  EXPECT_FALSE(pool.take("never asked"));
+}
+
+TEST(RasterPool, FinishedPicturesAreHandedOverOnce) {
+  RasterPool pool(1);
+  auto d = picture("#2e6fd8");
+  pool.request(d, 50, 40, "a");
+  pool.request(d, 50, 40, "a");  // asked twice: drawn once
+  ASSERT_TRUE(pool.take("a"));
+  EXPECT_FALSE(pool.take("a"));
+  pool.request(d, 20, 10, "b");
+  std::vector<std::pair<std::string, Raster>> done;
+  for (int i = 0; i < 2000 && done.empty(); ++i) {
+    done = pool.takeFinished();
+    if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].first, "b");
+  EXPECT_TRUE(pool.takeFinished().empty());
+}
+
+}  // namespace
+}  // namespace he
