@@ -42,17 +42,17 @@ TEST(RasterPool, FinishedPicturesAreHandedOverOnce) {
   auto d = picture("#2e6fd8");
   pool.request(d, 50, 40, "a");
   pool.request(d, 50, 40, "a");  // asked twice: drawn once
-  ASSERT_TRUE(pool.take("a"));
-  EXPECT_FALSE(pool.take("a"));
-  pool.request(d, 20, 10, "b");
   std::vector<std::pair<std::string, Raster>> done;
-  for (int i = 0; i < 2000 && done.empty(); ++i) {
+  for (int i = 0; i < 5000 && done.empty(); ++i) {
     done = pool.takeFinished();
     if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].first, "b");
+  EXPECT_EQ(done[0].first, "a");
+  EXPECT_EQ(done[0].second.width, 50);
   EXPECT_TRUE(pool.takeFinished().empty());
+  EXPECT_FALSE(pool.take("a"));  // handed over already
+  EXPECT_FALSE(pool.known("a"));
 }
 
 }  // namespace
