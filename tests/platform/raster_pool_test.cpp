@@ -1,6 +1,9 @@
 // Pictures drawn ahead on worker threads are the pictures the main thread would draw.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/raster_pool.h"
 
 namespace he {
@@ -23,17 +26,22 @@ TEST(RasterPool, DrawsWhatTheMainThreadDraws) {
   } sizes[] = {{40, 30}, {80, 60}, {133, 45}};
   for (size_t i = 0; i < ds.size(); ++i)
     for (const auto& s : sizes) pool.request(ds[i], s.w, s.h, std::to_string(i) + ":" + std::to_string(s.w));
+  // Give the workers time to start, so that most pictures come from them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int compared = 0;
   for (size_t i = 0; i < ds.size(); ++i)
     for (const auto& s : sizes) {
       std::string key = std::to_string(i) + ":" + std::to_string(s.w);
       auto r = pool.take(key);
       if (!r) continue;  // still queued: taken back, the caller draws it
+      ++compared;
       Raster here = ds[i]->rasterisePixels(s.w, s.h);
       EXPECT_EQ(r->width, s.w);
       EXPECT_EQ(r->height, s.h);
       EXPECT_TRUE(r->rgba == here.rgba) << key;
       EXPECT_FALSE(pool.known(key));
     }
+  EXPECT_GT(compared, 0);
   EXPECT_FALSE(pool.take("never asked"));
 }
 
