@@ -439,7 +439,7 @@ void Stage::updateOver() {
 
 // ------------------------------------------------------------------ hit testing
 
-Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent, const std::optional<Rect>& clipRect) const {
+Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent) const {
   if (!c.visible_) return nullptr;
   if (c.mask_ && !parent.applyBounds(*c.mask_).contains(p)) return nullptr;
   Transform t = parent * c.localTransform();
@@ -456,7 +456,7 @@ Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent, const std::opt
   }
   if (!c.mouseEnabled_ && !c.mouseChildren_) return nullptr;
   for (auto it = c.children_.rbegin(); it != c.children_.rend(); ++it) {
-    Clip* h = hitTestIn(**it, p, t, clipRect);
+    Clip* h = hitTestIn(**it, p, t);
     if (!h) continue;
     // A drawing is part of its clip; with mouseChildren off the clip takes its children's hits.
     if (h->kind_ == Clip::Kind::Shape || !c.mouseChildren_) {
@@ -469,9 +469,9 @@ Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent, const std::opt
 }
 
 Clip* Stage::hitTest(Point p) const {
-  if (Clip* h = hitTestIn(*overlay_, p, Transform{}, std::nullopt); h && h != overlay_.get()) return h;
+  if (Clip* h = hitTestIn(*overlay_, p, Transform{}); h && h != overlay_.get()) return h;
   if (!root_) return nullptr;
-  return hitTestIn(*root_, p, Transform{}, std::nullopt);
+  return hitTestIn(*root_, p, Transform{});
 }
 
 namespace {

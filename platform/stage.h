@@ -196,7 +196,7 @@ class Stage {
   void updateDrag();
   void updateOver();
   void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
-  Clip* hitTestIn(Clip& c, Point p, const Transform& parent, const std::optional<Rect>& clip) const;
+  Clip* hitTestIn(Clip& c, Point p, const Transform& parent) const;
   void focusNext();
 
   const Library& lib_;

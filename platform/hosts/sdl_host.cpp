@@ -181,7 +181,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     SDL_Quit();
     return 3;
   }
-  auto session = makeSession(opts, game, true);
+  // A scripted window records its sounds and addresses instead of playing and opening them.
+  auto session = makeSession(opts, game, opts.script.empty());
   if (!session) {
     SDL_Quit();
     return 2;

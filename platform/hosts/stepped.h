@@ -18,7 +18,6 @@ class SteppedTarget : public DriverTarget {
   RecordingSound& sound() override { return *s_.recordingSound; }
   RecordingLifecycle& lifecycle() override { return static_cast<RecordingLifecycle&>(*s_.lifecycle); }
   GameProbe& probe() override { return *s_.probe; }
-  Renderer& renderer() { return renderer_; }
 
   void step(double ms) override {
     clock_.step(ms, [this] { frameDone(); }, [this] { return lifecycle().exited; });
