@@ -1,8 +1,11 @@
 // Command line, and the parts of a session that both hosts share.
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "session.h"
 
@@ -18,12 +21,16 @@ constexpr const char* kUsage =
 
 std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices) {
   auto s = std::make_unique<Session>();
+  // The font configuration (which the first text drawn needs) is read while the pack loads.
+  std::thread fonts([] { FcInit(); });
   try {
     s->library = loadContent(opts.contentDir, opts.soundDir);
   } catch (const ContentError& e) {
+    fonts.join();
     std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
     return nullptr;
   }
+  fonts.join();
   game.registerBehaviours(s->behaviours);
   if (realServices) s->sound = makeMixerSound();
   if (!s->sound) {
