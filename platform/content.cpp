@@ -192,7 +192,7 @@ class ContentLoader {
   }
 
   void readStage(const pugi::xml_node& n) {
-    allowAttrs(n, {"root", "width", "height", "fps"});
+    allowAttrs(n, {"root", "width", "height", "fps", "icon"});
     if (!stageFile_.empty()) fail(n, "a second <stage> (the first is in " + stageFile_ + ")");
     stageFile_ = doc_.path;
     stageLine_ = doc_.lineOf(n.offset_debug());
@@ -200,6 +200,7 @@ class ContentLoader {
     lib_->stage_.width = num(n, "width", 800);
     lib_->stage_.height = num(n, "height", 480);
     lib_->stage_.fps = num(n, "fps", 30);
+    if (n.attribute("icon")) lib_->stage_.icon = loadDrawing(n, req(n, "icon"));
     if (lib_->stage_.width <= 0 || lib_->stage_.height <= 0 || lib_->stage_.fps <= 0 || lib_->stage_.fps > 240)
       fail(n, "<stage>: width, height and fps must be positive (fps at most 240)");
   }

@@ -112,6 +112,7 @@ struct SoundDef {
 
 struct StageDef {
   std::string root;
+  std::shared_ptr<Drawing> icon;  // the application's icon (the window's), if given
   double width = 800, height = 480;
   double fps = 30;
 };

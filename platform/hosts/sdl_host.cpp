@@ -6,6 +6,7 @@
 #include <string>
 #include <iostream>
 
+#include "../svg.h"
 #include "../text_field.h"
 #include "stepped.h"
 
@@ -198,6 +199,14 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     return 3;
   }
   SDL_SetWindowMinimumSize(win, 160, 96);
+  if (const auto& icon = session->library->stage().icon) {
+    Raster px = icon->rasterisePixels(64, 64);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
+                                                            SDL_PIXELFORMAT_ABGR8888)) {
+      SDL_SetWindowIcon(win, s);
+      SDL_FreeSurface(s);
+    }
+  }
   SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
