@@ -310,7 +310,6 @@ void Stage::pointerDown(double x, double y) {
   updateDrag();
   Clip* target = hitTest(pointer_);
   pressTargetRef_ = target ? target->weak_from_this() : std::weak_ptr<Clip>();
-  pressTarget_ = target;
   pressAt_ = pointer_;
   if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput()) setFocus(target);
   else setFocus(nullptr);
@@ -335,7 +334,6 @@ void Stage::pointerUp(double x, double y) {
   Clip* target = hitTest(pointer_);
   auto pressed = pressTargetRef_.lock();
   pressTargetRef_.reset();
-  pressTarget_ = nullptr;
   dispatchPointer(EventType::PointerUp, target, x, y);
   target = hitTest(pointer_);
   dispatchPointer(EventType::TouchEnd, target, x, y);

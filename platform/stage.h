@@ -106,7 +106,7 @@ class Stage {
   void textInput(const std::string& utf8);
   void setActive(bool active);
   Point pointer() const { return pointer_; }
-  bool pointerIsDown() const { return pressTarget_ != nullptr || pressed_; }
+  bool pointerIsDown() const { return pressed_; }
 
   // ---- focus of input fields
   void setFocus(Clip* field);
@@ -221,7 +221,6 @@ class Stage {
   Point pointer_;
   bool pressed_ = false;
   std::weak_ptr<Clip> pressTargetRef_;
-  Clip* pressTarget_ = nullptr;  // compared only, never dereferenced without the weak ref
   Point pressAt_;
   std::weak_ptr<Clip> over_;
   std::optional<Drag> drag_;
