@@ -9,8 +9,19 @@
 
 #include "../services.h"
 
+#if __has_include(<alsa/asoundlib.h>)
+#include <alsa/asoundlib.h>
+#define HE_HAVE_ALSA 1
+#endif
+
 namespace he {
 namespace {
+
+#ifdef HE_HAVE_ALSA
+// ALSA prints its own complaints (no sound card, no device) to the terminal while SDL probes
+// it; the game already says nothing and runs silent then.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 class MixerSound final : public SoundService {
  public:
@@ -87,6 +98,9 @@ class MixerSound final : public SoundService {
 }  // namespace
 
 std::unique_ptr<SoundService> makeMixerSound() {
+#ifdef HE_HAVE_ALSA
+  snd_lib_error_set_handler(quietAlsa);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
