@@ -204,7 +204,8 @@ void scaleToPeak(std::vector<double>& x, double target) {
 void normalise(std::vector<double>& x) { scaleToPeak(x, kPeak); }
 
 // The last steps of every effect: no DC or rumble, no click at either end, peak at -3 dBFS.
-Sound finishEffect(std::vector<double> x) {
+// `level` scales the normalised peak: a steady tone sounds louder than a struck one at the same peak.
+Sound finishEffect(std::vector<double> x, double level = 1.0) {
   Biquad highPass(Biquad::Kind::kHighPass, 30.0, 0.707);
   for (double& v : x) v = highPass.process(v);
   const std::size_t fadeIn = std::min(x.size(), framesFor(0.0015));
@@ -217,6 +218,7 @@ Sound finishEffect(std::vector<double> x) {
   }
   removeMean(x, 1);
   normalise(x);
+  for (double& v : x) v *= level;
   return Sound{1, std::move(x)};
 }
 
@@ -475,7 +477,8 @@ Sound makeType() {
     x[i] = shape * softSquare(kTwoPi * 1480.0 * t);
   }
   addStruck(x, 0.0, 3000.0, 0.25, {{1.0, 1.0, 0.003}}, 0.0003);
-  return finishEffect(std::move(x));
+  // A steady square rings louder than the struck sounds at the same peak: half as loud.
+  return finishEffect(std::move(x), 0.5);
 }
 
 // A puzzle solved: a bright brassy arpeggio up two octaves of C major, landing on a full chord
