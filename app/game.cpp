@@ -52,6 +52,14 @@ class Probe final : public GameProbe {
     return s->showViewDirect(label);
   }
 
+  std::string showScreen(const std::string& label) override {
+    Clip* shell = stage_.root().child("gameAll");
+    if (!shell || !shell->symbol() || label.empty() || !shell->symbol()->frameOf(label))
+      return "no screen \"" + label + "\" in the shell";
+    shell->gotoAndStop(label);
+    return "";
+  }
+
   std::string musicId() const override { return "bg"; }
 
  private:

@@ -26,6 +26,8 @@ class GameProbe {
   virtual std::optional<std::vector<std::string>> strip() const = 0;
   // Shows a view of the room scene directly (for galleries). Returns "" or why it cannot.
   virtual std::string showView(const std::string& label) = 0;
+  // Shows a screen of the shell directly (for galleries). Returns "" or why it cannot.
+  virtual std::string showScreen(const std::string& label) = 0;
   // The id of the music asset, to tell music from effects.
   virtual std::string musicId() const = 0;
 };

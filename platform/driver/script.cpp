@@ -247,6 +247,10 @@ class Runner {
     } else if (verb == "shot") {
       want(1);
       if (!t_.shot(args[0])) fail("could not write " + args[0]);
+    } else if (verb == "screen") {
+      want(1);
+      std::string why = t_.probe().showScreen(args[0]);
+      if (!why.empty()) fail(why);
     } else if (verb == "view") {
       want(1);
       std::string why = t_.probe().showView(args[0]);

@@ -33,6 +33,8 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"key back\nkey back\nexpect exit 0\n", ""},
       {"key back\nkey back\nexpect exit 1\n", ":3: expected exit 1, found exit 0"},
       {"key back\nkey back\nwait 10\n", ":3: the game has exited; only \"expect exit CODE\" may follow"},
+      {"screen cong\nexpect screen cong\nscreen start\nexpect screen start\n", ""},
+      {"screen nowhere\n", ":1: no screen \"nowhere\" in the shell"},
       {"tap gameAll.*\n", ""},
       {"expect text gameAll.**.txt 50\n", ""},
       {"expect text gameAll.soundMc.track_mc.slider_mc.txt 49\n", ":1: expected text \"49\" in gameAll.soundMc.track_mc.slider_mc.txt, found \"50\""},
