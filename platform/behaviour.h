@@ -48,8 +48,9 @@ class Behaviour {
   void expose(const std::string& name, std::function<FieldValue()> get) { fields_[name] = std::move(get); }
 
   // The behaviour of the container `levels` up the parent chain (1: the parent). Object clips
-  // reach their scene, the scene its shell, the shell the root this way. The chain is fixed by
-  // the content pack and checked by its tests, so a missing link is a bug: it stops the game.
+  // reach their scene, the scene its shell, the shell the root this way. A clip that has left
+  // the stage has no containers: the call throws ScriptError, which ends the running handler,
+  // timer or script (a repeating timer is cancelled) and is logged — the game goes on.
   template <class T>
   T& container(int levels) const {
     Clip* c = &clip_;

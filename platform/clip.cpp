@@ -470,9 +470,9 @@ void Behaviour::frameScript(const std::string& label, std::function<void()> fn) 
 }
 
 void Behaviour::containerMissing(int levels) const {
-  std::fprintf(stderr, "house-escape: `%s` (%s) has no expected container %d level(s) up\n", clip_.path().c_str(),
-               clip_.symbol() ? clip_.symbol()->name.c_str() : "?", levels);
-  std::abort();
+  throw ScriptError(std::string(clip_.symbol() ? clip_.symbol()->name : "a clip") + " has no container " +
+                    std::to_string(levels) + " level(s) up" +
+                    (clip_.onStage() ? std::string() : " (it has left the stage)"));
 }
 
 std::optional<FieldValue> Behaviour::field(std::string_view name) const {

@@ -27,8 +27,11 @@ void Stage::start() {
 }
 
 void Stage::shutdown() {
-  timers_.clear();
-  tweens_.clear();
+  {
+    // Dropping them may end clips whose behaviours cancel timers: the lists are emptied first.
+    auto timers = std::exchange(timers_, {});
+    auto tweens = std::exchange(tweens_, {});
+  }
   listeners_.clear();
   scripts_.clear();
   drag_.reset();
@@ -123,10 +126,12 @@ void Stage::runTimers() {
     } else {
       timers_.erase(best);
     }
+    bool ok;
     {
       Busy busy(*this);
-      fn();
+      ok = guarded(fn);
     }
+    if (!ok) cancel(id);  // a timer whose callback cannot run stops
   }
 }
 
@@ -168,7 +173,7 @@ void Stage::runTweens() {
       tweens_.erase(it);
       if (done) {
         Busy busy(*this);
-        done();
+        guarded(done);
       }
     }
   }
@@ -230,7 +235,7 @@ void Stage::drainScripts() {
     auto c = s.clip.lock();
     // A script for a frame its clip has already left, or for a clip off the stage, is dropped.
     if (!c || c->frame_ != s.frame || !c->onStage() || !c->behaviour_) continue;
-    c->behaviour_->runFrameScript(s.frame);
+    guarded([&] { c->behaviour_->runFrameScript(s.frame); });
     if (++guard > 100000) {
       fault("frame scripts keep queueing each other; dropped the rest this frame");
       scripts_.clear();
@@ -263,7 +268,7 @@ void Stage::dispatchStage(Event& e) {
   for (auto& [key, fn] : copy) {
     if (!has(e.type, key)) continue;
     e.currentTarget = nullptr;
-    fn(e);
+    guarded([&] { fn(e); });
     if (e.propagationStopped) break;
   }
 }
@@ -281,7 +286,7 @@ void Stage::dispatch(Clip* target, Event& e) {
     for (auto& [key, fn] : copy) {
       if (!c->has(e.type, key)) continue;
       e.currentTarget = c.get();
-      fn(e);
+      guarded([&] { fn(e); });
     }
     if (e.propagationStopped) break;
   }

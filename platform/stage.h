@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,14 @@
 namespace he {
 
 class BehaviourRegistry;
+
+// Thrown by behaviour code that cannot go on (a clip off the stage reaching for its containers).
+// The stage catches it around every handler, timer, tween completion and frame script, logs it
+// once and goes on with the next.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 using TimerId = std::uint64_t;
 using TweenId = std::uint64_t;
@@ -186,6 +195,18 @@ class Stage {
    private:
     Stage& s_;
   };
+
+  // Runs one callback; a ScriptError is logged and ends only that callback. Returns false then.
+  template <class F>
+  bool guarded(F&& f) {
+    try {
+      f();
+      return true;
+    } catch (const ScriptError& e) {
+      fault(e.what());
+      return false;
+    }
+  }
 
   void runTimers();
   void runTweens();
