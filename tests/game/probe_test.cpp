@@ -134,8 +134,10 @@ TEST(LoadingOverlay, AFailedProbeKeepsItUntilTheTwentyFifthPoll) {
 }
 
 TEST(LoadingOverlay, AProbeThatFailsLateEndsItAtTheNextPoll) {
-  ProbeServer server(true, 4000, 500);
-  GameFixture game(configFor(server.host()), HttpTimeouts{2000, 8000});
+  // It fails after 6 s of real time; the game clock never runs ahead of real time meanwhile, so
+  // at 3.5 s of game time it is still pending, however slow the machine.
+  ProbeServer server(true, 6000, 500);
+  GameFixture game(configFor(server.host()), HttpTimeouts{2000, 12000});
   EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 3500\nexpect visible gameAll.bLoader true\n"
                      "expect field . netStatus 0\n"), "");
   ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 10000));
