@@ -53,7 +53,6 @@ void Sym312456bol1_135::iconSetUp() {
 }
 
 void Sym312456bol1_135::barSetUp() {
-  barReady_ = true;
   Clip* bar = get("speedControl");
   Clip* guide = get("refInvMc");
   if (bar) {

@@ -106,7 +106,6 @@ class Sym312456bol1_135 final : public Behaviour {
   void disarm(const char* path, EventType t, const std::string& key);
 
   std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order
-  bool barReady_ = false;
 };
 
 void registerSceneBehaviours(BehaviourRegistry& r);

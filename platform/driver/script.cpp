@@ -70,7 +70,6 @@ class Runner {
     try {
       while (std::getline(in, line)) {
         ++n;
-        lineNo_ = n;
         std::string cmd = trim(line);
         if (cmd.empty() || cmd[0] == '#') continue;
         command(cmd);
@@ -364,7 +363,6 @@ class Runner {
   DriverTarget& t_;
   std::ostream& err_;
   size_t soundMark_ = 0;
-  int lineNo_ = 0;
 };
 
 }  // namespace
