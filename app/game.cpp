@@ -11,8 +11,8 @@ namespace he {
 
 void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
   r.add("AppRoot", [config](Clip& c) { return std::make_unique<AppRoot>(c, config); });
-  r.add<jkl_3>("jkl_3");
-  r.add<dgr15dcopy_17>("dgr15dcopy_17");
+  r.add<GameShell>("jkl_3");
+  r.add<VolumePanel>("dgr15dcopy_17");
   r.add<IntroScene>("IntroScene");
   registerSceneBehaviours(r);
 }
@@ -63,9 +63,9 @@ class Probe final : public GameProbe {
   std::string musicId() const override { return "bg"; }
 
  private:
-  Sym312456bol1_135* scene() const {
+  RoomScene* scene() const {
     Clip* c = stage_.root().find("gameAll.games");
-    return c && c->onStage() ? c->as<Sym312456bol1_135>() : nullptr;
+    return c && c->onStage() ? c->as<RoomScene>() : nullptr;
   }
   Stage& stage_;
 };

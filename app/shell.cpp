@@ -11,7 +11,7 @@ namespace {
 constexpr int kEndless = 2147483647;
 }  // namespace
 
-jkl_3::jkl_3(Clip& c) : Behaviour(c) {
+GameShell::GameShell(Clip& c) : Behaviour(c) {
   expose("Pause", &Pause);
   expose("gameDisable", &gameDisable);
   expose("backButOpt", &backButOpt);
@@ -22,31 +22,31 @@ jkl_3::jkl_3(Clip& c) : Behaviour(c) {
   frameScript("start", [this] {
     clip().stop();
     walkLoaded = false;
-    arm("playbtn", &jkl_3::playbtnfn);
-    arm("insbtn", &jkl_3::insbtnfn);
-    arm("wmc", &jkl_3::wmcfun);
+    arm("playbtn", &GameShell::playbtnfn);
+    arm("insbtn", &GameShell::insbtnfn);
+    arm("wmc", &GameShell::wmcfun);
   });
   frameScript("ins", [this] {
     clip().stop();
-    arm("backBut", &jkl_3::backFun);
+    arm("backBut", &GameShell::backFun);
   });
   frameScript("how", [this] {
     clip().stop();
-    arm("skipbtn", &jkl_3::skipFunc);
+    arm("skipbtn", &GameShell::skipFunc);
   });
   frameScript("game", [this] { clip().stop(); });
   frameScript("cong", [this] {
     clip().stop();
-    arm("QuitBtn", &jkl_3::QuitFunc, EventType::Click);
-    arm("wmc", &jkl_3::wmcfun);
-    arm("logoMc", &jkl_3::logoFunc);
-    arm("plyAgain", &jkl_3::againFunc);
+    arm("QuitBtn", &GameShell::QuitFunc, EventType::Click);
+    arm("wmc", &GameShell::wmcfun);
+    arm("logoMc", &GameShell::logoFunc);
+    arm("plyAgain", &GameShell::againFunc);
   });
 }
 
-AppRoot& jkl_3::root() const { return container<AppRoot>(1); }
+AppRoot& GameShell::root() const { return container<AppRoot>(1); }
 
-void jkl_3::arm(const char* name, void (jkl_3::*fn)(), EventType on) {
+void GameShell::arm(const char* name, void (GameShell::*fn)(), EventType on) {
   if (Clip* b = get(name)) {
     b->setButtonMode(true);
     b->setMouseChildren(false);
@@ -54,7 +54,7 @@ void jkl_3::arm(const char* name, void (jkl_3::*fn)(), EventType on) {
   }
 }
 
-void jkl_3::setUp() {
+void GameShell::setUp() {
   // Touches arrive as individual touch points with taps: the runtime's only input mode.
   if (Clip* d = get("exitBg")) d->setVisible(false);
   Pause = false;
@@ -77,17 +77,17 @@ void jkl_3::setUp() {
   stage().on(EventType::KeyDown, "CheckKeypress", [this](Event& e) { CheckKeypress(e); });
   // The volume panel reads the volumes and playbacks set above, so its set-up comes now.
   if (Clip* panel = clip().child("soundMc"))
-    if (auto* vp = panel->as<dgr15dcopy_17>()) vp->setUp(*this);
+    if (auto* vp = panel->as<VolumePanel>()) vp->setUp(*this);
 }
 
 // ------------------------------------------------------------------ exit dialog
 
-void jkl_3::gamepfun() {
+void GameShell::gamepfun() {
   Clip* dialog = get("exitBg");
   if (!dialog) return;
   auto armDialog = [&] {
-    arm("exitBg.conBtn", &jkl_3::conFunc);
-    arm("exitBg.exitBtn", &jkl_3::exitApp);
+    arm("exitBg.conBtn", &GameShell::conFunc);
+    arm("exitBg.exitBtn", &GameShell::exitApp);
   };
   if (!Pause) {
     Pause = true;
@@ -101,7 +101,7 @@ void jkl_3::gamepfun() {
   }
 }
 
-void jkl_3::cfun() {
+void GameShell::cfun() {
   if (!gameDisable) Pause = false;
   if (!root().wthrw) startMusic();
   backButOpt = 0;
@@ -112,13 +112,13 @@ void jkl_3::cfun() {
   }
 }
 
-void jkl_3::exitApp() {
+void GameShell::exitApp() {
   if (Lifecycle* life = stage().services().lifecycle) life->exit(0);
 }
 
 // ------------------------------------------------------------------ keys and lifecycle
 
-void jkl_3::CheckKeypress(Event& e) {
+void GameShell::CheckKeypress(Event& e) {
   if (e.key != Key::Back) return;  // menu and search are recognised and left alone
   AppRoot& r = root();
   if (r.netStatus == 1 && backButOpt == 0) r.RatingPopup();
@@ -143,14 +143,14 @@ void jkl_3::CheckKeypress(Event& e) {
   // Anything not consumed goes on to the platform, whose back action leaves the application.
 }
 
-void jkl_3::sndOff() {
+void GameShell::sndOff() {
   if (!root().sndVar) {
     root().sndVar = true;
     pauseSoundStop();
   }
 }
 
-void jkl_3::sndOn() {
+void GameShell::sndOn() {
   backButOpt = 0;
   if (root().sndVar) {
     root().sndVar = false;
@@ -160,20 +160,20 @@ void jkl_3::sndOn() {
 
 // ------------------------------------------------------------------ buttons
 
-void jkl_3::wmcfun() {
+void GameShell::wmcfun() {
   if (root().netStatus == 1) root().showRatingsPageNow();
 }
 
-void jkl_3::logoFunc() {
+void GameShell::logoFunc() {
   if (UrlOpener* u = stage().services().urls) u->open(root().config().storePage(root().config().featuredStoreId));
 }
 
-void jkl_3::againFunc() {
+void GameShell::againFunc() {
   reset();
   clip().gotoAndStop("start");
 }
 
-void jkl_3::reset() {
+void GameShell::reset() {
   MyVar::IsClick = false;
   MyVar::gcount = 0;
   MyVar::resetch();
@@ -181,7 +181,7 @@ void jkl_3::reset() {
 
 // ------------------------------------------------------------------ audio
 
-void jkl_3::startMusic() {
+void GameShell::startMusic() {
   SoundService* s = stage().services().sound;
   if (!s) return;
   // A start while the loop still plays restarts the one loop instead of adding a second.
@@ -191,13 +191,13 @@ void jkl_3::startMusic() {
   setCurVolume();
 }
 
-void jkl_3::pauseSoundPlay() { startMusic(); }
+void GameShell::pauseSoundPlay() { startMusic(); }
 
-void jkl_3::pauseSoundStop() {
+void GameShell::pauseSoundStop() {
   if (sc && stage().services().sound) stage().services().sound->stopAll();
 }
 
-void jkl_3::playSound(const std::string& id) {
+void GameShell::playSound(const std::string& id) {
   SoundService* s = stage().services().sound;
   if (!s) return;
   if (!s->has(id)) {
@@ -207,21 +207,21 @@ void jkl_3::playSound(const std::string& id) {
   scm = s->play(id, 0, svol);
 }
 
-void jkl_3::setCurVolume() {
+void GameShell::setCurVolume() {
   if (sc && stage().services().sound) stage().services().sound->setVolume(sc, soundVolume);
 }
 
-void jkl_3::setCurVolume1() {
+void GameShell::setCurVolume1() {
   if (scm && stage().services().sound) stage().services().sound->setVolume(scm, svol);
 }
 
-void jkl_3::muteFun() {
+void GameShell::muteFun() {
   gameDisable = true;
   Pause = true;
   if (Clip* p = get("soundMc")) p->setVisible(true);
 }
 
-void jkl_3::soundClsFun() {
+void GameShell::soundClsFun() {
   gameDisable = false;
   Pause = false;
   if (Clip* p = get("soundMc")) p->setVisible(false);

@@ -1,4 +1,4 @@
-// The game shell `gameAll`: the screens (start, instructions, intro, game, congratulations), the
+// The game shell `gameAll` (symbol `jkl_3`): the screens (start, instructions, intro, game, congratulations), the
 // exit dialog, the hardware keys, deactivation and activation, the replay, and the flags through
 // which the room scene and the panels hold the game. It also owns the music and effects.
 #pragma once
@@ -9,9 +9,9 @@ namespace he {
 
 class AppRoot;
 
-class jkl_3 final : public Behaviour {
+class GameShell final : public Behaviour {
  public:
-  explicit jkl_3(Clip& c);
+  explicit GameShell(Clip& c);
 
   bool Pause = false;        // the game is held: no swipes, no clock
   bool gameDisable = false;  // a panel is open over the game
@@ -42,7 +42,7 @@ class jkl_3 final : public Behaviour {
 
  private:
   void setUp();
-  void arm(const char* name, void (jkl_3::*fn)(), EventType on = EventType::Tap);
+  void arm(const char* name, void (GameShell::*fn)(), EventType on = EventType::Tap);
   void CheckKeypress(Event& e);
   void sndOff();
   void sndOn();

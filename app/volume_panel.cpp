@@ -7,17 +7,17 @@
 
 namespace he {
 
-std::string dgr15dcopy_17::label(double volume) {
+std::string VolumePanel::label(double volume) {
   return std::to_string(static_cast<long>(std::floor(volume * 100.0 + 0.5)));
 }
 
-void dgr15dcopy_17::setUp(jkl_3& shell) {
+void VolumePanel::setUp(GameShell& shell) {
   shell_ = &shell;
   setUpSlider(music_);
   setUpSlider(effects_);
 }
 
-void dgr15dcopy_17::setUpSlider(const Slider& s) {
+void VolumePanel::setUpSlider(const Slider& s) {
   Clip* track = get(s.track);
   Clip* knob = track ? track->need("slider_mc") : nullptr;
   if (!knob) return;
@@ -33,21 +33,21 @@ void dgr15dcopy_17::setUpSlider(const Slider& s) {
   stage().on(EventType::PointerUp, stop, [this, s](Event&) { stopSlider(s); });
 }
 
-void dgr15dcopy_17::dragSlider(const Slider& s) {
+void VolumePanel::dragSlider(const Slider& s) {
   Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
   if (!knob) return;
   knob->startDrag(*s.bounds);
   stage().on(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1", [this, s](Event&) { setVolume(s); });
 }
 
-void dgr15dcopy_17::stopSlider(const Slider& s) {
+void VolumePanel::stopSlider(const Slider& s) {
   if (!stage().has(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1")) return;
   if (Clip* knob = clip().find(std::string(s.track) + ".slider_mc")) knob->stopDrag();
   stage().off(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1");
   setVolume(s);
 }
 
-void dgr15dcopy_17::setVolume(const Slider& s) {
+void VolumePanel::setVolume(const Slider& s) {
   Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
   if (!knob || !shell_) return;
   double v = *s.widthPos > 0 ? std::clamp(knob->x() / *s.widthPos, 0.0, 1.0) : 0.0;

@@ -1,4 +1,4 @@
-// The volume panel `soundMc`: a music slider and an effects slider, each a knob dragged along a
+// The volume panel `soundMc` (symbol `dgr15dcopy_17`): a music slider and an effects slider, each a knob dragged along a
 // horizontal line, with its percentage on the knob.
 #pragma once
 
@@ -6,14 +6,14 @@
 
 namespace he {
 
-class jkl_3;
+class GameShell;
 
-class dgr15dcopy_17 final : public Behaviour {
+class VolumePanel final : public Behaviour {
  public:
-  explicit dgr15dcopy_17(Clip& c) : Behaviour(c) {}
+  explicit VolumePanel(Clip& c) : Behaviour(c) {}
 
   // Runs once, after the shell's own set-up, whose volumes and playbacks it reads.
-  void setUp(jkl_3& shell);
+  void setUp(GameShell& shell);
 
   // Per slider: the track's bounds (knob included), the usable width and the drag line.
   Rect trackBounds, trackBounds1;
@@ -36,7 +36,7 @@ class dgr15dcopy_17 final : public Behaviour {
   void dragSlider(const Slider& s);
   void stopSlider(const Slider& s);
 
-  jkl_3* shell_ = nullptr;
+  GameShell* shell_ = nullptr;
   Slider music_{"track_mc", &trackBounds, &widthPos, &bounds, true};
   Slider effects_{"sound_mc", &trackBounds1, &widthPos1, &bounds1, false};
 };

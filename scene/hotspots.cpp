@@ -36,7 +36,7 @@ const HotspotRow kHotspots[] = {
 
 }  // namespace
 
-void Sym312456bol1_135::roomHotspots(const std::string& view) {
+void RoomScene::roomHotspots(const std::string& view) {
   if (view == "main" && MyVar::keys) {
     // The three keys are in: showing "main" starts the exit sequence.
     if (Clip* md1 = get("md.md1")) {
@@ -68,7 +68,7 @@ void Sym312456bol1_135::roomHotspots(const std::string& view) {
   prefetchViews(next);
 }
 
-void Sym312456bol1_135::closebtnfun() {
+void RoomScene::closebtnfun() {
   playSound("Arrowsnd");
   const std::string view = clip().frameLabel();
   if (view == "f24") {

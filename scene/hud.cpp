@@ -20,9 +20,9 @@ std::string twoDigits(int n) {
 }
 }  // namespace
 
-std::string Sym312456bol1_135::clockText(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
+std::string RoomScene::clockText(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
 
-void Sym312456bol1_135::startClock() {
+void RoomScene::startClock() {
   if (Clip* p = get("pausemc")) p->setVisible(false);
   stage().cancel(gtime);
   gtime = every(1000, [this] { gtimefun(); });
@@ -31,10 +31,10 @@ void Sym312456bol1_135::startClock() {
   ssec.clear();
   smin.clear();
   if (Clip* t = get("times"); t && t->text()) t->text()->setText("00:00");
-  arm("pausebut", EventType::Tap, "pauseit", &Sym312456bol1_135::pauseit);
+  arm("pausebut", EventType::Tap, "pauseit", &RoomScene::pauseit);
 }
 
-void Sym312456bol1_135::gtimefun() {
+void RoomScene::gtimefun() {
   if (shell().Pause) return;
   ++MyVar::gcount;
   sec = MyVar::gcount % 60;
@@ -44,8 +44,8 @@ void Sym312456bol1_135::gtimefun() {
   if (Clip* t = clip().child("times"); t && t->text()) t->text()->setText(smin + ":" + ssec);
 }
 
-void Sym312456bol1_135::pauseit() {
-  jkl_3& sh = shell();
+void RoomScene::pauseit() {
+  GameShell& sh = shell();
   if (!sh.Pause) {
     sh.pauseSoundStop();
     stage().cancel(gtime);
@@ -63,33 +63,33 @@ void Sym312456bol1_135::pauseit() {
   }
 }
 
-void Sym312456bol1_135::helpFunc() {
+void RoomScene::helpFunc() {
   shell().Pause = true;
   shell().gameDisable = true;
   if (Clip* h = get("HelpMc")) h->setVisible(true);
   helpEnaFun();
 }
 
-void Sym312456bol1_135::helpEnaFun() {
-  arm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc", &Sym312456bol1_135::helpClsFunc);
-  arm("HelpMc.musicMc", EventType::Tap, "musicFunc", &Sym312456bol1_135::musicFunc);
-  arm("HelpMc.instMc", EventType::Tap, "instFunc", &Sym312456bol1_135::instFunc);
+void RoomScene::helpEnaFun() {
+  arm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc", &RoomScene::helpClsFunc);
+  arm("HelpMc.musicMc", EventType::Tap, "musicFunc", &RoomScene::musicFunc);
+  arm("HelpMc.instMc", EventType::Tap, "instFunc", &RoomScene::instFunc);
 }
 
-void Sym312456bol1_135::helpClsFunc() {
+void RoomScene::helpClsFunc() {
   shell().Pause = false;
   shell().gameDisable = false;
   disarm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc");
   helpDisFun();
 }
 
-void Sym312456bol1_135::helpDisFun() {
+void RoomScene::helpDisFun() {
   if (Clip* h = get("HelpMc")) h->setVisible(false);
 }
 
-void Sym312456bol1_135::musicFunc() { shell().muteFun(); }
+void RoomScene::musicFunc() { shell().muteFun(); }
 
-void Sym312456bol1_135::instFunc() {
+void RoomScene::instFunc() {
   Clip* panel = get("instMc");
   if (!panel) return;
   TweenDef open;
@@ -99,11 +99,11 @@ void Sym312456bol1_135::instFunc() {
   stage().tween(*panel, open, [this] { inscloseFunc(); });
 }
 
-void Sym312456bol1_135::inscloseFunc() {
-  arm("instMc.clsBtn", EventType::Tap, "instMcClsFunc", &Sym312456bol1_135::instMcClsFunc);
+void RoomScene::inscloseFunc() {
+  arm("instMc.clsBtn", EventType::Tap, "instMcClsFunc", &RoomScene::instMcClsFunc);
 }
 
-void Sym312456bol1_135::instMcClsFunc() {
+void RoomScene::instMcClsFunc() {
   Clip* panel = get("instMc");
   if (!panel) return;
   TweenDef close;
@@ -113,7 +113,7 @@ void Sym312456bol1_135::instMcClsFunc() {
   stage().tween(*panel, close);
 }
 
-void Sym312456bol1_135::callCong() {
+void RoomScene::callCong() {
   remov();
   stage().cancel(gtime);
   gtime = 0;
@@ -121,6 +121,6 @@ void Sym312456bol1_135::callCong() {
   shell().clip().gotoAndStop("cong");
 }
 
-void Sym312456bol1_135::playSound(const std::string& id) { shell().playSound(id); }
+void RoomScene::playSound(const std::string& id) { shell().playSound(id); }
 
 }  // namespace he

@@ -17,24 +17,24 @@ constexpr const char* kIcons[] = {
 
 }  // namespace
 
-Clip* Sym312456bol1_135::icon(const std::string& name) const {
+Clip* RoomScene::icon(const std::string& name) const {
   Clip* bar = clip().child("speedControl");
   return bar ? bar->child(name) : nullptr;
 }
 
-std::vector<std::string> Sym312456bol1_135::stripNames() const {
+std::vector<std::string> RoomScene::stripNames() const {
   std::vector<std::string> out;
   for (size_t k = 1; k < andInvArray.size(); ++k) out.push_back(andInvArray[k]->name());
   return out;
 }
 
-int Sym312456bol1_135::initIndOf(const Clip* c) const {
+int RoomScene::initIndOf(const Clip* c) const {
   for (const auto& [ic, ind] : initInd_)
     if (ic == c) return ind;
   return -1;
 }
 
-void Sym312456bol1_135::iconSetUp() {
+void RoomScene::iconSetUp() {
   Clip* bar = get("speedControl");
   invArray.assign(1, nullptr);
   initInd_.clear();
@@ -52,7 +52,7 @@ void Sym312456bol1_135::iconSetUp() {
   invMoveNum = 0;
 }
 
-void Sym312456bol1_135::barSetUp() {
+void RoomScene::barSetUp() {
   Clip* bar = get("speedControl");
   Clip* guide = get("refInvMc");
   if (bar) {
@@ -69,7 +69,7 @@ void Sym312456bol1_135::barSetUp() {
   if (Clip* placeholder = get("invmc")) placeholder->setVisible(false);
   for (const char* a : {"Larrow", "Rarrow"})
     if (Clip* c = get(a)) c->setAlpha(0.5);
-  arm("speedControl.helpBut", EventType::Tap, "helpFunc", &Sym312456bol1_135::helpFunc);
+  arm("speedControl.helpBut", EventType::Tap, "helpFunc", &RoomScene::helpFunc);
   for (const char* h : {"helpBut", "pausebut"})
     if (Clip* c = get(h)) c->setVisible(false);
   if (Clip* l = get("Larrow")) {
@@ -85,7 +85,7 @@ void Sym312456bol1_135::barSetUp() {
   stage().on(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
 }
 
-void Sym312456bol1_135::andInvFunc(Clip* ic) {
+void RoomScene::andInvFunc(Clip* ic) {
   if (!ic) return;
   andInvArray.push_back(ic);
   int n = static_cast<int>(andInvArray.size()) - 1;
@@ -96,7 +96,7 @@ void Sym312456bol1_135::andInvFunc(Clip* ic) {
   if (n >= 4) invRevArrangeFun();
 }
 
-void Sym312456bol1_135::invSpliceFun(Clip* ic) {
+void RoomScene::invSpliceFun(Clip* ic) {
   int r = -1;
   for (size_t k = 1; k < andInvArray.size(); ++k)
     if (andInvArray[k] == ic) {
@@ -113,24 +113,24 @@ void Sym312456bol1_135::invSpliceFun(Clip* ic) {
   }
 }
 
-void Sym312456bol1_135::invResetFun(int slot) {
+void RoomScene::invResetFun(int slot) {
   int n = static_cast<int>(andInvArray.size()) - 1;
   if (slot < 1 || slot > n) return;
   andInvArray[slot]->setPosition(andInvArray[slot]->x() - 100, values);
   for (int k = slot + 1; k <= n; ++k) andInvArray[k]->setPosition(andInvArray[k - 1]->x() + 100, values);
 }
 
-void Sym312456bol1_135::invRevArrangeFun() {
+void RoomScene::invRevArrangeFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
   for (int k = n; k >= 1; --k) andInvArray[k]->setPosition(400.0 - (n - k) * 100.0, values);
 }
 
-void Sym312456bol1_135::invArrangeFun() {
+void RoomScene::invArrangeFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
   for (int k = 1; k <= n; ++k) andInvArray[k]->setPosition(k * 100.0, values);
 }
 
-void Sym312456bol1_135::invMoveFun() {
+void RoomScene::invMoveFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
   if (n < 4) return;
   Clip* first = andInvArray[1];

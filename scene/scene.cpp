@@ -42,7 +42,7 @@ const RoomRow* roomRow(const std::string& view) {
 
 }  // namespace
 
-Sym312456bol1_135::Sym312456bol1_135(Clip& c) : Behaviour(c) {
+RoomScene::RoomScene(Clip& c) : Behaviour(c) {
   expose("fingerX", &fingerX);
   expose("fingerY", &fingerY);
   expose("swipe", &swipe);
@@ -55,7 +55,7 @@ Sym312456bol1_135::Sym312456bol1_135(Clip& c) : Behaviour(c) {
   for (int f = 2; f <= 40; ++f) frameScript(f, [this, f] { viewSetUp(f); });
 }
 
-Sym312456bol1_135::~Sym312456bol1_135() {
+RoomScene::~RoomScene() {
   // The scene's timers and stage listeners end with it.
   stage().cancel(binter);
   stage().cancel(gtime);
@@ -64,50 +64,50 @@ Sym312456bol1_135::~Sym312456bol1_135() {
   stage().off(EventType::EnterFrame, "invMoveFun");
 }
 
-jkl_3& Sym312456bol1_135::shell() const { return container<jkl_3>(1); }
-AppRoot& Sym312456bol1_135::root() const { return container<AppRoot>(2); }
+GameShell& RoomScene::shell() const { return container<GameShell>(1); }
+AppRoot& RoomScene::root() const { return container<AppRoot>(2); }
 
-Sym312456bol1_135::ViewKind Sym312456bol1_135::kindOf(int frame) {
+RoomScene::ViewKind RoomScene::kindOf(int frame) {
   if (frame <= 1) return ViewKind::Startup;
   if (frame <= 5) return ViewKind::Room;
   if (frame == 26 || frame == 39) return ViewKind::Popup;
   return ViewKind::Closeup;
 }
 
-std::string Sym312456bol1_135::downTarget(const std::string& view) {
+std::string RoomScene::downTarget(const std::string& view) {
   for (const auto& row : kDown)
     for (const char* f : row.from)
       if (view == f) return row.to;
   return "";
 }
 
-std::string Sym312456bol1_135::leftOf(const std::string& view) {
+std::string RoomScene::leftOf(const std::string& view) {
   const RoomRow* r = roomRow(view);
   return r ? r->left : "";
 }
 
-std::string Sym312456bol1_135::rightOf(const std::string& view) {
+std::string RoomScene::rightOf(const std::string& view) {
   const RoomRow* r = roomRow(view);
   return r ? r->right : "";
 }
 
-void Sym312456bol1_135::arm(Clip* c, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)()) {
+void RoomScene::arm(Clip* c, EventType t, const std::string& key, void (RoomScene::*fn)()) {
   if (!c) return;
   c->setButtonMode(true);
   c->on(t, key, [this, fn](Event&) { (this->*fn)(); });
 }
 
-void Sym312456bol1_135::arm(const char* path, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)()) {
+void RoomScene::arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)()) {
   arm(get(path), t, key, fn);
 }
 
-void Sym312456bol1_135::disarm(const char* path, EventType t, const std::string& key) {
+void RoomScene::disarm(const char* path, EventType t, const std::string& key) {
   if (Clip* c = get(path)) c->off(t, key);
 }
 
 // ------------------------------------------------------------------ start-up
 
-void Sym312456bol1_135::startUp() {
+void RoomScene::startUp() {
   swipe = false;
   for (const char* name : {"HelpMc", "wthrough1", "vidLoader"})
     if (Clip* c = get(name)) c->setVisible(false);
@@ -120,7 +120,7 @@ void Sym312456bol1_135::startUp() {
   showView("main");
 }
 
-void Sym312456bol1_135::loadingPoll() {
+void RoomScene::loadingPoll() {
   ++netCnt;
   int net = root().netStatus;
   if (net == 1 || (netCnt >= 25 && net == 2)) {
@@ -134,9 +134,9 @@ void Sym312456bol1_135::loadingPoll() {
 
 // ------------------------------------------------------------------ views
 
-void Sym312456bol1_135::showView(const std::string& label) { clip().gotoAndStop(label); }
+void RoomScene::showView(const std::string& label) { clip().gotoAndStop(label); }
 
-std::string Sym312456bol1_135::showViewDirect(const std::string& label) {
+std::string RoomScene::showViewDirect(const std::string& label) {
   if (!clip().symbol()->frameOf(label) || label.empty()) return "no view \"" + label + "\" in the room scene";
   if (kindOf(clip().symbol()->frameOf(label)) == ViewKind::Popup && MyVar::cframe == 0)
     MyVar::cframe = clip().currentFrame();
@@ -144,7 +144,7 @@ std::string Sym312456bol1_135::showViewDirect(const std::string& label) {
   return "";
 }
 
-void Sym312456bol1_135::viewSetUp(int frame) {
+void RoomScene::viewSetUp(int frame) {
   clip().stop();
   Clip* left = get("leftbtn");
   Clip* right = get("rightbtn");
@@ -158,8 +158,8 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       left->setVisible(l);
       right->setVisible(r);
       down->setVisible(false);
-      if (l) arm(left, EventType::Tap, "leftbtnFun", &Sym312456bol1_135::leftbtnFun);
-      if (r) arm(right, EventType::Tap, "rightbtnFun", &Sym312456bol1_135::rightbtnFun);
+      if (l) arm(left, EventType::Tap, "leftbtnFun", &RoomScene::leftbtnFun);
+      if (r) arm(right, EventType::Tap, "rightbtnFun", &RoomScene::rightbtnFun);
       SwipeAndTap();
       prefetchViews({leftOf(view), rightOf(view)});
       roomHotspots(view);
@@ -169,7 +169,7 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       left->setVisible(false);
       right->setVisible(false);
       down->setVisible(true);
-      arm(down, EventType::Tap, "downbtnFun", &Sym312456bol1_135::downbtnFun);
+      arm(down, EventType::Tap, "downbtnFun", &RoomScene::downbtnFun);
       SwipeAndTap();
       prefetchViews({downTarget(view)});
       break;
@@ -177,31 +177,31 @@ void Sym312456bol1_135::viewSetUp(int frame) {
       left->setVisible(false);
       right->setVisible(false);
       down->setVisible(false);
-      arm("closebtn", EventType::Tap, "closebtnfun", &Sym312456bol1_135::closebtnfun);
+      arm("closebtn", EventType::Tap, "closebtnfun", &RoomScene::closebtnfun);
       break;
   }
 }
 
-void Sym312456bol1_135::prefetchViews(const std::vector<std::string>& labels) {
+void RoomScene::prefetchViews(const std::vector<std::string>& labels) {
   for (const auto& l : labels)
     if (int f = l.empty() ? 0 : clip().symbol()->frameOf(l)) stage().prefetch(clip(), f);
 }
 
 // ------------------------------------------------------------------ arrows
 
-void Sym312456bol1_135::leftbtnFun() {
+void RoomScene::leftbtnFun() {
   playSound("Arrowsnd");
   if (Clip* b = get("leftbtn")) b->off(EventType::Tap, "leftbtnFun");
   if (auto to = leftOf(clip().frameLabel()); !to.empty()) showView(to);
 }
 
-void Sym312456bol1_135::rightbtnFun() {
+void RoomScene::rightbtnFun() {
   playSound("Arrowsnd");
   if (Clip* b = get("rightbtn")) b->off(EventType::Tap, "rightbtnFun");
   if (auto to = rightOf(clip().frameLabel()); !to.empty()) showView(to);
 }
 
-void Sym312456bol1_135::downbtnFun() {
+void RoomScene::downbtnFun() {
   playSound("Arrowsnd");
   if (Clip* b = get("downbtn")) b->off(EventType::Tap, "downbtnFun");
   if (auto to = downTarget(clip().frameLabel()); !to.empty()) showView(to);
@@ -209,26 +209,26 @@ void Sym312456bol1_135::downbtnFun() {
 
 // ------------------------------------------------------------------ swipes
 
-void Sym312456bol1_135::SwipeAndTap() {
+void RoomScene::SwipeAndTap() {
   fingerX = 0;
   fingerY = 0;
   stage().on(EventType::TouchBegin, "onTouchBegin", [this](Event& e) { onTouchBegin(e); });
   stage().on(EventType::TouchEnd, "onTouchEnd", [this](Event& e) { onTouchEnd(e); });
 }
 
-void Sym312456bol1_135::remov() {
+void RoomScene::remov() {
   fingerX = 0;
   fingerY = 0;
   stage().off(EventType::TouchBegin, "onTouchBegin");
   stage().off(EventType::TouchEnd, "onTouchEnd");
 }
 
-void Sym312456bol1_135::onTouchBegin(const Event& e) {
+void RoomScene::onTouchBegin(const Event& e) {
   fingerX = static_cast<int>(std::trunc(e.stageX));
   fingerY = static_cast<int>(std::trunc(e.stageY));
 }
 
-void Sym312456bol1_135::onTouchEnd(const Event& e) {
+void RoomScene::onTouchEnd(const Event& e) {
   if (shell().Pause || swipe) return;
   const double sx = fingerX, sy = fingerY, ex = e.stageX, ey = e.stageY;
   const std::string view = clip().frameLabel();
@@ -258,18 +258,18 @@ void Sym312456bol1_135::onTouchEnd(const Event& e) {
 
 // ------------------------------------------------------------------ input lock
 
-void Sym312456bol1_135::DisabledFunc() {
+void RoomScene::DisabledFunc() {
   swipe = true;
   clip().setMouseEnabled(false);
   clip().setMouseChildren(false);
 }
 
-void Sym312456bol1_135::EnabledFunc() {
+void RoomScene::EnabledFunc() {
   swipe = false;
   clip().setMouseEnabled(true);
   clip().setMouseChildren(true);
 }
 
-void registerSceneBehaviours(BehaviourRegistry& r) { r.add<Sym312456bol1_135>("Sym312456bol1_135"); }
+void registerSceneBehaviours(BehaviourRegistry& r) { r.add<RoomScene>("Sym312456bol1_135"); }
 
 }  // namespace he

@@ -1,4 +1,4 @@
-// The room scene `games`: one timeline of 40 frames — frame 1 the start-up, frames 2-40 the
+// The room scene `games` (symbol `Sym312456bol1_135`): one timeline of 40 frames — frame 1 the start-up, frames 2-40 the
 // views ("main", "f1"-"f3" the walls, "f4"-"f38" the close-ups; "f24" and "f37" pop-ups). It owns
 // navigation (arrows, swipes, down arrows), the hotspots, the inventory bar, the HUD (clock,
 // pause, help menu) and the input lock that every object animation takes.
@@ -15,13 +15,13 @@
 
 namespace he {
 
-class jkl_3;
+class GameShell;
 class AppRoot;
 
-class Sym312456bol1_135 final : public Behaviour {
+class RoomScene final : public Behaviour {
  public:
-  explicit Sym312456bol1_135(Clip& c);
-  ~Sym312456bol1_135() override;
+  explicit RoomScene(Clip& c);
+  ~RoomScene() override;
 
   // ---- views and navigation
   enum class ViewKind { Startup, Room, Closeup, Popup };
@@ -88,7 +88,7 @@ class Sym312456bol1_135 final : public Behaviour {
   // ---- for content authors and galleries: show a view directly, as its set-up would
   std::string showViewDirect(const std::string& label);
 
-  jkl_3& shell() const;
+  GameShell& shell() const;
   AppRoot& root() const;
 
  private:
@@ -101,8 +101,8 @@ class Sym312456bol1_135 final : public Behaviour {
   void iconSetUp();
   void barSetUp();
   void startClock();
-  void arm(Clip* c, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)());
-  void arm(const char* path, EventType t, const std::string& key, void (Sym312456bol1_135::*fn)());
+  void arm(Clip* c, EventType t, const std::string& key, void (RoomScene::*fn)());
+  void arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)());
   void disarm(const char* path, EventType t, const std::string& key);
 
   std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order

@@ -86,10 +86,10 @@ class GameFixture : public DriverTarget {
   }
 
   AppRoot& root() { return must(stage_->root().as<AppRoot>(), "the root"); }
-  jkl_3& shell() { return must(must(stage_->root().child("gameAll"), "gameAll").as<jkl_3>(), "the shell"); }
-  Sym312456bol1_135* scene() {
+  GameShell& shell() { return must(must(stage_->root().child("gameAll"), "gameAll").as<GameShell>(), "the shell"); }
+  RoomScene* scene() {
     Clip* c = stage_->root().find("gameAll.games");
-    return c ? c->as<Sym312456bol1_135>() : nullptr;
+    return c ? c->as<RoomScene>() : nullptr;
   }
 
   template <class T>

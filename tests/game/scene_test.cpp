@@ -13,7 +13,7 @@ class SceneTest : public ::testing::Test {
     ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
     ASSERT_NE(game.scene(), nullptr);
   }
-  Sym312456bol1_135& scene() { return GameFixture::must(game.scene(), "room scene"); }
+  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
   std::string view() { return scene().clip().frameLabel(); }
   Clip* icon(const char* name) { return scene().icon(name); }
 
@@ -90,7 +90,7 @@ TEST_F(SceneTest, TheInputLockHoldsTapsButNotTheStageRelease) {
 }
 
 // Positions of the strip's icons, left to right.
-std::vector<double> xs(Sym312456bol1_135& s) {
+std::vector<double> xs(RoomScene& s) {
   std::vector<double> out;
   for (size_t k = 1; k < s.andInvArray.size(); ++k) out.push_back(s.andInvArray[k]->x());
   return out;
@@ -181,7 +181,7 @@ TEST(Clock, Formats) {
     int seconds;
     const char* text;
   } cases[] = {{0, "00:00"}, {59, "00:59"}, {60, "01:00"}, {425, "07:05"}, {600, "10:00"}, {5999, "99:59"}, {6000, "100:00"}};
-  for (const auto& c : cases) EXPECT_EQ(Sym312456bol1_135::clockText(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(RoomScene::clockText(c.seconds), c.text) << c.seconds;
 }
 
 TEST_F(SceneTest, TheClockCountsPlayAndHoldsWhileTheHelpMenuIsOpen) {

@@ -14,7 +14,7 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
     ASSERT_NE(game.scene(), nullptr);
   }
-  Sym312456bol1_135& scene() { return GameFixture::must(game.scene(), "room scene"); }
+  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
   GameFixture game;
 };
 
@@ -124,9 +124,9 @@ TEST_F(ShellTest, EffectsPlayAtTheirOwnVolumeAndFollowTheSlider) {
   EXPECT_EQ(game.sound_.find(game.shell().scm)->volume, 0);
   EXPECT_EQ(game.run("release\n"), "");
   // A third of the usable width reads 33.
-  EXPECT_EQ(dgr15dcopy_17::label(1.0 / 3), "33");
-  EXPECT_EQ(dgr15dcopy_17::label(0.005), "1");  // halves round up
-  EXPECT_EQ(dgr15dcopy_17::label(0.004999), "0");
+  EXPECT_EQ(VolumePanel::label(1.0 / 3), "33");
+  EXPECT_EQ(VolumePanel::label(0.005), "1");  // halves round up
+  EXPECT_EQ(VolumePanel::label(0.004999), "0");
   // Stopping all sounds cuts effects too.
   game.shell().pauseSoundStop();
   EXPECT_FALSE(game.sound_.playing(game.shell().scm));
