@@ -17,18 +17,18 @@ void AppRoot::setUp() {
   // The root's timeline never moves. The stage draws content 1:1 in stage pixels from its
   // top-left corner; scaleSetting() does all the fitting.
   clip().stop();
-  stage().on(EventType::Resize, "resizeBg", [this](Event&) { scaleSetting(); });
+  listen(EventType::Resize, "resizeBg", [this](Event&) { scaleSetting(); });
   scaleSetting();
   urlPath = config_.probeUrl();
   netStatus = 0;
   checkNetStatus();
   if (HttpService* http = stage().services().http) {
-    nloader = http->get(urlPath, [this](const HttpResult& r) {
+    nloader = http->get(urlPath, bound<const HttpResult&>([this](const HttpResult& r) {
       nloader = 0;
       if (!subscribed_) return;
       if (r.ok) checkConnection();
       else failureConnection();
-    });
+    }));
   }
   wthrw = false;
   sndVar = false;

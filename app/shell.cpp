@@ -50,7 +50,7 @@ void GameShell::arm(const char* name, void (GameShell::*fn)(), EventType on) {
   if (Clip* b = get(name)) {
     b->setButtonMode(true);
     b->setMouseChildren(false);
-    b->on(on, name, [this, fn](Event&) { (this->*fn)(); });
+    handle(*b, on, name, [this, fn](Event&) { (this->*fn)(); });
   }
 }
 
@@ -68,13 +68,13 @@ void GameShell::setUp() {
     if (Clip* cls = panel->need("cls")) {
       cls->setButtonMode(true);
       cls->setMouseChildren(false);
-      cls->on(EventType::Tap, "soundClsFun", [this](Event&) { soundClsFun(); });
+      handle(*cls, EventType::Tap, "soundClsFun", [this](Event&) { soundClsFun(); });
     }
   }
-  stage().on(EventType::Deactivate, "sndOff", [this](Event&) { sndOff(); });
-  stage().on(EventType::Activate, "sndOn", [this](Event&) { sndOn(); });
+  listen(EventType::Deactivate, "sndOff", [this](Event&) { sndOff(); });
+  listen(EventType::Activate, "sndOn", [this](Event&) { sndOn(); });
   if (Lifecycle* life = stage().services().lifecycle) life->keepAwake(true);
-  stage().on(EventType::KeyDown, "CheckKeypress", [this](Event& e) { CheckKeypress(e); });
+  listen(EventType::KeyDown, "CheckKeypress", [this](Event& e) { CheckKeypress(e); });
   // The volume panel reads the volumes and playbacks set above, so its set-up comes now.
   if (Clip* panel = clip().child("soundMc"))
     if (auto* vp = panel->as<VolumePanel>()) vp->setUp(*this);

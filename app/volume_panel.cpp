@@ -28,22 +28,22 @@ void VolumePanel::setUpSlider(const Slider& s) {
   knob->setButtonMode(true);
   knob->setMouseChildren(false);
   const std::string drag = s.music ? "dragSlider" : "dragSlider1";
-  knob->on(EventType::PointerDown, drag, [this, s](Event&) { dragSlider(s); });
+  handle(*knob, EventType::PointerDown, drag, [this, s](Event&) { dragSlider(s); });
   const std::string stop = s.music ? "stopSlider" : "stopSlider1";
-  stage().on(EventType::PointerUp, stop, [this, s](Event&) { stopSlider(s); });
+  listen(EventType::PointerUp, stop, [this, s](Event&) { stopSlider(s); });
 }
 
 void VolumePanel::dragSlider(const Slider& s) {
   Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
   if (!knob) return;
   knob->startDrag(*s.bounds);
-  stage().on(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1", [this, s](Event&) { setVolume(s); });
+  listen(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1", [this, s](Event&) { setVolume(s); });
 }
 
 void VolumePanel::stopSlider(const Slider& s) {
-  if (!stage().has(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1")) return;
+  if (!listening(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1")) return;
   if (Clip* knob = clip().find(std::string(s.track) + ".slider_mc")) knob->stopDrag();
-  stage().off(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1");
+  unlisten(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1");
   setVolume(s);
 }
 

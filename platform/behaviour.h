@@ -63,9 +63,31 @@ class Behaviour {
   // A child by path; reports a content fault (and returns nullptr) when it is missing.
   Clip* get(std::string_view path) const { return clip_.need(path); }
 
-  // Timers owned by this clip: the clip is kept alive until they end or are cancelled.
+  // ---- callbacks that reach this behaviour, all owned by its clip (docs/runtime.md, Lifetimes).
+  // Timers and tween completions keep the clip alive until they have run, so a sequence that was
+  // started always finishes; a repeating timer stops once the clip has left the stage.
   TimerId after(double ms, std::function<void()> fn) { return stage().after(ms, clip_.shared_from_this(), std::move(fn)); }
   TimerId every(double ms, std::function<void()> fn) { return stage().every(ms, clip_.shared_from_this(), std::move(fn)); }
+  TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done) {
+    return stage().tween(target, def, clip_.shared_from_this(), std::move(done));
+  }
+  // Stage-wide listeners of this clip: they run while it is on the stage and go with it. Keys are
+  // this clip's own: nobody else's listener under the same key is touched.
+  void listen(EventType t, const std::string& key, Handler h) { stage().on(t, &clip_, key, std::move(h)); }
+  void unlisten(EventType t, const std::string& key) { stage().off(t, &clip_, key); }
+  bool listening(EventType t, const std::string& key) const { return stage().has(t, &clip_, key); }
+  // A handler on another clip (a button, a hotspot) that reaches this behaviour.
+  void handle(Clip& target, EventType t, const std::string& key, Handler h) { target.on(t, key, clip_, std::move(h)); }
+  // A service's completion (a download, a player's notice) that reaches this behaviour: it runs
+  // only while the clip is on the stage, as a callback of the stage (faults caught, scripts run).
+  // `bound<const HttpResult&>([this](const HttpResult& r) { ... })`: name the arguments.
+  template <class... A, class F>
+  std::function<void(A...)> bound(F fn) const {
+    return [owner = clip_.weak_from_this(), fn = std::move(fn)](A... a) {
+      auto c = owner.lock();
+      if (c && c->onStage()) c->stage().deliver([&] { fn(a...); });
+    };
+  }
 
  private:
   [[noreturn]] void containerMissing(int levels) const;

@@ -130,8 +130,13 @@ class Clip : public std::enable_shared_from_this<Clip> {
   // Bounding boxes overlap on the stage.
   bool hitTestObject(const Clip& other) const;
 
-  // ---- events (handler keys: adding a key twice keeps one handler)
+  // ---- events. Each handler has an owner: the clip whose behaviour it reaches. By default that is
+  // this clip — a handler may reach this clip and its containers, which live while it is on the
+  // stage. A handler that reaches any other clip's behaviour names that clip as its owner. A
+  // handler runs only while this clip and its owner are on the stage, and goes with its owner.
+  // Adding a key twice keeps one handler (the latest); off() takes the key off, whoever owns it.
   void on(EventType t, const std::string& key, Handler h);
+  void on(EventType t, const std::string& key, Clip& owner, Handler h);
   void off(EventType t, const std::string& key);
   bool has(EventType t, const std::string& key) const;
   bool hasAny(EventType t) const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,43 +48,109 @@ struct Event {
 
 using Handler = std::function<void(Event&)>;
 
-// Handlers by event type, each under a key: adding a key twice keeps one handler (the latest).
+// One handler, with the key it was added under and its owner: the clip whose behaviour the handler
+// reaches. The owner is held weakly; a handler whose owner is gone never runs.
+struct Listener {
+  std::string key;
+  std::weak_ptr<Clip> owner;
+  bool owned = false;    // false: owned by the stage itself (lives as long as the stage)
+  bool removed = false;  // taken off while a dispatch held it
+  Handler fn;
+
+  bool ownedBy(const std::weak_ptr<Clip>& o, bool isOwned) const {
+    return owned == isOwned && !owner.owner_before(o) && !o.owner_before(owner);
+  }
+  // The owner, kept alive for the call; nullptr when the owner is gone (or there is none).
+  std::shared_ptr<Clip> holdOwner() const { return owned ? owner.lock() : nullptr; }
+  bool ownerGone() const { return owned && owner.expired(); }
+};
+
+// Handlers by event type. A handler is found by its owner and key together: adding the same key
+// twice for one owner keeps one handler (the latest); another owner's handler under the same key
+// is another handler, so one owner can never take another's handler off.
 class HandlerTable {
  public:
-  using List = std::vector<std::pair<std::string, Handler>>;
+  using List = std::vector<std::shared_ptr<Listener>>;
 
-  void on(EventType t, const std::string& key, Handler h) {
+  void on(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key, Handler h) {
     auto& list = lists_[t];
-    for (auto& [k, fn] : list)
-      if (k == key) {
-        fn = std::move(h);
+    prune(list);
+    for (auto& l : list)
+      if (l->key == key && l->ownedBy(owner, owned)) {
+        l->fn = std::move(h);
         return;
       }
-    list.emplace_back(key, std::move(h));
+    list.push_back(std::make_shared<Listener>(Listener{key, owner, owned, false, std::move(h)}));
   }
-  void off(EventType t, const std::string& key) {
+  void off(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key) {
     auto it = lists_.find(t);
     if (it == lists_.end()) return;
     auto& list = it->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const auto& l) {
+                                bool hit = l->key == key && l->ownedBy(owner, owned);
+                                if (hit) l->removed = true;
+                                return hit;
+                              }),
+               list.end());
   }
-  bool has(EventType t, const std::string& key) const {
+  bool has(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key) const {
     auto it = lists_.find(t);
-    return it != lists_.end() &&
-           std::any_of(it->second.begin(), it->second.end(), [&](const auto& p) { return p.first == key; });
+    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
+             return l->key == key && l->ownedBy(owner, owned) && !l->ownerGone();
+           });
+  }
+  // Whatever its owner: a clip's handlers are that clip's own business.
+  void offKey(EventType t, const std::string& key) {
+    auto it = lists_.find(t);
+    if (it == lists_.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const auto& l) {
+                                if (l->key == key) l->removed = true;
+                                return l->key == key;
+                              }),
+               list.end());
+  }
+  bool hasKey(EventType t, const std::string& key) const {
+    auto it = lists_.find(t);
+    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(),
+                                             [&](const auto& l) { return l->key == key && !l->ownerGone(); });
+  }
+  std::size_t live(EventType t) const {
+    auto it = lists_.find(t);
+    return it == lists_.end() ? 0
+                              : static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
+                                                                       [](const auto& l) { return !l->ownerGone(); }));
   }
   bool any(EventType t) const {
     auto it = lists_.find(t);
     return it != lists_.end() && !it->second.empty();
   }
-  // A copy to iterate over while handlers add and remove handlers.
-  List snapshot(EventType t) const {
+  // The handlers to call now, in the order they were added; the caller checks `removed` before
+  // each call (a handler may take later ones off). Handlers of owners that are gone are dropped.
+  List snapshot(EventType t) {
     auto it = lists_.find(t);
-    return it == lists_.end() ? List{} : it->second;
+    if (it == lists_.end()) return {};
+    prune(it->second);
+    return it->second;
   }
-  void clear() { lists_.clear(); }
+  void clear() {
+    for (auto& [t, list] : lists_)
+      for (auto& l : list) l->removed = true;
+    lists_.clear();
+  }
 
  private:
+  static void prune(List& list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const auto& l) {
+                                bool gone = l->ownerGone();
+                                if (gone) l->removed = true;
+                                return gone;
+                              }),
+               list.end());
+  }
   std::map<EventType, List> lists_;
 };
 

@@ -12,7 +12,8 @@ namespace he {
 
 Stage::Stage(const Library& lib, const BehaviourRegistry& behaviours, Services services)
     : lib_(lib), behaviours_(behaviours), services_(services),
-      width_(lib.stage().width), height_(lib.stage().height) {
+      width_(lib.stage().width), height_(lib.stage().height),
+      rate_(std::clamp<std::int64_t>(std::llround(lib.stage().fps), 1, 1000)) {
   overlay_ = std::shared_ptr<Clip>(new Clip(*this, Clip::Kind::Movie));
   overlay_->name_ = "overlay";
 }
@@ -21,7 +22,7 @@ Stage::~Stage() { shutdown(); }
 
 void Stage::start() {
   root_ = instantiate(lib_.root(), "root");
-  nextFrameAt_ = now_ + frameMs();
+  nextFrameAt_ = clock_ + 1000;
   drainScripts();
   dirty_ = true;
 }
@@ -62,14 +63,24 @@ void Stage::resize(double w, double h) {
 
 // ------------------------------------------------------------------ clock and tick
 
-void Stage::advance(double ms) {
-  double target = now_ + std::max(0.0, ms);
-  while (nextFrameAt_ <= target + 1e-9) {
-    now_ = nextFrameAt_;
-    nextFrameAt_ += frameMs();
+std::int64_t Stage::units(double ms) const {
+  // Beyond a year of game time nothing is meant; NaN and negatives are no time at all.
+  constexpr double kMaxMs = 365.0 * 24 * 3600 * 1000;
+  if (!(ms > 0)) return 0;
+  return std::llround(std::min(ms, kMaxMs) * static_cast<double>(rate_));
+}
+
+void Stage::advance(double ms) { advanceTo(clock_ + units(ms)); }
+
+void Stage::advanceFrame() { advanceTo(nextFrameAt_); }
+
+void Stage::advanceTo(std::int64_t target) {
+  while (nextFrameAt_ <= target) {
+    clock_ = nextFrameAt_;
+    nextFrameAt_ += 1000;  // a display frame is 1000 units by definition
     tick();
   }
-  now_ = target;
+  clock_ = std::max(clock_, target);
 }
 
 void Stage::tick() {
@@ -87,14 +98,14 @@ void Stage::tick() {
 
 TimerId Stage::after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn) {
   TimerId id = nextTimer_++;
-  timers_.push_back({id, now_ + std::max(0.0, ms), 0, std::move(owner), std::move(fn)});
+  timers_.push_back({id, clock_ + units(ms), 0, std::move(owner), std::move(fn)});
   return id;
 }
 
 TimerId Stage::every(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn) {
   TimerId id = nextTimer_++;
-  double period = std::max(1.0, ms);
-  timers_.push_back({id, now_ + period, period, std::move(owner), std::move(fn)});
+  std::int64_t period = std::max(rate_, units(ms));  // at least a millisecond
+  timers_.push_back({id, clock_ + period, period, std::move(owner), std::move(fn)});
   return id;
 }
 
@@ -113,7 +124,7 @@ void Stage::runTimers() {
   for (;;) {
     auto best = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it)
-      if (it->due <= now_ + 1e-9 && !fired.count(it->id) && (best == timers_.end() || it->due < best->due))
+      if (it->due <= clock_ && !fired.count(it->id) && (best == timers_.end() || it->due < best->due))
         best = it;
     if (best == timers_.end()) break;
     TimerId id = best->id;
@@ -121,8 +132,13 @@ void Stage::runTimers() {
     auto fn = best->fn;           // the callback may cancel its own timer
     auto owner = best->owner;     // keep the owner alive through the call
     if (best->period > 0) {
+      // A repeating timer belongs to a clip on the stage: once its owner has left, it stops.
+      if (owner && !owner->onStage()) {
+        timers_.erase(best);
+        continue;
+      }
       best->due += best->period;
-      if (best->due <= now_) best->due = now_ + best->period;
+      if (best->due <= clock_) best->due = clock_ + best->period;
     } else {
       timers_.erase(best);
     }
@@ -135,9 +151,12 @@ void Stage::runTimers() {
   }
 }
 
-TweenId Stage::tween(Clip& target, const TweenDef& def, std::function<void()> done) {
-  Tween t{nextTween_++, target.shared_from_this(), def, now_,
-          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()}, std::move(done)};
+TweenId Stage::tween(Clip& target, const TweenDef& def) { return tween(target, def, nullptr, nullptr); }
+
+TweenId Stage::tween(Clip& target, const TweenDef& def, std::shared_ptr<Clip> owner, std::function<void()> done) {
+  Tween t{nextTween_++, target.shared_from_this(), def, clock_,
+          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()}, std::move(owner),
+          std::move(done)};
   tweens_.push_back(std::move(t));
   return tweens_.back().id;
 }
@@ -157,8 +176,8 @@ void Stage::runTweens() {
   for (TweenId id : ids) {
     auto it = std::find_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; });
     if (it == tweens_.end()) continue;
-    double span = it->def.seconds * 1000.0;
-    double raw = span <= 0 ? 1.0 : (now_ - it->start) / span;
+    double span = it->def.seconds * 1000.0 * static_cast<double>(rate_);
+    double raw = !(span > 0) ? 1.0 : static_cast<double>(clock_ - it->start) / span;
     double k = applyEase(it->def.ease, raw);
     Clip& c = *it->target;
     auto mix = [k](double a, double b) { return a + (b - a) * k; };
@@ -170,6 +189,7 @@ void Stage::runTweens() {
     if (raw >= 1.0) {
       auto done = std::move(it->done);
       auto keep = it->target;
+      auto owner = std::move(it->owner);  // alive until `done` has run
       tweens_.erase(it);
       if (done) {
         Busy busy(*this);
@@ -257,17 +277,30 @@ void Stage::fault(const std::string& message) {
 
 // ------------------------------------------------------------------ listeners and dispatch
 
-void Stage::on(EventType t, const std::string& key, Handler h) { listeners_.on(t, key, std::move(h)); }
-void Stage::off(EventType t, const std::string& key) { listeners_.off(t, key); }
-bool Stage::has(EventType t, const std::string& key) const { return listeners_.has(t, key); }
+namespace {
+std::weak_ptr<Clip> ownerRef(Clip* owner) { return owner ? owner->weak_from_this() : std::weak_ptr<Clip>(); }
+}  // namespace
+
+void Stage::on(EventType t, Clip* owner, const std::string& key, Handler h) {
+  listeners_.on(t, ownerRef(owner), owner != nullptr, key, std::move(h));
+}
+void Stage::off(EventType t, Clip* owner, const std::string& key) {
+  listeners_.off(t, ownerRef(owner), owner != nullptr, key);
+}
+bool Stage::has(EventType t, Clip* owner, const std::string& key) const {
+  return listeners_.has(t, ownerRef(owner), owner != nullptr, key);
+}
 
 void Stage::dispatchStage(Event& e) {
   if (!listeners_.any(e.type)) return;
   auto copy = listeners_.snapshot(e.type);  // handlers may add or remove listeners
   Busy busy(*this);
-  for (auto& [key, fn] : copy) {
-    if (!has(e.type, key)) continue;
+  for (auto& l : copy) {
+    if (l->removed) continue;
+    auto owner = l->holdOwner();  // alive through the call
+    if (l->owned && (!owner || !owner->onStage())) continue;
     e.currentTarget = nullptr;
+    auto fn = l->fn;  // the handler may replace itself
     guarded([&] { fn(e); });
     if (e.propagationStopped) break;
   }
@@ -283,9 +316,14 @@ void Stage::dispatch(Clip* target, Event& e) {
   for (auto& c : chain) {
     if (!c->handlers_.any(e.type)) continue;
     auto copy = c->handlers_.snapshot(e.type);
-    for (auto& [key, fn] : copy) {
-      if (!c->has(e.type, key)) continue;
+    for (auto& l : copy) {
+      // A handler runs while its clip and its owner are on the stage; an earlier handler may have
+      // taken either off (a view change), or taken this handler off.
+      if (l->removed || !c->onStage()) continue;
+      auto owner = l->holdOwner();
+      if (!owner || !owner->onStage()) continue;
       e.currentTarget = c.get();
+      auto fn = l->fn;
       guarded([&] { fn(e); });
     }
     if (e.propagationStopped) break;
@@ -349,7 +387,7 @@ void Stage::pointerUp(double x, double y) {
   target = hitTest(pointer_);
   if (pressed && target == pressed.get() && pressed->onStage()) {
     dispatchPointer(EventType::Click, target, x, y);
-    double slop = 30.0 * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height);
+    double slop = std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height), kTapSlopMax);
     if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= slop && hitTest(pointer_) == pressed.get())
       dispatchPointer(EventType::Tap, pressed.get(), x, y);
   }

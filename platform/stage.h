@@ -81,32 +81,51 @@ class Stage {
   double height() const { return height_; }
   void resize(double w, double h);  // dispatches Resize
 
-  // ---- clock (milliseconds of game time; only the host moves it)
-  double now() const { return now_; }
-  double frameMs() const { return 1000.0 / lib_.stage().fps; }
+  // ---- clock (game time; only the host moves it)
+  // Time is counted in whole units of 1/fps ms, so a display frame is exactly 1000 units and any
+  // whole number of milliseconds is a whole number of units: frame times and timers never drift.
+  double now() const { return static_cast<double>(clock_) / rate_; }  // milliseconds
+  double frameMs() const { return 1000.0 / rate_; }
   // Moves the clock on by `ms`, running a tick at every display frame that comes due.
   void advance(double ms);
+  // Moves the clock to the next display frame and runs it.
+  void advanceFrame();
   // Runs one display frame at the current time (the phases above).
   void tick();
   std::uint64_t ticks() const { return ticks_; }
 
-  // ---- timers: the owner (if any) is kept alive while the timer is scheduled
+  // ---- timers. The owner is the clip whose behaviour the callback reaches; it is kept alive while
+  // the timer is scheduled, so a one-shot delay always finishes what it started, on the stage or
+  // not. A repeating timer whose owner is off the stage when it comes due is cancelled instead.
+  // nullptr: the callback reaches nothing of the display list.
   TimerId after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
   TimerId every(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
   void cancel(TimerId id);
   bool active(TimerId id) const;
 
-  // ---- tweens: the target is kept alive while it tweens; `done` runs at the end
-  TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done = nullptr);
+  // ---- tweens: the target is kept alive while it tweens. `done` runs at the end; like a timer's
+  // callback it has an owner, kept alive until then (nullptr: `done` reaches no clip).
+  TweenId tween(Clip& target, const TweenDef& def);
+  TweenId tween(Clip& target, const TweenDef& def, std::shared_ptr<Clip> owner, std::function<void()> done);
   void cancelTween(TweenId id);
   bool tweening(const Clip& target) const;
 
-  // ---- stage-wide listeners (not blocked by any clip's mouseEnabled)
-  void on(EventType t, const std::string& key, Handler h);
-  void off(EventType t, const std::string& key);
-  bool has(EventType t, const std::string& key) const;
+  // ---- stage-wide listeners (not blocked by any clip's mouseEnabled). Each is owned by the clip
+  // whose behaviour it reaches (nullptr: the stage itself) and found by owner and key together, so
+  // one owner never takes another's listener off. A listener runs only while its owner is on the
+  // stage, and goes when its owner does.
+  void on(EventType t, Clip* owner, const std::string& key, Handler h);
+  void off(EventType t, Clip* owner, const std::string& key);
+  bool has(EventType t, Clip* owner, const std::string& key) const;
+  // How many listeners of this type are live (their owners exist), whoever owns them.
+  std::size_t listeners(EventType t) const { return listeners_.live(t); }
 
   // ---- input from the host (stage coordinates)
+  // A tap may move 30 design pixels between press and release, scaled with the stage, but never
+  // 100 stage pixels or more: the room scene's swipes start beyond 150 stage pixels (measured from
+  // a start cut to whole pixels), so no gesture is ever both a tap and a swipe.
+  static constexpr double kTapSlop = 30;
+  static constexpr double kTapSlopMax = 99;
   void pointerDown(double x, double y);
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
@@ -125,6 +144,13 @@ class Stage {
   Clip* hitTest(Point p) const;
   // A stage point inside the drawn shape of `c` (its centre when that hits it), if any.
   std::optional<Point> pointInside(const Clip& c) const;
+
+  // Runs a callback that comes from outside the tick (a service's completion) the way the stage
+  // runs its own: a ScriptError ends only it, and the frame scripts it queued run right after.
+  void deliver(const std::function<void()>& fn) {
+    Busy busy(*this);
+    guarded(fn);
+  }
 
   // ---- construction and scripts (used by Clip)
   std::shared_ptr<Clip> instantiate(const SymbolDef& s, const std::string& name);
@@ -159,8 +185,8 @@ class Stage {
   friend class Clip;
   struct Timer {
     TimerId id;
-    double due;
-    double period;  // 0: one shot
+    std::int64_t due;
+    std::int64_t period;  // 0: one shot
     std::shared_ptr<Clip> owner;
     std::function<void()> fn;
   };
@@ -168,8 +194,9 @@ class Stage {
     TweenId id;
     std::shared_ptr<Clip> target;
     TweenDef def;
-    double start;
+    std::int64_t start;
     double from[5];
+    std::shared_ptr<Clip> owner;
     std::function<void()> done;
   };
   struct Script {
@@ -226,8 +253,12 @@ class Stage {
   std::shared_ptr<Clip> root_;
   std::shared_ptr<Clip> overlay_;
   double width_, height_;
-  double now_ = 0;
-  double nextFrameAt_ = 0;
+  std::int64_t units(double ms) const;  // milliseconds to clock units, bounded
+  void advanceTo(std::int64_t target);
+
+  std::int64_t rate_;  // clock units per millisecond: the frame rate
+  std::int64_t clock_ = 0;
+  std::int64_t nextFrameAt_ = 0;
   std::uint64_t ticks_ = 0;
   bool dirty_ = true;
 

@@ -58,7 +58,7 @@ void RoomScene::roomHotspots(const std::string& view) {
     spot->setButtonMode(true);
     next.push_back(std::string(row.name) == "mc28" && MyVar::vballs ? "f28" : row.shows);
     const HotspotRow* r = &row;
-    spot->on(EventType::Tap, key, [this, r, key](Event& e) {
+    handle(*spot, EventType::Tap, key, [this, r, key](Event& e) {
       if (e.currentTarget) e.currentTarget->off(EventType::Tap, key);
       std::string to = r->shows;
       if (std::string(r->name) == "mc28") to = MyVar::vballs ? "f28" : "f27";

@@ -96,7 +96,7 @@ void RoomScene::instFunc() {
   open.seconds = 0.2;
   open.ease = Ease::Out;
   open.y = 0;
-  stage().tween(*panel, open, [this] { inscloseFunc(); });
+  tween(*panel, open, [this] { inscloseFunc(); });
 }
 
 void RoomScene::inscloseFunc() {
@@ -117,7 +117,7 @@ void RoomScene::callCong() {
   remov();
   stage().cancel(gtime);
   gtime = 0;
-  stage().off(EventType::EnterFrame, "invMoveFun");
+  unlisten(EventType::EnterFrame, "invMoveFun");
   shell().clip().gotoAndStop("cong");
 }
 

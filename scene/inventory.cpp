@@ -74,15 +74,15 @@ void RoomScene::barSetUp() {
     if (Clip* c = get(h)) c->setVisible(false);
   if (Clip* l = get("Larrow")) {
     l->setButtonMode(true);
-    l->on(EventType::PointerDown, "invLeftMoves", [this](Event&) { invMoveNum = 1; });
-    l->on(EventType::PointerUp, "invLeftStop", [this](Event&) { invMoveNum = 0; });
+    handle(*l, EventType::PointerDown, "invLeftMoves", [this](Event&) { invMoveNum = 1; });
+    handle(*l, EventType::PointerUp, "invLeftStop", [this](Event&) { invMoveNum = 0; });
   }
   if (Clip* r = get("Rarrow")) {
     r->setButtonMode(true);
-    r->on(EventType::PointerDown, "invRightMoves", [this](Event&) { invMoveNum = 2; });
-    r->on(EventType::PointerUp, "invRightStop", [this](Event&) { invMoveNum = 0; });
+    handle(*r, EventType::PointerDown, "invRightMoves", [this](Event&) { invMoveNum = 2; });
+    handle(*r, EventType::PointerUp, "invRightStop", [this](Event&) { invMoveNum = 0; });
   }
-  stage().on(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
+  listen(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
 }
 
 void RoomScene::andInvFunc(Clip* ic) {

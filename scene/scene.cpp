@@ -55,15 +55,6 @@ RoomScene::RoomScene(Clip& c) : Behaviour(c) {
   for (int f = 2; f <= 40; ++f) frameScript(f, [this, f] { viewSetUp(f); });
 }
 
-RoomScene::~RoomScene() {
-  // The scene's timers and stage listeners end with it.
-  stage().cancel(binter);
-  stage().cancel(gtime);
-  stage().off(EventType::TouchBegin, "onTouchBegin");
-  stage().off(EventType::TouchEnd, "onTouchEnd");
-  stage().off(EventType::EnterFrame, "invMoveFun");
-}
-
 GameShell& RoomScene::shell() const { return container<GameShell>(1); }
 AppRoot& RoomScene::root() const { return container<AppRoot>(2); }
 
@@ -94,7 +85,7 @@ std::string RoomScene::rightOf(const std::string& view) {
 void RoomScene::arm(Clip* c, EventType t, const std::string& key, void (RoomScene::*fn)()) {
   if (!c) return;
   c->setButtonMode(true);
-  c->on(t, key, [this, fn](Event&) { (this->*fn)(); });
+  handle(*c, t, key, [this, fn](Event&) { (this->*fn)(); });
 }
 
 void RoomScene::arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)()) {
@@ -212,15 +203,15 @@ void RoomScene::downbtnFun() {
 void RoomScene::SwipeAndTap() {
   fingerX = 0;
   fingerY = 0;
-  stage().on(EventType::TouchBegin, "onTouchBegin", [this](Event& e) { onTouchBegin(e); });
-  stage().on(EventType::TouchEnd, "onTouchEnd", [this](Event& e) { onTouchEnd(e); });
+  listen(EventType::TouchBegin, "onTouchBegin", [this](Event& e) { onTouchBegin(e); });
+  listen(EventType::TouchEnd, "onTouchEnd", [this](Event& e) { onTouchEnd(e); });
 }
 
 void RoomScene::remov() {
   fingerX = 0;
   fingerY = 0;
-  stage().off(EventType::TouchBegin, "onTouchBegin");
-  stage().off(EventType::TouchEnd, "onTouchEnd");
+  unlisten(EventType::TouchBegin, "onTouchBegin");
+  unlisten(EventType::TouchEnd, "onTouchEnd");
 }
 
 void RoomScene::onTouchBegin(const Event& e) {

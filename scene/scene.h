@@ -21,7 +21,6 @@ class AppRoot;
 class RoomScene final : public Behaviour {
  public:
   explicit RoomScene(Clip& c);
-  ~RoomScene() override;
 
   // ---- views and navigation
   enum class ViewKind { Startup, Room, Closeup, Popup };

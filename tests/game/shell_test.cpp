@@ -22,8 +22,8 @@ TEST_F(ShellTest, FinishingTheGameShowsTheCongratulationsScreen) {
   toGame();
   scene().callCong();
   EXPECT_EQ(game.run("expect screen cong\n"), "");
-  EXPECT_FALSE(game.stage().has(EventType::TouchEnd, "onTouchEnd"));
-  EXPECT_FALSE(game.stage().has(EventType::EnterFrame, "invMoveFun"));
+  EXPECT_EQ(game.stage().listeners(EventType::TouchEnd), 0u);
+  EXPECT_EQ(game.stage().listeners(EventType::EnterFrame), 0u);
   int seconds = MyVar::gcount;
   EXPECT_EQ(game.run("wait 2000\n"), "");
   EXPECT_EQ(MyVar::gcount, seconds);  // the old scene's clock is gone with it

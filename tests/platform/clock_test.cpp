@@ -30,9 +30,9 @@ TEST(Clock, OneTickRunsItsPhasesInOrder) {
     rt.trace.push_back("timer: main on " + mainFrame());
     rt.at("kid").gotoAndStop(2);  // its script runs right after this callback
   });
-  st.on(EventType::EnterFrame, "phase",
+  st.on(EventType::EnterFrame, nullptr, "phase",
         [&](Event&) { rt.trace.push_back("enterFrame: main on " + mainFrame()); });
-  st.tween(rt.at("kid"), TweenDef{.seconds = 0.1, .x = 50.0}, [&] {
+  st.tween(rt.at("kid"), TweenDef{.seconds = 0.1, .x = 50.0}, nullptr, [&] {
     rt.trace.push_back("tween done: main on " + mainFrame() + ", kid.x=" + num(rt.at("kid").x()));
   });
   rt.take();
@@ -108,7 +108,7 @@ TEST(Clock, TweensStepEachFrameAndCompleteOnce) {
     Clip& kid = rt.at("kid");
     kid.setY(7);
     int done = 0;
-    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, [&] { ++done; });
+    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, nullptr, [&] { ++done; });
     std::string xs;
     std::vector<int> doneAfter;
     for (int i = 0; i < 4; ++i) {
@@ -129,7 +129,7 @@ TEST(Clock, ACancelledTweenStopsWhereItIsWithoutItsCompletion) {
   rt.start();
   Clip& kid = rt.at("kid");
   bool done = false;
-  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, [&] { done = true; });
+  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, nullptr, [&] { done = true; });
   rt.frames(2);
   EXPECT_TRUE(rt.stage().tweening(kid));
   rt.stage().cancelTween(id);
@@ -160,7 +160,7 @@ TEST(Clock, TimersAndTweensOutliveTheViewTheirClipWasIn) {
         c.gotoAndStop(1);  // a goto off the stage: its script is not run
       };
       if (row.by == By::Timer) r.after(500, finish);
-      else r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, finish);
+      else r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, r.clip().shared_from_this(), finish);
     });
     rt.start();
     rt.take();
@@ -171,6 +171,37 @@ TEST(Clock, TimersAndTweensOutliveTheViewTheirClipWasIn) {
     EXPECT_EQ(joined(rt.take()), "finished off stage, without a parent, x=" + x + " | -item")
         << row.what;
     EXPECT_TRUE(rt.stage().faults().empty()) << row.what;
+  }
+}
+
+}  // namespace
+}  // namespace he::runtime_test
+
+namespace he::runtime_test {
+namespace {
+
+// At 30 frames a second a frame is 33 1/3 ms. A delay that ends exactly on a frame fires on that
+// frame, however long the game has run: frame times are never summed up from rounded steps.
+TEST(Clock, ADelayDueExactlyOnAFrameFiresOnThatFrameAfterLongPlay) {
+  struct Row {
+    double startMs;  // when the delay is set (a frame boundary)
+    double ms;
+  } rows[] = {{0, 100}, {0, 100000}, {0, 3600000}, {99000, 1000}, {1000000, 200000}};
+  for (const auto& row : rows) {
+    Runtime rt("clock30");
+    rt.start();
+    rt.wait(row.startMs);
+    double firedAt = -1;
+    std::uint64_t firedTick = 0;
+    rt.stage().after(row.ms, nullptr, [&] {
+      firedAt = rt.stage().now();
+      firedTick = rt.stage().ticks();
+    });
+    // Stepped the way the hosts step: a frame's length at a time.
+    std::uint64_t frames = static_cast<std::uint64_t>(std::llround((row.startMs + row.ms) * 30 / 1000));
+    while (rt.stage().ticks() < frames) rt.stage().advance(rt.stage().frameMs());
+    EXPECT_EQ(firedTick, frames) << "after " << row.ms << " set at " << row.startMs;
+    EXPECT_NEAR(firedAt, row.startMs + row.ms, 1e-6) << "after " << row.ms << " set at " << row.startMs;
   }
 }
 

@@ -120,6 +120,34 @@ TEST(Events, TapAndClick) {
   }
 }
 
+// On a large stage the tap's tolerance grows with it, but stays well below a swipe's 150 stage
+// pixels: a finger that moved far enough to swipe is not also a tap on what it crossed.
+TEST(Events, ATapNeverMovesAsFarAsASwipe) {
+  struct Row {
+    double w, h, dx;
+    const char* events;
+  } rows[] = {
+      {4000, 2400, 98, "a:click | a:tap"},
+      {4000, 2400, 149.6, "a:click"},  // from x 1000.9: a swipe to the right, cut to whole pixels
+      {8000, 4800, 120, "a:click"},
+      {2400, 1080, 67, "a:click | a:tap"},  // 30 px scaled by the smaller axis, 2.25
+      {2400, 1080, 68, "a:click"},
+  };
+  for (const auto& row : rows) {
+    Runtime rt("events");
+    rt.start();
+    rt.stage().resize(row.w, row.h);
+    Clip& a = rt.at("a");
+    a.setScaleX(40);  // 4000 stage pixels wide, so every release is on it
+    a.on(EventType::Click, "log", [&rt](Event&) { rt.trace.push_back("a:click"); });
+    a.on(EventType::Tap, "log", [&rt](Event&) { rt.trace.push_back("a:tap"); });
+    rt.stage().pointerDown(1000.9, 50);
+    rt.stage().pointerMove(1000.9 + row.dx, 50);
+    rt.stage().pointerUp(1000.9 + row.dx, 50);
+    EXPECT_EQ(joined(rt.take()), row.events) << "stage " << row.w << "x" << row.h << ", moved " << row.dx;
+  }
+}
+
 TEST(Events, APressBubblesFromTheTargetUpItsParents) {
   struct Row {
     bool stopAtGroup;
@@ -174,8 +202,8 @@ TEST(Events, AHandlerKeyHoldsOneHandler) {
   a.on(EventType::Tap, "removed", [&](Event&) { rt.trace.push_back("removed ran"); });
   EXPECT_EQ(tap(), "");
   // The stage's listeners too.
-  rt.stage().on(EventType::PointerUp, "up", [&](Event&) { rt.trace.push_back("up 1"); });
-  rt.stage().on(EventType::PointerUp, "up", [&](Event&) { rt.trace.push_back("up 2"); });
+  rt.stage().on(EventType::PointerUp, nullptr, "up", [&](Event&) { rt.trace.push_back("up 1"); });
+  rt.stage().on(EventType::PointerUp, nullptr, "up", [&](Event&) { rt.trace.push_back("up 2"); });
   EXPECT_EQ(tap(), "up 2");
 }
 
@@ -186,7 +214,7 @@ TEST(Events, StageListenersHearThePointerThroughALock) {
   rt.root().setMouseChildren(false);
   for (EventType t :
        {EventType::PointerDown, EventType::PointerUp, EventType::TouchBegin, EventType::TouchEnd}) {
-    rt.stage().on(t, "stage", [&rt](Event& e) {
+    rt.stage().on(t, nullptr, "stage", [&rt](Event& e) {
       rt.trace.push_back(std::string("stage:") + eventName(e.type) + " at " + std::to_string(int(e.stageX)));
     });
     rt.at("a").on(t, "a",
@@ -219,7 +247,7 @@ TEST(Events, DragKeepsTheGrabOffsetAndStaysInItsBounds) {
     if (bounded) line = Rect{0, 0, 300, 0};
     knob.on(EventType::PointerDown, "grab", [&](Event&) { knob.startDrag(line); });
     // Released anywhere (here: off the stage), so the stage listens for the release.
-    rt.stage().on(EventType::PointerUp, "drop", [&](Event&) { knob.stopDrag(); });
+    rt.stage().on(EventType::PointerUp, nullptr, "drop", [&](Event&) { knob.stopDrag(); });
     rt.stage().pointerDown(30, 180);
     for (const auto& row : rows) {
       rt.stage().pointerMove(row.px, row.py);

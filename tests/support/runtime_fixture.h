@@ -59,10 +59,15 @@ class Recorder : public Behaviour {
   // Frames entered so far: state that a kept instance keeps and a fresh one starts again.
   int entries() const { return entries_; }
 
-  // The clip's own timers and child lookup, open to the tests' scripts.
+  // The clip's own callbacks and child lookup, open to the tests' scripts.
   using Behaviour::after;
+  using Behaviour::bound;
   using Behaviour::every;
   using Behaviour::get;
+  using Behaviour::handle;
+  using Behaviour::listen;
+  using Behaviour::tween;
+  using Behaviour::unlisten;
 
  private:
   Runtime& rt_;
