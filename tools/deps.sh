@@ -19,7 +19,7 @@ packages=(
   # fonts of the content's texts
   fonts-comfortaa fonts-lato
   # a display for running the real window headless, SVG tools for the gallery
-  xvfb xauth librsvg2-bin
+  xvfb xauth x11-utils librsvg2-bin
 )
 # shellcheck disable=SC2206  # word splitting is wanted here
 packages+=(${HE_DEPS_EXTRA:-})

@@ -2,19 +2,23 @@
 // search keys, focus and minimising as deactivation, real sound and network.
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <iostream>
 
 #include "../svg.h"
 #include "../text_field.h"
+#include "sdl_input.h"
 #include "stepped.h"
 
 namespace he {
-namespace {
 
-Key keyOf(const SDL_Keysym& k) {
-  switch (k.sym) {
+Key pressedKey(const SDL_KeyboardEvent& k) {
+  if (k.repeat) return Key::None;
+  switch (k.keysym.sym) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: return Key::Back;
     case SDLK_MENU:
@@ -23,11 +27,27 @@ Key keyOf(const SDL_Keysym& k) {
     case SDLK_FIND: return Key::Search;
     case SDLK_TAB: return Key::Tab;
     case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    default: return Key::Other;
+    default: return Key::None;
   }
 }
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  saved_ = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  std::fflush(stderr);
+  if (saved_ >= 0) {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+}
+
+namespace {
 
 class Window {
  public:
@@ -116,8 +136,8 @@ class Window {
         break;
       }
       case SDL_KEYDOWN: {
-        Key k = keyOf(e.key.keysym);
-        if (k == Key::Other || k == Key::Enter) break;
+        Key k = pressedKey(e.key);
+        if (k == Key::None) break;
         bool consumed = st.keyDown(k);
         // The platform's own back action leaves the application.
         if (k == Key::Back && !consumed) s_.lifecycle->exit(0);
@@ -174,7 +194,11 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // SDL falls back to an invisible offscreen "display" when there is none; that is no window.
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  bool ok;
+  {
+    QuietStderr quiet;  // Wayland's and X11's own complaints when there is no display
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
   std::string driver = ok && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!ok || (!asked && (driver == "offscreen" || driver == "dummy"))) {
     std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
@@ -190,8 +214,20 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   }
   int w = opts.width > 0 ? opts.width : static_cast<int>(session->library->stage().width);
   int h = opts.height > 0 ? opts.height : static_cast<int>(session->library->stage().height);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (opts.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_Window* win = SDL_CreateWindow("House Escape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  SDL_Rect screen;
+  if (opts.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
+    // Made the size of the screen, at its corner, as well as asked to be fullscreen: without a
+    // window manager to honour the request, the window still covers the screen, and what SDL
+    // reports as its size is what it is.
+    x = screen.x;
+    y = screen.y;
+    w = screen.w;
+    h = screen.h;
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  }
+  SDL_Window* win = SDL_CreateWindow("House Escape", x, y, w, h, flags);
   if (!win) {
     std::fprintf(stderr, "house-escape: cannot open a window: %s\n", SDL_GetError());
     session.reset();
