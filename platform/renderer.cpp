@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "clip.h"
@@ -283,11 +285,46 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
 }
 
 bool Renderer::savePng(const std::string& path, int w, int h) {
+  // The picture is encoded in memory, then written with every write checked: a full disk or a
+  // path that cannot be written is a failure (the reason in SDL_GetError), never a silent stub.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
   if (!s) return false;
-  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ABGR8888, s->pixels, s->pitch) == 0 &&
-            IMG_SavePNG(s, path.c_str()) == 0;
+  std::string png;
+  bool ok = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ABGR8888, s->pixels, s->pitch) == 0;
+  if (ok) {
+    SDL_RWops* mem = SDL_AllocRW();
+    ok = mem != nullptr;
+    if (ok) {
+      mem->type = SDL_RWOPS_UNKNOWN;
+      mem->hidden.unknown.data1 = &png;
+      mem->size = [](SDL_RWops*) -> Sint64 { return -1; };
+      mem->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return SDL_SetError("no seeking while encoding"); };
+      mem->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+      mem->write = [](SDL_RWops* rw, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        return n;
+      };
+      mem->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+      };
+      ok = IMG_SavePNG_RW(s, mem, 1) == 0;
+    }
+  }
   SDL_FreeSurface(s);
+  if (!ok) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    SDL_SetError("%s", std::strerror(errno));
+    return false;
+  }
+  ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  int err = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) SDL_SetError("%s", std::strerror(err));
   return ok;
 }
 

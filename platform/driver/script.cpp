@@ -1,9 +1,15 @@
 #include "script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +20,12 @@
 
 namespace he {
 namespace {
+
+// Limits of what one command may ask for.
+constexpr double kMaxWaitMs = 3600000;     // an hour of game time
+constexpr double kMaxFrames = 108000;      // an hour at this pack's 30 frames a second
+constexpr double kMaxCoordinate = 1e6;     // stage pixels either way from the origin
+constexpr size_t kMaxPathSegments = 64;
 
 struct Failure {
   std::string message;
@@ -59,11 +71,22 @@ class Runner {
   Runner(DriverTarget& t, std::ostream& err) : t_(t), err_(err) {}
 
   int run(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-      err_ << path << ": cannot read the script\n";
+    std::string why = scriptFileProblem(path);
+    std::string text;
+    if (why.empty()) {
+      // Read no more than the limit allows, whatever the file has become since it was checked.
+      std::ifstream file(path, std::ios::binary);
+      text.resize(kMaxScriptBytes + 1);
+      file.read(text.data(), static_cast<std::streamsize>(text.size()));
+      if (file.bad()) why = "cannot be read";
+      else if (static_cast<size_t>(file.gcount()) > kMaxScriptBytes) why = "is larger than 1 MiB";
+      text.resize(static_cast<size_t>(file.gcount()));
+    }
+    if (!why.empty()) {
+      err_ << path << ": cannot run the script: " << why << "\n";
       return 1;
     }
+    std::istringstream in(text);
     std::string line;
     int n = 0;
     soundMark_ = t_.sound().log().size();
@@ -92,37 +115,80 @@ class Runner {
 
   [[noreturn]] void fail(const std::string& m) { throw Failure{m}; }
 
+  // Numbers are written plainly: an optional minus, digits, and an optional fraction ("-12",
+  // "0.5"). No exponents, no "inf" or "nan", nothing after the digits.
+  static bool plainNumber(const std::string& s, double& v) {
+    size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      size_t fraction = 0;
+      for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++fraction;
+      if (fraction == 0) return false;
+    }
+    if (i != s.size()) return false;
+    v = std::strtod(s.c_str(), nullptr);
+    return std::isfinite(v);
+  }
+
+  static std::string plain(double v) {
+    std::ostringstream o;
+    o.precision(15);
+    o << v;
+    return o.str();
+  }
+
   double number(const std::string& s, const char* what) {
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
+    double v = 0;
+    if (!plainNumber(s, v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
     return v;
   }
 
-  // Paths start below the root; "." is the root; "*" is any one child, "**" any chain.
+  // A number within [lo, hi]; `whole` asks for a whole one.
+  double number(const std::string& s, const char* what, double lo, double hi, bool whole = false,
+                const char* unit = "") {
+    double v = number(s, what);
+    if (whole && v != std::floor(v)) fail(std::string(what) + " must be a whole number, not \"" + s + "\"");
+    if (v < lo || v > hi)
+      fail(std::string(what) + " must be from " + plain(lo) + " to " + plain(hi) + unit + ", not " + s);
+    return v;
+  }
+
+  // A point on (or near) the stage: far-off values are refused before they reach pixel maths.
+  double coordinate(const std::string& s, const char* what) { return number(s, what, -kMaxCoordinate, kMaxCoordinate); }
+
+  // Paths start below the root; "." is the root; "*" is any one child, "**" any chain. The first
+  // match in stacking order wins. A (clip, segment) pair that failed once fails again, so each
+  // is tried at most once: a path of many "**" costs clips x segments, not exponential time.
   Clip* resolve(const std::string& path) {
     Clip& root = t_.stage().root();
     if (path == ".") return &root;
     auto segs = split(path, '.');
-    Clip* found = nullptr;
-    std::function<bool(Clip&, size_t)> walk = [&](Clip& c, size_t i) -> bool {
-      if (i == segs.size()) {
-        found = &c;
-        return true;
-      }
+    if (segs.size() > kMaxPathSegments)
+      fail("a path has at most " + std::to_string(kMaxPathSegments) + " segments; this one has " +
+           std::to_string(segs.size()));
+    for (const auto& s : segs)
+      if (s.empty()) fail("path \"" + path + "\" has an empty name in it (\".\" alone is the root)");
+    std::set<std::pair<const Clip*, size_t>> failed;
+    std::function<Clip*(Clip&, size_t)> walk = [&](Clip& c, size_t i) -> Clip* {
+      if (i == segs.size()) return &c;
+      if (failed.count({&c, i})) return nullptr;
       const std::string& s = segs[i];
+      Clip* found = nullptr;
       if (s == "**") {
-        if (walk(c, i + 1)) return true;
-        for (const auto& ch : c.children())
-          if (walk(*ch, i)) return true;
-        return false;
+        found = walk(c, i + 1);
+        for (size_t k = 0; !found && k < c.children().size(); ++k) found = walk(*c.children()[k], i);
+      } else {
+        for (size_t k = 0; !found && k < c.children().size(); ++k) {
+          Clip& ch = *c.children()[k];
+          if (s == "*" || ch.name() == s) found = walk(ch, i + 1);
+        }
       }
-      for (const auto& ch : c.children())
-        if ((s == "*" || ch->name() == s) && walk(*ch, i + 1)) return true;
-      return false;
+      if (!found) failed.insert({&c, i});
+      return found;
     };
-    walk(root, 0);
-    return found;
+    return walk(root, 0);
   }
 
   Clip& need(const std::string& path) {
@@ -168,7 +234,7 @@ class Runner {
       st.pointerUp(p.x, p.y);
     } else if (verb == "tapat") {
       want(2);
-      double x = number(args[0], "X"), y = number(args[1], "Y");
+      double x = coordinate(args[0], "tapat X"), y = coordinate(args[1], "tapat Y");
       st.pointerMove(x, y);
       st.pointerDown(x, y);
       st.pointerUp(x, y);
@@ -182,7 +248,7 @@ class Runner {
       st.pointerUp(st.pointer().x, st.pointer().y);
     } else if (verb == "move") {
       want(2);
-      st.pointerMove(number(args[0], "X"), number(args[1], "Y"));
+      st.pointerMove(coordinate(args[0], "move X"), coordinate(args[1], "move Y"));
     } else if (verb == "drag") {
       want(2);
       Point from = inside(args[0]);
@@ -200,7 +266,8 @@ class Runner {
       st.pointerUp(end.x, end.y);
     } else if (verb == "swipe") {
       want(4);
-      double x1 = number(args[0], "X1"), y1 = number(args[1], "Y1"), x2 = number(args[2], "X2"), y2 = number(args[3], "Y2");
+      double x1 = coordinate(args[0], "swipe X1"), y1 = coordinate(args[1], "swipe Y1");
+      double x2 = coordinate(args[2], "swipe X2"), y2 = coordinate(args[3], "swipe Y2");
       st.pointerMove(x1, y1);
       st.pointerDown(x1, y1);
       st.pointerMove((x1 + x2) / 2, (y1 + y2) / 2);
@@ -214,38 +281,38 @@ class Runner {
       if (k == Key::Back && !consumed) t_.lifecycle().exit(0);  // the platform's back action
     } else if (verb == "type") {
       std::string text = trim(line.substr(4));
+      if (text.empty()) fail("\"type\" takes a text");
+      // Escapes are checked before anything is typed, so a bad one types nothing.
       for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'b') {
-          st.keyDown(Key::Backspace);
-          ++i;
-        } else {
-          st.textInput(std::string(1, text[i]));
-        }
+        if (text[i] != '\\') continue;
+        if (++i == text.size()) fail("type: the \\ at the end of the text escapes nothing (\\\\ types a backslash)");
+        if (text[i] != 'b' && text[i] != '\\')
+          fail("type: \\b is backspace and \\\\ a backslash; \"\\" + std::string(1, text[i]) + "\" is neither");
+      }
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && text[++i] == 'b') st.keyDown(Key::Backspace);
+        else st.textInput(std::string(1, text[i]));
       }
     } else if (verb == "deactivate" || verb == "activate") {
       want(0);
       st.setActive(verb == "activate");
     } else if (verb == "resize") {
       want(2);
-      double w = number(args[0], "W"), h = number(args[1], "H");
-      if (w < 16 || h < 16 || w > 8192 || h > 8192) fail("resize wants a size between 16 and 8192");
+      double w = number(args[0], "resize W", 16, 8192, true), h = number(args[1], "resize H", 16, 8192, true);
       t_.resize(static_cast<int>(w), static_cast<int>(h));
     } else if (verb == "wait") {
       want(1);
-      double ms = number(args[0], "MS");
-      if (ms < 0) fail("wait wants a time of 0 or more");
-      t_.step(ms);
+      t_.step(number(args[0], "wait MS", 0, kMaxWaitMs, false, " (an hour of game time)"));
     } else if (verb == "frames") {
       want(1);
-      double n = number(args[0], "N");
-      if (n < 0 || n != std::floor(n)) fail("frames wants a whole number");
-      t_.step(n * st.frameMs());
+      t_.step(number(args[0], "frames N", 0, kMaxFrames, true) * st.frameMs());
     } else if (verb == "present") {
       want(0);
       t_.present();
     } else if (verb == "shot") {
       want(1);
-      if (!t_.shot(args[0])) fail("could not write " + args[0]);
+      std::string why = t_.shot(args[0]);
+      if (!why.empty()) fail("could not write the shot " + args[0] + ": " + why);
     } else if (verb == "screen") {
       want(1);
       std::string why = t_.probe().showScreen(args[0]);
@@ -289,9 +356,10 @@ class Runner {
       if (!matches(*v, a[2])) fail("expected flag " + a[1] + " " + a[2] + ", found " + show(*v));
     } else if (what == "visible") {
       want(3);
+      if (a[2] != "true" && a[2] != "false") fail("expect visible wants true or false, not " + a[2]);
       Clip& c = need(a[1]);
       bool v = onScreen(c);
-      if ((a[2] == "true") != v || (a[2] != "true" && a[2] != "false"))
+      if ((a[2] == "true") != v)
         fail("expected " + a[1] + " visible " + a[2] + ", found " + (v ? "true" : "false"));
     } else if (what == "text") {
       if (a.size() < 2) fail("\"expect text\" takes a path and a text");
@@ -326,7 +394,7 @@ class Runner {
         else fail(a[1] + " has no field " + p);
       }
       if (auto d = std::get_if<double>(&*v)) {
-        double w = number(a[3], "value");
+        double w = number(a[3], "expect field value");
         if (std::abs(w - *d) > 1e-6) fail("expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + show(*v));
       } else if (!matches(*v, a[3])) {
         fail("expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + show(*v));
@@ -366,6 +434,16 @@ class Runner {
 };
 
 }  // namespace
+
+std::string scriptFileProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a script";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) return "is larger than 1 MiB";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "";
+}
 
 int runScript(const std::string& path, DriverTarget& target, std::ostream& err) {
   return Runner(target, err).run(path);

@@ -2,6 +2,7 @@
 // against a running game. The language is documented in the README.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -18,7 +19,8 @@ class DriverTarget {
   virtual Stage& stage() = 0;
   // Moves game time on by `ms`, running display frames at the content's rate.
   virtual void step(double ms) = 0;
-  virtual bool shot(const std::string& path) = 0;
+  // Saves a PNG of the stage at `path`; returns "" when it was written, else why it was not.
+  virtual std::string shot(const std::string& path) = 0;
   // Draws the stage and presents it, as a window shows a frame.
   virtual void present() {}
   virtual void resize(int w, int h) = 0;
@@ -29,8 +31,15 @@ class DriverTarget {
   virtual void afterCommand() {}
 };
 
+// The most a script file may hold.
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+
+// Why the file at `path` cannot be run as a script — it is missing, not a regular file (a folder,
+// a device), unreadable or over kMaxScriptBytes — or "" when it can.
+std::string scriptFileProblem(const std::string& path);
+
 // Runs the script file; failures and errors are written to `err` with their line number.
-// Returns 0 when every expectation held, 1 otherwise.
+// Returns 0 when every expectation held, 1 otherwise (a file that cannot be run included).
 int runScript(const std::string& path, DriverTarget& target, std::ostream& err);
 
 }  // namespace he

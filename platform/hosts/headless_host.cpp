@@ -44,7 +44,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       }
       Stage& stage() override { return inner->stage(); }
       void step(double ms) override { inner->step(ms); }
-      bool shot(const std::string& p) override { return inner->shot(p); }
+      std::string shot(const std::string& p) override { return inner->shot(p); }
       void present() override { inner->present(); }
       RecordingSound& sound() override { return inner->sound(); }
       RecordingLifecycle& lifecycle() override { return inner->lifecycle(); }

@@ -1,12 +1,17 @@
 // Command line, and the parts of a session that both hosts share.
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "../driver/script.h"
 #include "session.h"
 
 namespace he {
@@ -60,43 +65,87 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   return s;
 }
 
+namespace {
+
+// "WxH": digits, an "x", digits, nothing else; each side from 16 to 16384.
+std::string parseSize(const std::string& v, int& w, int& h) {
+  const char* wants = "--size wants WxH, such as 800x480, each side from 16 to 16384";
+  size_t x = v.find('x');
+  auto side = [](const std::string& d, int& out) {
+    if (d.empty() || d.size() > 5 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(d);
+    return out >= 16 && out <= 16384;
+  };
+  if (x == std::string::npos || !side(v.substr(0, x), w) || !side(v.substr(x + 1), h))
+    return std::string(wants) + ", not \"" + v + "\"";
+  return "";
+}
+
+std::string folderProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  return "";
+}
+
+// Reads the command line into `opts`; returns what is wrong with it, or "". Each option may be
+// given once, and a value is checked where it is given; `help` is set by --help.
+std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
+  std::set<std::string> seen;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    bool known = a == "--headless" || a == "--fullscreen" || a == "--script" || a == "--content" ||
+                 a == "--sounds" || a == "--size";
+    if (known && !seen.insert(a).second) return a + " is given twice";
+    if (a == "--headless") {
+      opts.headless = true;
+    } else if (a == "--fullscreen") {
+      opts.fullscreen = true;
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size") {
+      if (!value(v)) return a + " needs a value";
+      if (a == "--size") {
+        std::string why = parseSize(v, opts.width, opts.height);
+        if (!why.empty()) return why;
+      } else if (a == "--script") {
+        std::string why = scriptFileProblem(v);
+        if (!why.empty()) return "--script " + v + ": " + why;
+        opts.script = v;
+      } else {
+        std::string why = folderProblem(v);
+        if (!why.empty()) return a + " " + v + ": " + why;
+        (a == "--content" ? opts.contentDir : opts.soundDir) = v;
+      }
+    } else {
+      return (a.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + a;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 int runGame(int argc, char** argv, const GameBinding& game, const std::string& defaultContent,
             const std::string& defaultSounds) {
   HostOptions opts;
   opts.contentDir = defaultContent;
   opts.soundDir = defaultSounds;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* what) -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "house-escape: %s needs a value\n%s", what, kUsage);
-        std::exit(64);
-      }
-      return argv[++i];
-    };
-    if (a == "--headless") opts.headless = true;
-    else if (a == "--fullscreen") opts.fullscreen = true;
-    else if (a == "--script") opts.script = value("--script");
-    else if (a == "--content") opts.contentDir = value("--content");
-    else if (a == "--sounds") opts.soundDir = value("--sounds");
-    else if (a == "--size") {
-      std::string v = value("--size");
-      int w = 0, h = 0;
-      char x = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 ||
-          w > 16384 || h > 16384) {
-        std::fprintf(stderr, "house-escape: --size wants WxH, such as 800x480\n");
-        return 64;
-      }
-      opts.width = w;
-      opts.height = h;
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else {
-      std::fprintf(stderr, "house-escape: unknown option %s\n%s", a.c_str(), kUsage);
-      return 64;
-    }
+  bool help = false;
+  std::string why = parseOptions(argc, argv, opts, help);
+  if (!why.empty()) {
+    std::fprintf(stderr, "house-escape: %s\n%s", why.c_str(), kUsage);
+    return 64;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (opts.headless && opts.script.empty()) {
     std::fprintf(stderr, "house-escape: --headless needs --script FILE\n");

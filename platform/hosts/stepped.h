@@ -31,12 +31,12 @@ class SteppedTarget : public DriverTarget {
     s_.stage->markDrawn();
   }
 
-  bool shot(const std::string& path) override {
+  std::string shot(const std::string& path) override {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     renderer_.draw(*s_.stage);
     s_.stage->markDrawn();
-    return renderer_.savePng(path, w, h);
+    return renderer_.savePng(path, w, h) ? "" : SDL_GetError();
   }
 
  protected:

@@ -1,14 +1,32 @@
 // The automation driver's own rules: what a script may say, and how it reports what went wrong.
+#include <sys/stat.h>
+
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
 namespace {
 
+struct Case {
+  std::string script;
+  const char* error;  // "" when the script holds, else a part of the failure line
+};
+
+// Each script runs on a fresh game.
+template <size_t N>
+void expectOutcomes(const Case (&cases)[N]) {
+  for (const auto& c : cases) {
+    GameFixture game;
+    std::string err = game.run(c.script);
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(err, "") << c.script;
+    } else {
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.script << "\ngot: " << err;
+    }
+  }
+}
+
 TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
-  struct Case {
-    const char* script;
-    const char* error;  // "" when the script holds
-  } cases[] = {
+  const Case cases[] = {
       {"# a comment\n\nexpect screen start\n", ""},
       {"expect screen ins\n", ":1: expected screen ins, found start"},
       {"wait 10\nexpect view main\n", ":2: expected view main, but there is no room scene"},
@@ -27,8 +45,7 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"expect sound collect\n", ":1: expected sound \"collect\", played since: nothing"},
       {"expect music stopped\n", ":1: expected music stopped, found playing"},
       {"expect exit 0\n", ":1: expected exit 0, but the game still runs"},
-      {"wait -5\n", ":1: wait wants a time of 0 or more"},
-      {"tapat x 5\n", ":1: X must be a number, not \"x\""},
+      {"tapat x 5\n", ":1: tapat X must be a number, not \"x\""},
       {"key home\n", ":1: key must be back, menu or search"},
       {"key back\nkey back\nexpect exit 0\n", ""},
       {"key back\nkey back\nexpect exit 1\n", ":3: expected exit 1, found exit 0"},
@@ -39,15 +56,90 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"expect text gameAll.**.txt 50\n", ""},
       {"expect text gameAll.soundMc.track_mc.slider_mc.txt 49\n", ":1: expected text \"49\" in gameAll.soundMc.track_mc.slider_mc.txt, found \"50\""},
   };
+  expectOutcomes(cases);
+}
+
+std::string path(const std::string& seg, int n, const std::string& last) {
+  std::string p;
+  for (int i = 0; i < n; ++i) p += seg + ".";
+  return p + last;
+}
+
+// Input a command cannot act on is refused with the line and the reason, before it does anything:
+// times and counts that would never end, numbers in forms the language does not have, paths with
+// empty names or too many segments, points far off the stage, escapes that escape nothing.
+TEST(Driver, RefusesInputItCannotActOn) {
+  const std::string deep = path("**", 63, "nothing");  // every chain of clips, were each tried again
+  const Case cases[] = {
+      {"wait 99999999999\n", ":1: wait MS must be from 0 to 3600000 (an hour of game time), not 99999999999"},
+      {"wait 1e308\n", ":1: wait MS must be a number, not \"1e308\""},
+      {"wait -5\n", ":1: wait MS must be from 0 to 3600000"},
+      {"wait 10ms\n", ":1: wait MS must be a number, not \"10ms\""},
+      {"wait inf\n", ":1: wait MS must be a number, not \"inf\""},
+      {"wait nan\n", ":1: wait MS must be a number, not \"nan\""},
+      {"wait 0x10\n", ":1: wait MS must be a number, not \"0x10\""},
+      {"wait 5.\n", ":1: wait MS must be a number, not \"5.\""},
+      {"wait 0.5\nframes 0\nframes 3\nexpect screen start\n", ""},
+      {"frames 1e15\n", ":1: frames N must be a number, not \"1e15\""},
+      {"frames 108001\n", ":1: frames N must be from 0 to 108000, not 108001"},
+      {"frames 2.5\n", ":1: frames N must be a whole number, not \"2.5\""},
+      {"tap gameAll.\n", ":1: path \"gameAll.\" has an empty name in it (\".\" alone is the root)"},
+      {"tap .gameAll\n", ":1: path \".gameAll\" has an empty name in it"},
+      {"expect visible gameAll..playbtn true\n", ":1: path \"gameAll..playbtn\" has an empty name in it"},
+      {"expect visible . true\nexpect visible gameAll.playbtn true\n", ""},
+      {"tap " + path("**", 79, "playbtn") + "\n", ":1: a path has at most 64 segments; this one has 80"},
+      {"tap " + deep + "\n", ":1: no object at **.**."},
+      {"tap " + path("**", 62, "playbtn") + "\nexpect screen how\n", ""},
+      {"tapat 3000000000 5\n", ":1: tapat X must be from -1000000 to 1000000, not 3000000000"},
+      {"tapat 5 3e9\n", ":1: tapat Y must be a number, not \"3e9\""},
+      {"move 1 -1000001\n", ":1: move Y must be from -1000000 to 1000000"},
+      {"swipe 0 0 nan 0\n", ":1: swipe X2 must be a number, not \"nan\""},
+      {"tapat 1000000 -1000000\nmove -0.5 1\nexpect screen start\n", ""},
+      {"resize 0 0\n", ":1: resize W must be from 16 to 8192, not 0"},
+      {"resize 800 480.5\n", ":1: resize H must be a whole number, not \"480.5\""},
+      {"type\n", ":1: \"type\" takes a text"},
+      {"type abc\\\n", ":1: type: the \\ at the end of the text escapes nothing"},
+      {"type a\\qb\n", ":1: type: \\b is backspace and \\\\ a backslash; \"\\q\" is neither"},
+      {"expect visible gameAll.playbtn maybe\n", ":1: expect visible wants true or false, not maybe"},
+      {"expect field gameAll x 1e0\n", ":1: expect field value must be a number, not \"1e0\""},
+  };
+  expectOutcomes(cases);
+}
+
+// A script is a readable regular file of at most kMaxScriptBytes; anything else is refused before a
+// line runs (a folder would read as empty and pass, a device could be read for ever).
+TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
+  const std::string dir = ::testing::TempDir() + "/he_scripts_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  auto comments = [&](const char* name, size_t bytes) {
+    std::string p = dir + "/" + name;
+    std::string line(63, '#');
+    std::string text;
+    while (text.size() < bytes) text += line + "\n";
+    text.resize(bytes);
+    std::ofstream(p) << text;
+    return p;
+  };
+  struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {comments("at_limit.txt", kMaxScriptBytes), ""},
+      {comments("over_limit.txt", kMaxScriptBytes + 1), "over_limit.txt: cannot run the script: is larger than 1 MiB"},
+      {dir, "cannot run the script: is a folder, not a script"},
+      {"/dev/zero", "/dev/zero: cannot run the script: is not a regular file"},
+      {dir + "/missing.txt", "missing.txt: cannot run the script: No such file or directory"},
+  };
   for (const auto& c : cases) {
     GameFixture game;
-    std::string err = game.run(c.script);
-    if (std::string(c.error).empty()) {
-      EXPECT_EQ(err, "") << c.script;
-    } else {
-      EXPECT_NE(err.find(c.error), std::string::npos) << c.script << "\ngot: " << err;
-    }
+    std::ostringstream err;
+    int status = runScript(c.path, game, err);
+    EXPECT_EQ(status, *c.error ? 1 : 0) << c.path;
+    EXPECT_NE(err.str().find(c.error), std::string::npos) << c.path << "\ngot: " << err.str();
   }
+  std::remove((dir + "/at_limit.txt").c_str());
+  std::remove((dir + "/over_limit.txt").c_str());
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace

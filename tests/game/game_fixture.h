@@ -57,7 +57,7 @@ class GameFixture : public DriverTarget {
   // ---- DriverTarget
   Stage& stage() override { return *stage_; }
   void step(double ms) override { clock_->step(ms); }
-  bool shot(const std::string&) override { return true; }
+  std::string shot(const std::string&) override { return ""; }
   void resize(int w, int h) override { stage_->resize(w, h); }
   RecordingSound& sound() override { return sound_; }
   RecordingLifecycle& lifecycle() override { return life_; }
