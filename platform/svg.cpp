@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace he {
 namespace {
@@ -46,12 +47,17 @@ double pxLength(const pugi::xml_attribute& a, const std::string& source, const c
   return d;
 }
 
-// The area the document covers in its own px: the viewBox scaled to width × height.
-Rect sizeOf(const std::string& data, const std::string& source) {
+// The area the document covers in its own px: the viewBox scaled to width × height. `hasText`:
+// whether it holds a <text> element.
+Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   pugi::xml_document doc;
   auto res = doc.load_buffer(data.data(), data.size());
   if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
   auto svg = doc.document_element();
+  hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
+    std::string_view name = n.name();
+    return name == "text" || name == "svg:text";
+  }));
   std::string root = svg.name();
   if (root != "svg" && root != "svg:svg") throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
   double w = pxLength(svg.attribute("width"), source, "width");
@@ -106,7 +112,7 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
-  d->bounds_ = sizeOf(svg, sourceName);
+  d->bounds_ = sizeOf(svg, sourceName, d->hasText_);
   d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;
@@ -156,6 +162,16 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
   if (!handle) {
     r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
     return r;
+  }
+  if (hasText_) {
+    // Text is laid out at one scale for both axes, and the picture stretched to its shown size.
+    UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, r.width, r.height);
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
+    renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, pic.scale, pic.scale);
+    Raster out = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale, r.width, r.height)
+                               : rasterFromCairo(surf);
+    cairo_surface_destroy(surf);
+    return out;
   }
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
   renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, r.width / bounds_.w, r.height / bounds_.h);

@@ -32,6 +32,10 @@ class Drawing {
   const std::string& source() const { return source_; }
   std::uint64_t id() const { return id_; }
 
+  // Whether it holds text. Such a drawing is laid out at one scale for both axes and its picture
+  // stretched to the size asked for; any other is drawn at that size directly.
+  bool hasText() const { return hasText_; }
+
   // Renders the drawing scaled by (sx, sy) into an image of the scaled bounds' size.
   Raster rasterise(double sx, double sy) const;
   // Renders it into an image of pw × ph pixels (the size the renderer shows it at).
@@ -55,6 +59,7 @@ class Drawing {
   std::string source_;
   Rect bounds_;
   std::uint64_t id_ = 0;
+  bool hasText_ = false;
   mutable void* handle_ = nullptr;  // RsvgHandle*, made on first use
   mutable bool parsed_ = false;
   mutable std::vector<std::uint8_t> hitMask_;  // 1 byte a px at 1:1 over bounds_

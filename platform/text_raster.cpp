@@ -11,14 +11,25 @@
 namespace he {
 
 Raster rasteriseText(const TextDef& def, const std::string& text, double sx, double sy, bool caret) {
-  Raster r;
-  r.width = std::max(1, static_cast<int>(std::ceil(def.width * sx)));
-  r.height = std::max(1, static_cast<int>(std::ceil(def.height * sy)));
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
+  int pw = std::max(1, static_cast<int>(std::ceil(def.width * sx)));
+  int ph = std::max(1, static_cast<int>(std::ceil(def.height * sy)));
+  // Laid out at one scale for both axes, then stretched to the field's shown size.
+  UniformPicture pic = uniformPicture(def.width, def.height, pw, ph);
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
   cairo_t* cr = cairo_create(surf);
-  cairo_scale(cr, sx, sy);
+  cairo_scale(cr, pic.scale, pic.scale);
 
   PangoLayout* layout = pango_cairo_create_layout(cr);
+  // Unhinted metrics and unrounded glyph positions: the layout, in the field's own units, is
+  // then the same at every scale, and so are its line breaks.
+  PangoContext* pc = pango_layout_get_context(layout);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(pc, fo);
+  cairo_font_options_destroy(fo);
+  pango_context_set_round_glyph_positions(pc, FALSE);
+  pango_layout_context_changed(layout);
   PangoFontDescription* fd = pango_font_description_new();
   pango_font_description_set_family(fd, def.font.c_str());
   pango_font_description_set_weight(fd, def.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -52,7 +63,8 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   cairo_destroy(cr);
   cairo_surface_flush(surf);
 
-  Raster out = rasterFromCairo(surf);
+  Raster out = pic.stretched ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
+                            : rasterFromCairo(surf);
   cairo_surface_destroy(surf);
   return out;
 }

@@ -1,4 +1,5 @@
-// Rasterises a text field with pango at the scale it is shown.
+// Rasterises a text field with pango: laid out at one scale for both axes, stretched to the size
+// it is shown at.
 #pragma once
 
 #include "content.h"
@@ -6,8 +7,9 @@
 
 namespace he {
 
-// Text laid out in a box of def.width × def.height (scaled by sx, sy), aligned as the field says
-// and centred vertically; `caret` draws the input caret after the text.
+// Text laid out in a box of def.width × def.height, aligned as the field says and centred
+// vertically, in a picture of that box scaled by (sx, sy); `caret` draws the input caret after
+// the text.
 Raster rasteriseText(const TextDef& def, const std::string& text, double sx, double sy, bool caret);
 
 }  // namespace he

@@ -1,0 +1,16 @@
+// Internal to the renderer: resizes a picture of 4 bytes a pixel, each channel on its own, so
+// premultiplied pixels (cairo's, or opaque ones) come out right in any channel order. Shrinking
+// averages the source area each pixel covers; enlarging interpolates linearly.
+#pragma once
+
+#include <cstdint>
+
+namespace he {
+
+// Resamples the area [0, areaW) × [0, areaH) of `src` (sw × sh pixels, `srcStride` bytes a row;
+// the area may end inside a pixel and may be smaller than the image) into `dst`, dw × dh pixels
+// with `dstStride` bytes a row.
+void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW, double areaH,
+                    std::uint8_t* dst, int dw, int dh, int dstStride);
+
+}  // namespace he
