@@ -18,10 +18,10 @@ struct UniformPicture {
 };
 // For something w0 × h0 in its own units shown at pw × ph pixels: the larger of the two axis
 // scales, so neither axis is enlarged afterwards, within kMaxPictureSide pixels a side and
-// kMaxPictureArea times the shown area (a narrow window would otherwise ask for several times
-// the pixels it shows).
+// kMaxPictureArea times the shown area (a tall or narrow window would otherwise ask for several
+// times the pixels it shows; past the cap one axis is enlarged a little).
 constexpr int kMaxPictureSide = 4096;
-constexpr double kMaxPictureArea = 4.0;
+constexpr double kMaxPictureArea = 2.0;
 UniformPicture uniformPicture(double w0, double h0, int pw, int ph);
 // The picture in `surf` (area × area pixels of it) stretched to pw × ph, straight alpha.
 Raster stretchedFromCairo(cairo_surface_t* surf, double areaW, double areaH, int pw, int ph);

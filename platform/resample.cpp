@@ -48,8 +48,8 @@ Taps tapsFor(int n, double area, int dn) {
 
 }  // namespace
 
-void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW, double areaH,
-                    std::uint8_t* dst, int dw, int dh, int dstStride) {
+void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW,
+                    double areaH, std::uint8_t* dst, int dw, int dh, int dstStride) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   areaW = std::clamp(areaW, 1e-6, static_cast<double>(sw));
   areaH = std::clamp(areaH, 1e-6, static_cast<double>(sh));
@@ -95,7 +95,7 @@ void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, doub
     std::swap(rows, next);
     std::uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
     for (size_t i = 0; i < acc.size(); ++i)
-      d[i] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[i]), 0L, 255L));
+      d[i] = static_cast<std::uint8_t>(std::clamp(acc[i] + 0.5f, 0.f, 255.f));
   }
 }
 
@@ -121,10 +121,11 @@ UniformPicture uniformPicture(double w0, double h0, int pw, int ph) {
 
 Raster stretchedFromCairo(cairo_surface_t* surf, double areaW, double areaH, int pw, int ph) {
   cairo_surface_flush(surf);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, pw), std::max(1, ph));
+  cairo_surface_t* out =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, pw), std::max(1, ph));
   resamplePixels(cairo_image_surface_get_data(surf), cairo_image_surface_get_width(surf),
-                 cairo_image_surface_get_height(surf), cairo_image_surface_get_stride(surf), areaW, areaH,
-                 cairo_image_surface_get_data(out), cairo_image_surface_get_width(out),
+                 cairo_image_surface_get_height(surf), cairo_image_surface_get_stride(surf), areaW,
+                 areaH, cairo_image_surface_get_data(out), cairo_image_surface_get_width(out),
                  cairo_image_surface_get_height(out), cairo_image_surface_get_stride(out));
   cairo_surface_mark_dirty(out);
   Raster r = rasterFromCairo(out);

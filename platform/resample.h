@@ -10,7 +10,7 @@ namespace he {
 // Resamples the area [0, areaW) × [0, areaH) of `src` (sw × sh pixels, `srcStride` bytes a row;
 // the area may end inside a pixel and may be smaller than the image) into `dst`, dw × dh pixels
 // with `dstStride` bytes a row.
-void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW, double areaH,
-                    std::uint8_t* dst, int dw, int dh, int dstStride);
+void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW,
+                    double areaH, std::uint8_t* dst, int dw, int dh, int dstStride);
 
 }  // namespace he

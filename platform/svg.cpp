@@ -168,7 +168,8 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
     UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, r.width, r.height);
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
     renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, pic.scale, pic.scale);
-    Raster out = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale, r.width, r.height)
+    Raster out = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale,
+                                                    r.width, r.height)
                                : rasterFromCairo(surf);
     cairo_surface_destroy(surf);
     return out;

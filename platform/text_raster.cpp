@@ -20,8 +20,8 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   cairo_scale(cr, pic.scale, pic.scale);
 
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  // Unhinted metrics and unrounded glyph positions: the layout, in the field's own units, is
-  // then the same at every scale, and so are its line breaks.
+  // Unhinted metrics and outlines, unrounded glyph positions: the layout, in the field's own
+  // units, is then the same at every scale, and so are its line breaks.
   PangoContext* pc = pango_layout_get_context(layout);
   cairo_font_options_t* fo = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
@@ -63,8 +63,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   cairo_destroy(cr);
   cairo_surface_flush(surf);
 
-  Raster out = pic.stretched ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
-                            : rasterFromCairo(surf);
+  Raster out = pic.stretched
+                   ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
+                   : rasterFromCairo(surf);
   cairo_surface_destroy(surf);
   return out;
 }

@@ -58,21 +58,25 @@ Image resized(const Image& a, int w, int h) {
 Image blurred(const Image& a) {
   constexpr int r = 2;
   Image out = a, tmp = a;
-  auto at = [](const Image& im, int x, int y, int c) { return im.px[(static_cast<size_t>(y) * im.w + x) * 4 + c]; };
+  auto at = [](const Image& im, int x, int y, int c) {
+    return im.px[(static_cast<size_t>(y) * im.w + x) * 4 + c];
+  };
   for (int pass = 0; pass < 2; ++pass) {
     for (int y = 0; y < a.h; ++y)
       for (int x = 0; x < a.w; ++x)
         for (int c = 0; c < 3; ++c) {
           int sum = 0;
           for (int d = -r; d <= r; ++d) sum += at(out, std::clamp(x + d, 0, a.w - 1), y, c);
-          tmp.px[(static_cast<size_t>(y) * a.w + x) * 4 + c] = static_cast<std::uint8_t>(sum / (2 * r + 1));
+          tmp.px[(static_cast<size_t>(y) * a.w + x) * 4 + c] =
+              static_cast<std::uint8_t>(sum / (2 * r + 1));
         }
     for (int y = 0; y < a.h; ++y)
       for (int x = 0; x < a.w; ++x)
         for (int c = 0; c < 3; ++c) {
           int sum = 0;
           for (int d = -r; d <= r; ++d) sum += at(tmp, x, std::clamp(y + d, 0, a.h - 1), c);
-          out.px[(static_cast<size_t>(y) * a.w + x) * 4 + c] = static_cast<std::uint8_t>(sum / (2 * r + 1));
+          out.px[(static_cast<size_t>(y) * a.w + x) * 4 + c] =
+              static_cast<std::uint8_t>(sum / (2 * r + 1));
         }
   }
   return out;
@@ -96,7 +100,9 @@ Worst worstTile(const Image& a, const Image& ref) {
           int n = 0;
           for (int y = ty; y < std::min(a.h, ty + kTile); ++y)
             for (int x = tx; x < std::min(a.w, tx + kTile); ++x, ++n) {
-              size_t i = (static_cast<size_t>(std::clamp(y + dy, 0, a.h - 1)) * a.w + std::clamp(x + dx, 0, a.w - 1)) * 4;
+              size_t i = (static_cast<size_t>(std::clamp(y + dy, 0, a.h - 1)) * a.w +
+                          std::clamp(x + dx, 0, a.w - 1)) *
+                         4;
               size_t j = (static_cast<size_t>(y) * a.w + x) * 4;
               for (int c = 0; c < 3; ++c) sum += std::abs(int(a.px[i + c]) - int(ref.px[j + c]));
             }
@@ -124,7 +130,8 @@ const Screen kScreens[] = {
     {"intro_caption", "tap gameAll.playbtn\nwait 4000\n"},
     {"clock", kInGame},
     {"help_menu", "@ingame tap gameAll.games.speedControl.helpBut\n"},
-    {"volume_panel", "@ingame tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.musicMc\n"},
+    {"volume_panel",
+     "@ingame tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.musicMc\n"},
     {"exit_dialog", "@ingame key back\n"},
 };
 const Shape kShapes[] = {{2400, 1080}, {1080, 2400}, {1920, 600}, {480, 800}, {1280, 720}};
@@ -144,8 +151,8 @@ TEST_P(TextAtEveryShape, ReadsAsAtTheDesignSize) {
   Image ref = blurred(r);
   Worst got = worstTile(blurred(s), ref), yardstick = worstTile(blurred(roundTrip), ref);
   EXPECT_LE(got.diff, 2 * yardstick.diff + 6)
-      << "the tile at " << got.x << "," << got.y << " differs by " << got.diff << "; the round trip's worst tile by "
-      << yardstick.diff;
+      << "the tile at " << got.x << "," << got.y << " differs by " << got.diff
+      << "; the round trip's worst tile by " << yardstick.diff;
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Screen, Shape>>& info) {
@@ -154,7 +161,9 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Screen, Shape>>& 
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextAtEveryShape,
-                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kShapes)), caseName);
+                         ::testing::Combine(::testing::ValuesIn(kScreens),
+                                            ::testing::ValuesIn(kShapes)),
+                         caseName);
 
 }  // namespace
 }  // namespace he::testing
