@@ -31,7 +31,9 @@ void RasterPool::requestMask(std::shared_ptr<const Drawing> d) {
   {
     std::lock_guard lock(m_);
     if (!masks_.insert(d.get()).second) return;
-    queue_.push_back({std::string(), std::move(d), 0, 0, {}});
+    // Ahead of pictures prepared for later: a mask is asked for a drawing on screen, or one
+    // that can be tapped.
+    queue_.push_front({std::string(), std::move(d), 0, 0, {}});
   }
   wake_.notify_one();
 }

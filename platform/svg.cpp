@@ -208,8 +208,11 @@ void Drawing::buildHitMaskLocked(void* handle) const {
   // (cairo's A8 at the mask's resolution) is over 8%.
   auto* h = static_cast<RsvgHandle*>(handle);
   double k = std::min(1.0, std::sqrt(kHitCells / std::max(1.0, bounds_.w * bounds_.h)));
-  int w = std::max(1, static_cast<int>(std::ceil(bounds_.w * k - 0.01)));
-  int hh = std::max(1, static_cast<int>(std::ceil(bounds_.h * k - 0.01)));
+  // Full resolution rounds up (every px gets its cell); a reduced one rounds down (within budget).
+  auto cells = [k](double len) {
+    return std::max(1, static_cast<int>(k < 1 ? std::floor(len * k) : std::ceil(len - 0.01)));
+  };
+  int w = cells(bounds_.w), hh = cells(bounds_.h);
   std::vector<std::uint64_t> bits((static_cast<size_t>(w) * hh + 63) / 64, 0);
   if (h) {
     GError* err = nullptr;
