@@ -16,14 +16,31 @@ RasterPool::~RasterPool() {
   for (auto& t : threads_) t.join();
 }
 
-void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key) {
+void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key, PixelRect crop) {
   {
     std::lock_guard lock(m_);
     if (slots_.count(key)) return;
     slots_[key] = Slot{};
-    queue_.push_back({key, std::move(d), pw, ph});
+    queue_.push_back({key, std::move(d), pw, ph, crop});
   }
   wake_.notify_one();
+}
+
+void RasterPool::requestMask(std::shared_ptr<const Drawing> d) {
+  if (!d || d->hitMaskReady()) return;
+  {
+    std::lock_guard lock(m_);
+    if (!masks_.insert(d.get()).second) return;
+    // Ahead of pictures prepared for later: a mask is asked for a drawing on screen, or one
+    // that can be tapped.
+    queue_.push_front({std::string(), std::move(d), 0, 0, {}});
+  }
+  wake_.notify_one();
+}
+
+std::size_t RasterPool::pending() const {
+  std::lock_guard lock(m_);
+  return queue_.size() + working_;
 }
 
 bool RasterPool::known(const std::string& key) const {
@@ -66,8 +83,6 @@ std::vector<std::pair<std::string, Raster>> RasterPool::takeFinished() {
 }
 
 void RasterPool::work() {
-  // Each worker keeps librsvg handles of its own: a handle is not shared between threads.
-  std::unordered_map<const Drawing*, std::pair<std::shared_ptr<const Drawing>, void*>> handles;
   for (;;) {
     Job job;
     {
@@ -76,20 +91,31 @@ void RasterPool::work() {
       if (stopping_) break;
       job = std::move(queue_.front());
       queue_.pop_front();
-      slots_[job.key].state = State::Working;
+      ++working_;
+      if (job.pw > 0) slots_[job.key].state = State::Working;
     }
-    auto& h = handles[job.drawing.get()];
-    if (!h.first) h = {job.drawing, job.drawing->newHandle()};
-    Raster r = job.drawing->rasteriseWith(h.second, job.pw, job.ph);
+    // A handle of this job's own: librsvg handles are not shared between threads, and a parse
+    // kept per worker and drawing would hold every document three times over.
+    void* h = job.drawing->newHandle();
+    if (job.pw > 0) {
+      Raster r = job.drawing->rasteriseWith(h, job.pw, job.ph, job.crop);
+      {
+        std::lock_guard lock(m_);
+        Slot& s = slots_[job.key];
+        s.raster = std::move(r);
+        s.state = State::Done;
+      }
+      done_.notify_all();  // the picture is handed over before the mask is built
+    }
+    if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
+    Drawing::freeHandle(h);
     {
       std::lock_guard lock(m_);
-      Slot& s = slots_[job.key];
-      s.raster = std::move(r);
-      s.state = State::Done;
+      --working_;
+      if (job.pw == 0) masks_.erase(job.drawing.get());
     }
     done_.notify_all();
   }
-  for (auto& [d, h] : handles) Drawing::freeHandle(h.second);
 }
 
 }  // namespace he

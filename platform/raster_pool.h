@@ -1,5 +1,8 @@
 // Internal to the renderer: worker threads that rasterise drawings ahead of need, so that a
 // view shown for the first time finds its pictures ready instead of drawing them on the spot.
+// The same parse that draws a picture also builds the drawing's hit mask when it has none, so
+// the first tap on a view shown or prepared finds its masks built. A worker parses the SVG for
+// each job and lets it go after: no worker keeps parsed documents.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "svg.h"
@@ -24,19 +28,25 @@ class RasterPool {
   RasterPool& operator=(const RasterPool&) = delete;
 
   // Queues `d` at pw × ph under `key`, unless that key is already queued, in work or done.
-  void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key);
+  // `crop`: only that part of the pw × ph picture.
+  void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key, PixelRect crop = {});
   // The raster for `key`: done ones at once; one in work is waited for; one still queued is
   // taken back (the caller draws it itself). nullopt for a key never asked for.
   std::optional<Raster> take(const std::string& key);
   // Moves out every finished raster (to become textures).
   std::vector<std::pair<std::string, Raster>> takeFinished();
   bool known(const std::string& key) const;
+  // Queues building `d`'s hit mask alone (a drawing drawn on the main thread, or not drawn).
+  void requestMask(std::shared_ptr<const Drawing> d);
+  // Jobs queued or in work (for tests).
+  std::size_t pending() const;
 
  private:
   struct Job {
     std::string key;
     std::shared_ptr<const Drawing> drawing;
-    int pw, ph;
+    int pw, ph;  // 0 × 0: the hit mask alone
+    PixelRect crop;
   };
   enum class State { Queued, Working, Done };
   struct Slot {
@@ -49,6 +59,8 @@ class RasterPool {
   std::condition_variable wake_, done_;
   std::deque<Job> queue_;
   std::unordered_map<std::string, Slot> slots_;
+  std::unordered_set<const Drawing*> masks_;  // mask-only jobs queued or in work
+  std::size_t working_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <malloc.h>
 
 #include "clip.h"
 #include "stage.h"
@@ -19,7 +22,14 @@
 namespace he {
 namespace {
 
-constexpr std::size_t kCacheBudget = 256u << 20;
+// The texture cache holds about four stages' worth of pixels: the view on screen (a backdrop and
+// what stands on it cover the stage one to two times over) and the views one tap or swipe away
+// prepared in the background. At least 24 MiB (a phone's small stage still gets its neighbours
+// cached), at most 48 MiB (a 2400×1080 stage: 41 MiB), which keeps the whole game within 96 MiB
+// of a bare SDL program. Past the budget the least recently used pictures go first: those of
+// views no longer shown and of sizes no longer used.
+constexpr double kCacheScreens = 4;
+constexpr std::size_t kCacheMin = 24u << 20, kCacheMax = 48u << 20;
 
 // Blurs the alpha of `src` into a glow of one colour, padded by the blur radius.
 Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
@@ -69,22 +79,46 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
 
 }  // namespace
 
-// The size in pixels a drawing is shown at under `t`, and its cache key.
+// The size in pixels a drawing is shown at under `t`, the part of it the stage (stageW × stageH)
+// shows when it is larger than the stage, and its cache key. The part is rounded out to 64 px
+// so that a small move does not make a new picture.
 struct Shown {
   int pw, ph;
+  PixelRect crop;  // w = 0: all of it
   std::string key;
 };
-static Shown shown(const Drawing& d, const Transform& t) {
+static Shown shown(const Drawing& d, const Transform& t, double stageW, double stageH) {
   int pw = std::max(1, static_cast<int>(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
   int ph = std::max(1, static_cast<int>(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
-  return {pw, ph, buf};
+  PixelRect crop;
+  bool upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
+  if (upright && static_cast<double>(pw) * ph > stageW * stageH) {
+    Point o = t.apply({d.bounds().x, d.bounds().y});
+    constexpr int kStep = 64;
+    auto lo = [](double v) { return std::max(0, static_cast<int>(std::floor(v / kStep)) * kStep); };
+    auto hi = [](double v, int most) { return std::min(most, static_cast<int>(std::ceil(v / kStep)) * kStep); };
+    int x0 = lo(-o.x), y0 = lo(-o.y), x1 = hi(stageW - o.x, pw), y1 = hi(stageH - o.y, ph);
+    if (x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph)) crop = {x0, y0, x1 - x0, y1 - y0};
+  }
+  char buf[96];
+  if (crop.w > 0)
+    std::snprintf(buf, sizeof buf, "d%llu:%dx%d:%d,%d,%dx%d", static_cast<unsigned long long>(d.id()), pw, ph, crop.x,
+                  crop.y, crop.w, crop.h);
+  else
+    std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
+  return {pw, ph, crop, buf};
 }
 
 Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
+  // Pictures are large and short-lived (a raster lives from its drawing to its upload; a texture
+  // until it is evicted). From 256 KiB up they get pages of their own, which go back to the
+  // system when freed, instead of growing the malloc heaps (of the worker threads too) that
+  // would keep them after the picture has gone. A fixed threshold also stops glibc from raising
+  // it after the first large free.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   int cores = static_cast<int>(std::thread::hardware_concurrency());
   pool_ = std::make_unique<RasterPool>(std::clamp(cores - 1, 1, 3));
+  budget_ = kCacheMin;
 }
 
 Renderer::~Renderer() {
@@ -92,13 +126,20 @@ Renderer::~Renderer() {
   for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
 }
 
+void Renderer::finishPrepared() {
+  while (pool_->pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void Renderer::absorbPrepared() {
+  // Prepared pictures count as used just before this frame: what the frame shows is kept first,
+  // then these, then older pictures.
   for (auto& [key, raster] : pool_->takeFinished())
-    if (!cache_.count(key)) upload(key, raster);
+    if (!cache_.count(key))
+      if (Entry* e = upload(key, raster)) e->used = frame_ > 0 ? frame_ - 1 : 0;
 }
 
 void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth) {
-  if (depth > 8) return;
+  if (depth > 8 || prefetchLeft_ <= 0) return;
   for (const auto& layer : s.layers) {
     const KeyDef* k = layer.keyAt(frame);
     if (!k) continue;
@@ -106,8 +147,13 @@ void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int d
       if (!e.visible || e.at.alpha <= 0) continue;
       Transform et = t * Transform::of(e.at.x, e.at.y, e.at.scaleX, e.at.scaleY, e.at.rotation);
       if (e.kind == ElementDef::Kind::Draw) {
-        Shown sh = shown(*e.drawing, et);
-        if (!cache_.count(sh.key)) pool_->request(e.drawing, sh.pw, sh.ph, sh.key);
+        Shown sh = shown(*e.drawing, et, stageW_, stageH_);
+        if (!cache_.count(sh.key) && !pool_->known(sh.key)) {
+          pool_->request(e.drawing, sh.pw, sh.ph, sh.key, sh.crop);
+          prefetchLeft_ -= static_cast<double>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
+        } else {
+          pool_->requestMask(e.drawing);
+        }
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
         prefetch(*e.symbol, 1, et, depth + 1);
       }
@@ -134,17 +180,26 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
 }
 
 void Renderer::trim() {
-  if (bytes_ <= kCacheBudget) return;
+  if (bytes_ <= budget_) return;
   std::vector<std::pair<std::uint64_t, std::string>> order;
   for (auto& [k, e] : cache_)
     if (e.used < frame_) order.emplace_back(e.used, k);
   std::sort(order.begin(), order.end());
+  std::size_t freed = 0;
   for (auto& [used, k] : order) {
-    if (bytes_ <= kCacheBudget * 3 / 4) break;
+    if (bytes_ <= budget_ * 3 / 4) break;
     auto it = cache_.find(k);
     bytes_ -= it->second.bytes;
+    freed += it->second.bytes;
     SDL_DestroyTexture(it->second.tex);
     cache_.erase(it);
+  }
+  // Pictures drawn on the worker threads were allocated in their malloc arenas, which keep freed
+  // pages to themselves; past a few MiB let go, they go back to the system.
+  released_ += freed;
+  if (released_ >= (16u << 20)) {
+    malloc_trim(0);
+    released_ = 0;
   }
 }
 
@@ -158,44 +213,62 @@ void Renderer::pushClip(double x, double y, double w, double h) {
     int rr = std::min(r.x + r.w, o.x + o.w), b = std::min(r.y + r.h, o.y + o.h);
     r = {l, t, std::max(0, rr - l), std::max(0, b - t), true};
   }
+  r.w = std::max(0, r.w);
+  r.h = std::max(0, r.h);
   clips_.push_back(r);
-  SDL_Rect sr{r.x, r.y, std::max(1, r.w), std::max(1, r.h)};
-  if (r.w == 0 || r.h == 0) sr = {-10, -10, 1, 1};
-  SDL_RenderSetClipRect(sdl_, &sr);
 }
 
-void Renderer::popClip() {
-  clips_.pop_back();
-  if (clips_.empty() || !clips_.back().on) {
-    SDL_RenderSetClipRect(sdl_, nullptr);
-  } else {
-    const ClipRect& r = clips_.back();
-    SDL_Rect sr{r.x, r.y, std::max(1, r.w), std::max(1, r.h)};
-    if (r.w == 0 || r.h == 0) sr = {-10, -10, 1, 1};
-    SDL_RenderSetClipRect(sdl_, &sr);
-  }
+void Renderer::popClip() { clips_.pop_back(); }
+
+void Renderer::list(Stage& stage) {
+  stage_ = &stage;
+  stageW_ = stage.width();
+  stageH_ = stage.height();
+  double want = stageW_ * stageH_ * 4 * kCacheScreens;
+  budget_ = std::clamp(static_cast<std::size_t>(want), kCacheMin, kCacheMax);
+  cmds_.clear();
+  clips_.clear();
+  if (stage.root_) listClip(*stage.root_, Transform{}, 1.0, nullptr);
+  listClip(*stage.overlay_, Transform{}, 1.0, nullptr);
 }
 
 void Renderer::draw(Stage& stage) {
-  stage_ = &stage;
-  ++frame_;
-  ++renders_;
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_RenderClear(sdl_);
-  clips_.clear();
-  absorbPrepared();
-  if (stage.root_) drawClip(*stage.root_, Transform{}, 1.0, false, nullptr);
-  drawClip(*stage.overlay_, Transform{}, 1.0, false, nullptr);
-  // What the game expects to show next is drawn in the background, after this frame.
+  list(stage);
+  paint();
+  afterFrame(stage);
+}
+
+bool Renderer::render(Stage& stage) {
+  list(stage);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  if (haveLast_ && w == lastW_ && h == lastH_ && cmds_ == last_) {
+    absorbPrepared();
+    afterFrame(stage);
+    return false;
+  }
+  paint();
+  afterFrame(stage);
+  return true;
+}
+
+void Renderer::afterFrame(Stage& stage) {
+  // What the game expects to show next is drawn in the background, after this frame: as much of
+  // it, nearest first, as the cache holds beside what is on screen.
+  std::size_t onScreen = 0;
+  for (const auto& [k, e] : cache_)
+    if (e.used == frame_) onScreen += e.bytes;
+  prefetchLeft_ = static_cast<double>(budget_) - static_cast<double>(onScreen);
   for (const auto& p : stage.takePrefetches())
     if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
       prefetch(*c->symbol(), p.frame, c->globalTransform(), 0);
   trim();
 }
 
-void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glowPass, const void* glowPtr) {
-  if (!c.visible_ || c.alpha_ <= 0) return;
+// Lists the pictures of `c`'s subtree that can be seen. Shapes that cannot be seen for their
+// alpha or place still get their hit masks prepared: they can be tapped.
+void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow) {
+  if (!c.visible_) return;
   alpha *= c.alpha_;
   Transform t = parent * c.localTransform();
   int clipped = 0;  // masks pushed for this clip; each intersects the ones outside it
@@ -209,6 +282,19 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
     pushClip(m.x, m.y, m.w, m.h);
     ++clipped;
   }
+  // The area left to draw in: the stage, within the clip rectangles in force.
+  ClipRect area{0, 0, static_cast<int>(std::ceil(stageW_)), static_cast<int>(std::ceil(stageH_)), false};
+  if (!clips_.empty()) {
+    const ClipRect& r = clips_.back();
+    int l = std::max(0, r.x), tp = std::max(0, r.y);
+    int rr = std::min(area.w, r.x + r.w), b = std::min(area.h, r.y + r.h);
+    area = {l, tp, std::max(0, rr - l), std::max(0, b - tp), true};
+  }
+  auto seen = [&](const Rect& onStage) {
+    return area.w > 0 && area.h > 0 && onStage.x < area.x + area.w && onStage.right() > area.x &&
+           onStage.y < area.y + area.h && onStage.bottom() > area.y;
+  };
+  std::uint8_t a8 = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
 
   // Drawn size and angle of the clip's own coordinate axes on the stage.
   double sx = t.scaleXLength(), sy = t.scaleYLength();
@@ -216,72 +302,141 @@ void Renderer::drawClip(Clip& c, const Transform& parent, double alpha, bool glo
   double angle = std::atan2(flip ? -t.b : t.b, flip ? -t.a : t.a) * 180.0 / M_PI;
   if (std::abs(angle) < 1e-6) angle = 0;
 
-  auto blit = [&](Entry* e, Rect localBox, double pad) {
-    if (!e) return;
-    Point o = t.apply({flip ? localBox.right() + pad / sx : localBox.x - pad / sx, localBox.y - pad / sy});
-    SDL_FRect dst{static_cast<float>(o.x), static_cast<float>(o.y), static_cast<float>(e->w), static_cast<float>(e->h)};
-    SDL_FPoint centre{0, 0};
-    SDL_SetTextureAlphaMod(e->tex, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
-    if (angle == 0 && !flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
-    else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, angle, &centre, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  auto place = [&](Cmd& cmd, Rect localBox) {
+    Point o = t.apply({flip ? localBox.right() : localBox.x, localBox.y});
+    cmd.x = static_cast<float>(o.x);
+    cmd.y = static_cast<float>(o.y);
+    cmd.w = static_cast<float>(cmd.pw);
+    cmd.h = static_cast<float>(cmd.ph);
+    cmd.angle = static_cast<float>(angle);
+    cmd.flip = flip;
+    cmd.alpha = a8;
+    cmd.rect = clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back();
+    cmd.clip = &c;
   };
 
-  const Glow* glow = glowPtr ? static_cast<const Glow*>(glowPtr) : nullptr;
   switch (c.kind_) {
     case Clip::Kind::Shape: {
       const Drawing& d = *c.drawing_;
-      Shown sh = shown(d, t);
-      const int pw = sh.pw, ph = sh.ph;
-      const std::string& key = sh.key;
-      char buf[96];
-      if (glowPass && glow) {
+      Rect onStage = t.applyBounds(d.bounds());
+      if (a8 == 0 || !seen(onStage)) {
+        if (!d.hitMaskReady() && seen(onStage)) pool_->requestMask(c.drawing_);
+        break;
+      }
+      Shown sh = glow ? shown(d, t, 1e12, 1) : shown(d, t, stageW_, stageH_);  // a glow is blurred whole
+      if (glow) {
         int rx = std::max(1, static_cast<int>(std::lround(glow->blurX * sx))),
             ry = std::max(1, static_cast<int>(std::lround(glow->blurY * sy)));
-        std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", key.c_str(), glow->color, rx, ry, glow->strength, glow->alpha);
-        std::string gk = buf;
-        Entry* e = cached(gk);
-        if (!e) e = upload(gk, glowOf(d.rasterisePixels(pw, ph), *glow, rx, ry));
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry, glow->strength,
+                      glow->alpha);
+        Cmd cmd{Cmd::Kind::Glow, buf, sh.pw, sh.ph};
         Point o = t.apply({d.bounds().x, d.bounds().y});
-        if (e) {
-          SDL_FRect dst{static_cast<float>(o.x - rx), static_cast<float>(o.y - ry), static_cast<float>(e->w),
-                        static_cast<float>(e->h)};
-          SDL_SetTextureAlphaMod(e->tex, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
-          SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
+        cmd.x = static_cast<float>(o.x - rx);
+        cmd.y = static_cast<float>(o.y - ry);
+        cmd.w = static_cast<float>(sh.pw + 2 * rx);
+        cmd.h = static_cast<float>(sh.ph + 2 * ry);
+        cmd.angle = 0;
+        cmd.flip = false;
+        cmd.alpha = a8;
+        cmd.rect = clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back();
+        cmd.rx = rx;
+        cmd.ry = ry;
+        cmd.clip = &c;
+        cmd.glow = *glow;
+        cmds_.push_back(std::move(cmd));
+      } else {
+        Cmd cmd{Cmd::Kind::Shape, std::move(sh.key), sh.pw, sh.ph};
+        place(cmd, d.bounds());
+        if (sh.crop.w > 0) {
+          cmd.crop = sh.crop;
+          cmd.x += static_cast<float>(sh.crop.x);
+          cmd.y += static_cast<float>(sh.crop.y);
+          cmd.w = static_cast<float>(sh.crop.w);
+          cmd.h = static_cast<float>(sh.crop.h);
         }
-      } else if (!glowPass) {
-        Entry* e = cached(key);
-        if (!e) {
-          auto ready = pool_->take(key);
-          e = upload(key, ready ? *ready : d.rasterisePixels(pw, ph));
-        }
-        blit(e, d.bounds(), 0);
+        cmds_.push_back(std::move(cmd));
+        if (!d.hitMaskReady()) pool_->requestMask(c.drawing_);
       }
       break;
     }
     case Clip::Kind::Text: {
-      if (glowPass) break;
+      if (glow) break;
       const TextField& tf = *c.text_;
-      bool caret = stage_->focus() == &c;
       const TextDef& f = tf.format();
+      if (a8 == 0 || !seen(t.applyBounds({0, 0, f.width, f.height}))) break;
+      bool caret = stage_->focus() == &c;
       int pw = std::max(1, static_cast<int>(std::ceil(f.width * sx))), ph = std::max(1, static_cast<int>(std::ceil(f.height * sy)));
       std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
                         ":" + std::to_string(f.width) + ":" + std::to_string(pw) + "x" +
                         std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":") + tf.text();
-      Entry* e = cached(key);
-      if (!e) e = upload(key, rasteriseText(f, tf.text(), pw / f.width, ph / f.height, caret));
-      blit(e, {0, 0, f.width, f.height}, 0);
+      Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
+      place(cmd, {0, 0, f.width, f.height});
+      cmd.caret = caret;
+      cmds_.push_back(std::move(cmd));
       break;
     }
     case Clip::Kind::Movie: {
-      if (c.glow_ && !glowPass) {
+      if (c.glow_ && !glow) {
         Glow g = *c.glow_;
-        for (auto& ch : c.children_) drawClip(*ch, t, alpha, true, &g);
+        for (auto& ch : c.children_) listClip(*ch, t, alpha, &g);
       }
-      for (auto& ch : c.children_) drawClip(*ch, t, alpha, glowPass, glowPtr);
+      for (auto& ch : c.children_) listClip(*ch, t, alpha, glow);
       break;
     }
   }
   while (clipped-- > 0) popClip();
+}
+
+Renderer::Entry* Renderer::texture(const Cmd& cmd) {
+  if (Entry* e = cached(cmd.key)) return e;
+  const Clip& c = *cmd.clip;
+  switch (cmd.kind) {
+    case Cmd::Kind::Shape: {
+      auto ready = pool_->take(cmd.key);
+      return upload(cmd.key, ready ? *ready : c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop));
+    }
+    case Cmd::Kind::Glow:
+      return upload(cmd.key, glowOf(c.drawing_->rasterisePixels(cmd.pw, cmd.ph), cmd.glow, cmd.rx, cmd.ry));
+    case Cmd::Kind::Text: {
+      const TextDef& f = c.text_->format();
+      return upload(cmd.key, rasteriseText(f, c.text_->text(), cmd.pw / f.width, cmd.ph / f.height, cmd.caret));
+    }
+  }
+  return nullptr;
+}
+
+void Renderer::paint() {
+  ++frame_;
+  ++renders_;
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_RenderClear(sdl_);
+  absorbPrepared();
+  ClipRect current{0, 0, 0, 0, false};
+  for (const Cmd& cmd : cmds_) {
+    if (!(cmd.rect == current)) {
+      current = cmd.rect;
+      if (!current.on) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+      } else {
+        SDL_Rect sr{current.x, current.y, std::max(1, current.w), std::max(1, current.h)};
+        if (current.w == 0 || current.h == 0) sr = {-10, -10, 1, 1};
+        SDL_RenderSetClipRect(sdl_, &sr);
+      }
+    }
+    Entry* e = texture(cmd);
+    if (!e) continue;
+    SDL_FRect dst{cmd.x, cmd.y, static_cast<float>(e->w), static_cast<float>(e->h)};
+    SDL_FPoint centre{0, 0};
+    SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
+    if (cmd.angle == 0 && !cmd.flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
+    else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre, cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  last_ = cmds_;
+  haveLast_ = true;
+  SDL_GetRendererOutputSize(sdl_, &lastW_, &lastH_);
 }
 
 bool Renderer::savePng(const std::string& path, int w, int h) {

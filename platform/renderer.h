@@ -1,5 +1,6 @@
 // Draws the stage's display list with an SDL renderer. Drawings and texts are rasterised at the
-// size they are shown and cached as textures; the cache is trimmed by least recent use.
+// size they are shown and cached as textures; the cache is held to a byte budget by least recent
+// use.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+#include "clip.h"
 #include "raster_pool.h"
 
 struct SDL_Renderer;
@@ -22,6 +24,11 @@ struct Transform;
 struct Raster;
 struct SymbolDef;
 
+// A frame is first listed — every picture with where, how and through which clip rectangle it
+// shows — and then painted. What cannot be seen is left off the list: hidden clips, alpha 0,
+// pictures outside the stage or masked away. render() paints only when the list differs from
+// the last frame's, so a change that shows nothing (a spinner parked off the stage) costs a walk
+// of the display list and no drawing.
 class Renderer {
  public:
   explicit Renderer(SDL_Renderer* r);
@@ -31,12 +38,25 @@ class Renderer {
 
   // Draws everything on the stage into the renderer's target (no present).
   void draw(Stage& stage);
+  // Draws the stage unless it would show exactly what the last frame showed (and the target
+  // still holds it); returns whether it drew. Between unchanged frames it still turns finished
+  // background pictures into textures and takes the stage's prefetches.
+  bool render(Stage& stage);
+  // The target lost its picture (a window exposed or resized): the next render() draws.
+  void invalidate() { last_.clear(); haveLast_ = false; }
   std::uint64_t renders() const { return renders_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   void absorbPrepared();
   // Writes the current target as PNG; false on failure.
   bool savePng(const std::string& path, int w, int h);
+
+  // The texture cache: bytes held, and the budget past which the least recently used go.
+  std::size_t cacheBytes() const { return bytes_; }
+  std::size_t cacheBudget() const { return budget_; }
+  std::size_t cacheEntries() const { return cache_.size(); }
+  // Waits until the worker threads have nothing queued (for tests and benchmarks).
+  void finishPrepared();
 
  private:
   struct Entry {
@@ -45,9 +65,38 @@ class Renderer {
     std::size_t bytes = 0;
     std::uint64_t used = 0;
   };
-  void drawClip(Clip& c, const Transform& parent, double alpha, bool glowPass, const void* glow);
+  struct ClipRect {
+    int x, y, w, h;
+    bool on;
+    bool operator==(const ClipRect&) const = default;
+  };
+  // One picture of the frame. Everything but `clip` takes part in comparing two frames.
+  struct Cmd {
+    enum class Kind : std::uint8_t { Shape, Glow, Text } kind = Kind::Shape;
+    std::string key;          // the texture's cache key (size, and for text its words)
+    int pw = 0, ph = 0;       // the picture's pixel size (a glow: before its padding)
+    float x = 0, y = 0, w = 0, h = 0;  // where it lands on the target
+    float angle = 0;
+    bool flip = false;
+    std::uint8_t alpha = 255;
+    ClipRect rect{0, 0, 0, 0, false};  // the clip rectangle in force (off: none)
+    int rx = 0, ry = 0;       // a glow's blur, in px
+    const Clip* clip = nullptr;  // what to rasterise it from, valid during this frame only
+    bool caret = false;
+    Glow glow{};
+    PixelRect crop{};         // only this part of the pw × ph picture (w = 0: all)
+    bool operator==(const Cmd& o) const {
+      return kind == o.kind && key == o.key && x == o.x && y == o.y && w == o.w && h == o.h && angle == o.angle &&
+             flip == o.flip && alpha == o.alpha && rect == o.rect;
+    }
+  };
+  void list(Stage& stage);
+  void listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow);
+  void paint();
+  void afterFrame(Stage& stage);
   Entry* upload(const std::string& key, const Raster& r);
   Entry* cached(const std::string& key);
+  Entry* texture(const Cmd& c);
   void trim();
   void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth);
   void pushClip(double x, double y, double w, double h);
@@ -56,10 +105,16 @@ class Renderer {
   SDL_Renderer* sdl_;
   std::unordered_map<std::string, Entry> cache_;
   std::size_t bytes_ = 0;
+  std::size_t budget_ = 0;
+  std::size_t released_ = 0;
+  double prefetchLeft_ = 0;   // bytes of pictures the current round of prefetches may still ask for  // texture bytes let go since the last malloc_trim
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
-  struct ClipRect { int x, y, w, h; bool on; };
   std::vector<ClipRect> clips_;
+  std::vector<Cmd> cmds_, last_;
+  bool haveLast_ = false;
+  int lastW_ = 0, lastH_ = 0;
+  double stageW_ = 0, stageH_ = 0;
   Stage* stage_ = nullptr;
   std::unique_ptr<RasterPool> pool_;
 };

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <cmath>
@@ -150,34 +151,72 @@ Raster Drawing::rasterise(double sx, double sy) const {
                          std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01))));
 }
 
-Raster Drawing::rasterisePixels(int pw, int ph) const {
+Raster Drawing::rasterisePixels(int pw, int ph, PixelRect crop) const {
   parse();  // reported once by whoever parsed it first; an unreadable drawing shows nothing
-  return rasteriseWith(handle_, pw, ph);
+  return rasteriseWith(handle_, pw, ph, crop);
 }
 
-Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
+Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) const {
+  pw = std::max(1, pw);
+  ph = std::max(1, ph);
+  if (crop.w <= 0 || crop.h <= 0) crop = {0, 0, pw, ph};
   Raster r;
-  r.width = std::max(1, pw);
-  r.height = std::max(1, ph);
-  if (!handle) {
-    r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
-    return r;
-  }
-  if (hasText_) {
-    // Text is laid out at one scale for both axes, and the picture stretched to its shown size.
-    UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, r.width, r.height);
+  if (hasText_ && handle) {
+    // Text is laid out at one scale for both axes and the picture stretched to its shown size;
+    // a crop is cut from the whole picture (drawings with text are never much larger than the stage).
+    UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, pw, ph);
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
     renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, pic.scale, pic.scale);
-    Raster out = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale,
-                                                    r.width, r.height)
-                               : rasterFromCairo(surf);
+    Raster whole = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale, pw, ph)
+                                 : rasterFromCairo(surf);
     cairo_surface_destroy(surf);
-    return out;
+    if (crop.x == 0 && crop.y == 0 && crop.w == whole.width && crop.h == whole.height) return whole;
+    r.width = crop.w;
+    r.height = crop.h;
+    r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
+    for (int yy = 0; yy < crop.h; ++yy) {
+      int sy = crop.y + yy;
+      if (sy < 0 || sy >= whole.height) continue;
+      int x0 = std::max(0, crop.x), x1 = std::min(whole.width, crop.x + crop.w);
+      if (x1 <= x0) continue;
+      std::copy_n(whole.rgba.data() + (static_cast<size_t>(sy) * whole.width + x0) * 4, (x1 - x0) * 4,
+                  r.rgba.data() + (static_cast<size_t>(yy) * r.width + (x0 - crop.x)) * 4);
+    }
+    return r;
   }
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
-  renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, r.width / bounds_.w, r.height / bounds_.h);
-  r = rasterFromCairo(surf);
+  r.width = crop.w;
+  r.height = crop.h;
+  // cairo draws straight into the raster's bytes, which are then turned from premultiplied
+  // native-endian ARGB into straight RGBA in place: one buffer a picture, not two.
+  r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
+  if (!handle) return r;
+  cairo_surface_t* surf = cairo_image_surface_create_for_data(r.rgba.data(), CAIRO_FORMAT_ARGB32, r.width, r.height,
+                                                              r.width * 4);
+  cairo_t* cr = cairo_create(surf);
+  cairo_translate(cr, -crop.x, -crop.y);
+  cairo_scale(cr, pw / bounds_.w, ph / bounds_.h);
+  cairo_translate(cr, -bounds_.x, -bounds_.y);
+  RsvgRectangle viewport{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  rsvg_handle_render_document(static_cast<RsvgHandle*>(handle), cr, &viewport, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
   cairo_surface_destroy(surf);
+  auto* px = reinterpret_cast<std::uint32_t*>(r.rgba.data());
+  for (size_t i = 0, n = static_cast<size_t>(r.width) * r.height; i < n; ++i) {
+    std::uint32_t p = px[i];
+    unsigned a = p >> 24, rr = (p >> 16) & 255, g = (p >> 8) & 255, bb = p & 255;
+    if (a == 0) continue;
+    if (a != 255) {
+      rr = std::min(255u, (rr * 255 + a / 2) / a);
+      g = std::min(255u, (g * 255 + a / 2) / a);
+      bb = std::min(255u, (bb * 255 + a / 2) / a);
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(&px[i]);
+    out[0] = static_cast<std::uint8_t>(rr);
+    out[1] = static_cast<std::uint8_t>(g);
+    out[2] = static_cast<std::uint8_t>(bb);
+    out[3] = static_cast<std::uint8_t>(a);
+  }
   return r;
 }
 
@@ -193,38 +232,60 @@ void Drawing::freeHandle(void* handle) {
   if (handle) g_object_unref(static_cast<RsvgHandle*>(handle));
 }
 
-void Drawing::buildHitMask() const {
-  hitBuilt_ = true;
-  RsvgHandle* h = nullptr;
-  try {
-    h = parseRsvg(data_, source_);
-  } catch (const std::runtime_error&) {
-    return;  // an unreadable drawing is never hit
+void Drawing::buildHitMaskLocked(void* handle) const {
+  // A cell is hit when the drawing, every shape made opaque, covers it: the cell's coverage
+  // (cairo's A8 at the mask's resolution) is over 8%.
+  auto* h = static_cast<RsvgHandle*>(handle);
+  double k = std::min(1.0, std::sqrt(kHitCells / std::max(1.0, bounds_.w * bounds_.h)));
+  // Full resolution rounds up (every px gets its cell); a reduced one rounds down (within budget).
+  auto cells = [k](double len) {
+    return std::max(1, static_cast<int>(k < 1 ? std::floor(len * k) : std::ceil(len - 0.01)));
+  };
+  int w = cells(bounds_.w), hh = cells(bounds_.h);
+  std::vector<std::uint64_t> bits((static_cast<size_t>(w) * hh + 63) / 64, 0);
+  if (h) {
+    GError* err = nullptr;
+    rsvg_handle_set_stylesheet(h, reinterpret_cast<const guint8*>(kOpaqueCss),
+                               std::char_traits<char>::length(kOpaqueCss), &err);
+    if (err) g_error_free(err);
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_A8, w, hh);
+    renderInto(h, surf, bounds_, w / bounds_.w, hh / bounds_.h);
+    const unsigned char* px = cairo_image_surface_get_data(surf);
+    int stride = cairo_image_surface_get_stride(surf);
+    for (int yy = 0; yy < hh; ++yy)
+      for (int xx = 0; xx < w; ++xx)
+        if (px[yy * stride + xx] > 20) {
+          size_t i = static_cast<size_t>(yy) * w + xx;
+          bits[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+    cairo_surface_destroy(surf);
   }
-  GError* err = nullptr;
-  rsvg_handle_set_stylesheet(h, reinterpret_cast<const guint8*>(kOpaqueCss),
-                             std::char_traits<char>::length(kOpaqueCss), &err);
-  if (err) g_error_free(err);
-  hitW_ = std::max(1, static_cast<int>(std::ceil(bounds_.w)));
-  hitH_ = std::max(1, static_cast<int>(std::ceil(bounds_.h)));
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_A8, hitW_, hitH_);
-  renderInto(h, surf, bounds_, hitW_ / bounds_.w, hitH_ / bounds_.h);
-  const unsigned char* px = cairo_image_surface_get_data(surf);
-  int stride = cairo_image_surface_get_stride(surf);
-  hitMask_.assign(static_cast<size_t>(hitW_) * hitH_, 0);
-  for (int yy = 0; yy < hitH_; ++yy)
-    for (int xx = 0; xx < hitW_; ++xx) hitMask_[yy * hitW_ + xx] = px[yy * stride + xx] > 20 ? 1 : 0;
-  cairo_surface_destroy(surf);
-  g_object_unref(h);
+  hitBits_ = std::move(bits);
+  hitW_ = w;
+  hitH_ = hh;
+  hitReady_.store(true, std::memory_order_release);
+}
+
+void Drawing::buildHitMaskWith(void* handle) const {
+  std::lock_guard lock(hitBuild_);
+  if (!hitMaskReady()) buildHitMaskLocked(handle);
 }
 
 bool Drawing::hits(Point p) const {
   if (!bounds_.contains(p)) return false;
-  if (!hitBuilt_) buildHitMask();
+  if (!hitMaskReady()) {
+    std::lock_guard lock(hitBuild_);  // a worker building it: wait for it rather than build twice
+    if (!hitMaskReady()) {
+      void* h = newHandle();  // an unreadable drawing gets an empty mask: it is never hit
+      buildHitMaskLocked(h);
+      freeHandle(h);
+    }
+  }
   int xx = static_cast<int>((p.x - bounds_.x) * hitW_ / bounds_.w);
   int yy = static_cast<int>((p.y - bounds_.y) * hitH_ / bounds_.h);
   if (xx < 0 || yy < 0 || xx >= hitW_ || yy >= hitH_) return false;
-  return hitMask_[yy * hitW_ + xx] != 0;
+  size_t i = static_cast<size_t>(yy) * hitW_ + xx;
+  return (hitBits_[i / 64] >> (i % 64)) & 1;
 }
 
 }  // namespace he

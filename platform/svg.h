@@ -1,8 +1,10 @@
 // An SVG drawing of the content pack, rasterised with librsvg/cairo at the size it is shown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ namespace he {
 struct Raster {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
+};
+
+// A part of a picture, in its pixels: a picture much larger than the stage is drawn only for
+// the part of it the stage shows.
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;  // w = 0: the whole picture
 };
 
 class Drawing {
@@ -38,33 +46,45 @@ class Drawing {
 
   // Renders the drawing scaled by (sx, sy) into an image of the scaled bounds' size.
   Raster rasterise(double sx, double sy) const;
-  // Renders it into an image of pw × ph pixels (the size the renderer shows it at).
-  Raster rasterisePixels(int pw, int ph) const;
+  // Renders it into an image of pw × ph pixels (the size the renderer shows it at), or only the
+  // part `crop` of such an image.
+  Raster rasterisePixels(int pw, int ph, PixelRect crop = {}) const;
 
   // For other threads: a librsvg handle of their own (nullptr when the SVG does not parse), the
   // same rendering with it, and its release. A handle is used by one thread at a time.
   void* newHandle() const;
-  Raster rasteriseWith(void* handle, int pw, int ph) const;
+  Raster rasteriseWith(void* handle, int pw, int ph, PixelRect crop = {}) const;
   static void freeHandle(void* handle);
 
   // Whether the drawn shape covers the local point, whatever its opacity: fill="none" and
-  // unpainted areas do not hit, a transparent fill does.
+  // unpainted areas do not hit, a transparent fill does. The first call builds the hit mask
+  // unless a worker already did (or is doing it: then it waits for that one).
   bool hits(Point local) const;
+  // The hit mask: one bit a cell, at most one cell a px of bounds() and at most kHitCells cells
+  // (a backdrop's mask is ~16 KB, not the 384 KB of a byte a px).
+  static constexpr int kHitCells = 1 << 17;
+  bool hitMaskReady() const { return hitReady_.load(std::memory_order_acquire); }
+  int hitMaskWidth() const { return hitW_; }
+  int hitMaskHeight() const { return hitH_; }
+  // For a worker that has just drawn the picture with `handle`: builds the mask with the same
+  // parse, unless it is built. The handle's style changes: draw no picture with it afterwards.
+  void buildHitMaskWith(void* handle) const;
 
  private:
   Drawing() = default;
-  void buildHitMask() const;
+  void buildHitMaskLocked(void* handle) const;
 
   std::string data_;
   std::string source_;
   Rect bounds_;
   std::uint64_t id_ = 0;
   bool hasText_ = false;
-  mutable void* handle_ = nullptr;  // RsvgHandle*, made on first use
+  mutable void* handle_ = nullptr;  // RsvgHandle* of the main thread, made on first use
   mutable bool parsed_ = false;
-  mutable std::vector<std::uint8_t> hitMask_;  // 1 byte a px at 1:1 over bounds_
+  mutable std::mutex hitBuild_;     // held while a mask is built; readers of a ready mask skip it
+  mutable std::atomic<bool> hitReady_{false};
+  mutable std::vector<std::uint64_t> hitBits_;  // row-major, hitW_ × hitH_ cells over bounds_
   mutable int hitW_ = 0, hitH_ = 0;
-  mutable bool hitBuilt_ = false;
 };
 
 }  // namespace he

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <iostream>
+#include <utility>
 
 #include "../svg.h"
 #include "../text_field.h"
@@ -82,8 +83,15 @@ class Window {
         return false;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED: fitStage(); break;
-          case SDL_WINDOWEVENT_EXPOSED: st.markDirty(); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            fitStage();
+            lost_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+            st.markDirty();
+            lost_ = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED: if (!scripted) setActive(false); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -97,6 +105,12 @@ class Window {
     }
     return true;
   }
+
+  // Whether the window's picture was lost (exposed, resized) since the last call: the next
+  // frame is drawn even if it shows what the last one showed.
+  bool takeLost() { return std::exchange(lost_, false); }
+  // A minimised or hidden window draws nothing.
+  bool shown() const { return !(SDL_GetWindowFlags(win_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)); }
 
  private:
   void input(const SDL_Event& e) {
@@ -156,6 +170,7 @@ class Window {
   SDL_Renderer* sdl_;
   SDL_FingerID finger_ = -1;
   bool active_ = true;
+  bool lost_ = true;
 };
 
 // A script run in a real window: the script steps the clock; each frame is shown.
@@ -172,9 +187,9 @@ class WindowTarget final : public SteppedTarget {
   void frameDone() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) window_.handle(e, true);
-    if (s_.stage->needsRender()) {
-      renderer_.draw(*s_.stage);
-      SDL_RenderPresent(sdl_);
+    if (window_.takeLost()) renderer_.invalidate();
+    if (s_.stage->needsRender() && window_.shown()) {
+      if (renderer_.render(*s_.stage)) SDL_RenderPresent(sdl_);
       s_.stage->markDrawn();
     } else {
       renderer_.absorbPrepared();
@@ -269,11 +284,16 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     } else {
       Uint64 last = SDL_GetTicks64();
       bool textInput = false;
+      std::uint64_t drawnTick = 0;
       SDL_StopTextInput();
       while (!life.exited) {
         SDL_Event e;
         double frameMs = session->stage->frameMs();
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(frameMs / 3) + 1)) {
+        // Input is applied as it comes; the picture is drawn at most once a display frame, after
+        // the frame's tick. A minimised or hidden window draws nothing and wakes rarely.
+        bool shown = window.shown();
+        int waitMs = shown ? static_cast<int>(frameMs / 3) + 1 : 100;
+        if (SDL_WaitEventTimeout(&e, waitMs)) {
           do {
             if (!window.handle(e, false)) life.exit(0);
           } while (!life.exited && SDL_PollEvent(&e));
@@ -289,9 +309,12 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
           if (wantText) SDL_StartTextInput();
           else SDL_StopTextInput();
         }
-        if (session->stage->needsRender()) {
-          renderer.draw(*session->stage);
-          SDL_RenderPresent(r);
+        if (window.takeLost()) renderer.invalidate();
+        if (!window.shown()) continue;
+        std::uint64_t tick = session->stage->ticks();
+        if (session->stage->needsRender() && tick != drawnTick) {
+          drawnTick = tick;
+          if (renderer.render(*session->stage)) SDL_RenderPresent(r);
           session->stage->markDrawn();
         } else {
           renderer.absorbPrepared();

@@ -63,5 +63,47 @@ TEST(RasterPool, FinishedPicturesAreHandedOverOnce) {
   EXPECT_FALSE(pool.known("a"));
 }
 
+// The parse that draws a picture builds the drawing's hit mask too, so that a first tap finds it
+// built; a drawing never drawn in the background gets its mask alone. Both answer as the mask
+// the main thread builds on its own.
+TEST(RasterPool, BuildsHitMasksWithThePictures) {
+  RasterPool pool(2);
+  auto drawn = picture("#d7263d"), alone = picture("#3da35d"), here = picture("#7b4fbf");
+  pool.request(drawn, 80, 60, "drawn");
+  pool.requestMask(alone);
+  for (int i = 0; i < 5000 && pool.pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(pool.pending(), 0u);
+  EXPECT_TRUE(drawn->hitMaskReady());
+  EXPECT_TRUE(alone->hitMaskReady());
+  EXPECT_FALSE(here->hitMaskReady());
+  ASSERT_TRUE(pool.take("drawn"));
+  for (double y = -15; y < 15; y += 1.5)
+    for (double x = -20; x < 20; x += 1.5) {
+      bool want = here->hits({x, y});
+      EXPECT_EQ(drawn->hits({x, y}), want) << x << "," << y;
+      EXPECT_EQ(alone->hits({x, y}), want) << x << "," << y;
+    }
+  EXPECT_TRUE(here->hits({0, 0}));
+  EXPECT_FALSE(here->hits({19, 14}));  // outside the circle
+}
+
+// A hit mask is a bit a cell, and a drawing the size of the stage gets fewer cells than pixels.
+TEST(HitMask, StaysSmallForLargeDrawings) {
+  struct Size {
+    int w, h;
+    bool fullResolution;
+  } sizes[] = {{40, 30, true}, {300, 300, true}, {800, 480, false}, {2400, 1080, false}};
+  for (const auto& s : sizes) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(s.w) + "' height='" +
+                      std::to_string(s.h) + "'><rect x='10' y='10' width='20' height='20'/></svg>";
+    auto d = Drawing::fromData(svg, "size.svg");
+    EXPECT_TRUE(d->hits({20, 20}));
+    EXPECT_FALSE(d->hits({5, 20}));
+    EXPECT_FALSE(d->hits({40, 40}));
+    EXPECT_LE(d->hitMaskWidth() * d->hitMaskHeight(), Drawing::kHitCells) << s.w;
+    EXPECT_EQ(d->hitMaskWidth() == s.w, s.fullResolution) << s.w;
+  }
+}
+
 }  // namespace
 }  // namespace he

@@ -1,0 +1,103 @@
+// What asks for a render: a frame is drawn only when the picture differs from the last one drawn.
+// Changes that cannot be seen — a clip off the stage, hidden, at alpha 0 or masked away — draw
+// nothing, whatever they mark.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+
+#include "platform/renderer.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace he {
+namespace {
+
+using runtime_test::Runtime;
+
+// A software renderer over an 800 × 480 surface, as the headless host has.
+struct Target {
+  Target() {
+    surf = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    sdl = SDL_CreateSoftwareRenderer(surf);
+    renderer = std::make_unique<Renderer>(sdl);
+  }
+  ~Target() {
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surf);
+  }
+  // What a window does after a tick: draws when the stage asks and the picture changed.
+  bool frame(Stage& st) {
+    bool drew = st.needsRender() && renderer->render(st);
+    st.markDrawn();
+    return drew;
+  }
+  SDL_Surface* surf = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<Renderer> renderer;
+};
+
+struct Case {
+  const char* what;
+  std::function<void(Runtime&)> before;  // brings the clip where the case starts (drawn once)
+  std::function<void(Runtime&)> change;
+  bool draws;
+};
+
+TEST(Render, OnlyWhatCanBeSeenDraws) {
+  const Case cases[] = {
+      {"a box moves on the stage", nullptr, [](Runtime& r) { r.at("b").setX(130); }, true},
+      {"a box moves off the stage", nullptr, [](Runtime& r) { r.at("b").setY(-600); }, true},
+      {"a box off the stage moves", [](Runtime& r) { r.at("b").setY(-600); },
+       [](Runtime& r) { r.at("b").setY(-700); }, false},
+      {"a box left of the stage turns", [](Runtime& r) { r.at("b").setX(-400); },
+       [](Runtime& r) { r.at("b").setRotation(20); }, false},
+      {"a hidden box moves", nullptr, [](Runtime& r) { r.at("hidden").setX(130); }, false},
+      {"a box at alpha 0 moves", nullptr, [](Runtime& r) { r.at("ghost").setX(250); }, false},
+      {"a box at alpha 0 fades a little", nullptr, [](Runtime& r) { r.at("ghost").setAlpha(0.001); }, false},
+      {"a box fades in", nullptr, [](Runtime& r) { r.at("ghost").setAlpha(0.5); }, true},
+      {"a masked box moves within its mask", nullptr, [](Runtime& r) { r.at("masked").setX(350); }, true},
+      {"a box masked away moves", [](Runtime& r) { r.at("masked").setX(600); },
+       [](Runtime& r) { r.at("masked").setX(620); }, false},
+      {"a box is hidden", nullptr, [](Runtime& r) { r.at("b").setVisible(false); }, true},
+      {"a box is hidden and shown again", nullptr,
+       [](Runtime& r) {
+         r.at("b").setVisible(false);
+         r.at("b").setVisible(true);
+       },
+       false},
+      {"a box moves and comes back", nullptr,
+       [](Runtime& r) {
+         r.at("b").setX(300);
+         r.at("b").setX(120);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Runtime rt("events");
+    rt.start();
+    Target t;
+    if (c.before) c.before(rt);
+    ASSERT_TRUE(t.frame(rt.stage())) << c.what;  // the first frame draws
+    rt.frames(1);
+    EXPECT_FALSE(t.frame(rt.stage())) << c.what << ": nothing changed";
+    c.change(rt);
+    EXPECT_EQ(t.frame(rt.stage()), c.draws) << c.what;
+  }
+}
+
+TEST(Render, ALostPictureIsDrawnAgain) {
+  Runtime rt("events");
+  rt.start();
+  Target t;
+  ASSERT_TRUE(t.frame(rt.stage()));
+  t.renderer->invalidate();
+  rt.stage().markDirty();
+  EXPECT_TRUE(t.frame(rt.stage()));
+  rt.stage().markDirty();
+  EXPECT_FALSE(t.frame(rt.stage()));
+}
+
+}  // namespace
+}  // namespace he
