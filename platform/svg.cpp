@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <cmath>
@@ -18,6 +19,9 @@ namespace he {
 namespace {
 
 std::atomic<std::uint64_t> nextId{1};
+
+// The largest image surface cairo makes, per side.
+constexpr int kCairoMaxSide = 32767;
 
 // Forces every painted shape opaque so that the hit mask sees transparent tap areas too.
 constexpr const char* kOpaqueCss =
@@ -35,7 +39,8 @@ RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   return h;
 }
 
-// A length in px ("120", "120px"); -1 when absent, throws on other units.
+// A length in px ("120", "120px"), above 0 and at most Drawing::kMaxSide; -1 when absent, throws
+// on other units and other sizes.
 double pxLength(const pugi::xml_attribute& a, const std::string& source, const char* what) {
   if (!a) return -1;
   std::string v = a.value();
@@ -44,15 +49,27 @@ double pxLength(const pugi::xml_attribute& a, const std::string& source, const c
   std::string unit = end ? std::string(end) : std::string();
   if (v.empty() || !(unit.empty() || unit == "px") || !(d > 0))
     throw std::runtime_error(source + ": the SVG's " + what + " must be a length in px, not \"" + v + "\"");
+  if (!(d <= Drawing::kMaxSide))
+    throw std::runtime_error(source + ": the SVG's " + what + " must be at most " +
+                             std::to_string(Drawing::kMaxSide) + " px, not \"" + v + "\"");
   return d;
+}
+
+// librsvg (through libxml2) expands entities declared in a DOCTYPE's internal subset, and loses
+// memory when their definitions loop; drawings have no use for them.
+void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
+  for (auto n : doc.children())
+    if (n.type() == pugi::node_doctype && std::string(n.value()).find('[') != std::string::npos)
+      throw std::runtime_error(source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
 }
 
 // The area the document covers in its own px: the viewBox scaled to width × height. `hasText`:
 // whether it holds a <text> element.
 Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   pugi::xml_document doc;
-  auto res = doc.load_buffer(data.data(), data.size());
+  auto res = doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_doctype);
   if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
+  refuseEntities(doc, source);
   auto svg = doc.document_element();
   hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
     std::string_view name = n.name();
@@ -75,7 +92,15 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   if (hasVb) {
     if (w < 0) w = vb.w;
     if (h < 0) h = vb.h;
-    return {vb.x * w / vb.w, vb.y * h / vb.h, w, h};
+    Rect r{vb.x * w / vb.w, vb.y * h / vb.h, w, h};
+    // The drawing's origin is where the viewBox puts it; far away is a mistake, and past a float's
+    // range it would break every transform that places the drawing.
+    if (!(std::abs(r.x) <= Drawing::kMaxOffset && std::abs(r.y) <= Drawing::kMaxOffset && r.w <= Drawing::kMaxSide &&
+          r.h <= Drawing::kMaxSide))
+      throw std::runtime_error(source + ": the SVG's viewBox makes it more than " + std::to_string(Drawing::kMaxSide) +
+                               " px wide or high, or puts its corner more than " +
+                               std::to_string(Drawing::kMaxOffset) + " px from its origin");
+    return r;
   }
   if (w < 0 || h < 0) throw std::runtime_error(source + ": SVG has no size (give it width, height and viewBox)");
   return {0, 0, w, h};
@@ -119,16 +144,22 @@ std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceNa
   return d;
 }
 
-std::string Drawing::parse() const {
+std::string Drawing::check() const {
   if (parsed_) return handle_ ? "" : source_ + ": not valid SVG";
   parsed_ = true;
   try {
     handle_ = parseRsvg(data_, source_);
     return "";
   } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "house-escape: %s\n", e.what());
     return e.what();
   }
+}
+
+std::string Drawing::parse() const {
+  bool first = !parsed_;
+  std::string err = check();
+  if (first && !err.empty()) std::fprintf(stderr, "house-escape: %s\n", err.c_str());
+  return err;
 }
 
 Drawing::~Drawing() {
@@ -146,8 +177,9 @@ static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, doub
 }
 
 Raster Drawing::rasterise(double sx, double sy) const {
-  return rasterisePixels(std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01))),
-                         std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01))));
+  // Clamped before the cast (a NaN scale too); a size past cairo's limit renders nothing.
+  auto side = [](double px) { return static_cast<int>(std::clamp(std::ceil(px - 0.01), 1.0, 1e6)); };
+  return rasterisePixels(side(bounds_.w * std::abs(sx)), side(bounds_.h * std::abs(sy)));
 }
 
 Raster Drawing::rasterisePixels(int pw, int ph) const {
@@ -159,6 +191,7 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
   Raster r;
   r.width = std::max(1, pw);
   r.height = std::max(1, ph);
+  if (r.width > kCairoMaxSide || r.height > kCairoMaxSide) return Raster{};  // nothing cairo could draw
   if (!handle) {
     r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
     return r;
@@ -175,6 +208,10 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph) const {
     return out;
   }
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.width, r.height);
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {  // too large for cairo: nothing to show
+    cairo_surface_destroy(surf);
+    return Raster{};
+  }
   renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, r.width / bounds_.w, r.height / bounds_.h);
   r = rasterFromCairo(surf);
   cairo_surface_destroy(surf);
@@ -208,6 +245,12 @@ void Drawing::buildHitMask() const {
   hitW_ = std::max(1, static_cast<int>(std::ceil(bounds_.w)));
   hitH_ = std::max(1, static_cast<int>(std::ceil(bounds_.h)));
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_A8, hitW_, hitH_);
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {  // no mask: never hit
+    cairo_surface_destroy(surf);
+    g_object_unref(h);
+    hitW_ = hitH_ = 0;
+    return;
+  }
   renderInto(h, surf, bounds_, hitW_ / bounds_.w, hitH_ / bounds_.h);
   const unsigned char* px = cairo_image_surface_get_data(surf);
   int stride = cairo_image_surface_get_stride(surf);

@@ -18,11 +18,20 @@ struct Raster {
 
 class Drawing {
  public:
+  // The largest width or height of a drawing, in its own px (cairo stops at 32767 per side, and a
+  // drawing is shown up to a few times its own size), and how far its viewBox may move its origin.
+  static constexpr int kMaxSide = 8192;
+  static constexpr int kMaxOffset = 100000;
+
   // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size.
   // The full parse waits for the first use, so that start-up pays only for what it shows.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
-  // Parses the whole document now (as the first use would); "" or librsvg's complaint.
+  // Parses the whole document now (as the first use would); "" or librsvg's complaint, which is
+  // also logged the first time.
   std::string parse() const;
+  // The same without the log: the content loader's check of every drawing. Keeps the handle for
+  // the first use. Drawings may be checked on different threads, each by one thread.
+  std::string check() const;
   ~Drawing();
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
