@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -91,6 +93,85 @@ std::string numText(double d) {
   return o.str();
 }
 
+// librsvg's check of every drawing (Drawing::check), on a few worker threads that start with the
+// first drawing, so that it runs while the loader goes on reading. finish() waits for all of it
+// (lending the calling thread) and throws the first fault in the order the drawings were added.
+class DrawingChecks {
+ public:
+  DrawingChecks() = default;
+  DrawingChecks(const DrawingChecks&) = delete;
+  DrawingChecks& operator=(const DrawingChecks&) = delete;
+  ~DrawingChecks() { stop(); }
+
+  void add(std::shared_ptr<const Drawing> d, std::string file, int line) {
+    {
+      std::lock_guard lock(m_);
+      items_.push_back({std::move(d), std::move(file), line, {}});
+    }
+    wake_.notify_one();
+    if (workers_.empty()) {
+      unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(false); });
+    }
+  }
+
+  void finish() {
+    {
+      std::lock_guard lock(m_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    work(true);
+    stop();
+    for (const auto& it : items_)
+      if (!it.error.empty()) throw ContentError(it.file, it.line, it.error);
+    items_.clear();
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<const Drawing> drawing;
+    std::string file;
+    int line;
+    std::string error;
+  };
+
+  // Checks drawings until there are none left to take; a worker waits for more until closed.
+  void work(bool caller) {
+    std::unique_lock lock(m_);
+    for (;;) {
+      if (!caller) wake_.wait(lock, [&] { return stopping_ || closed_ || next_ < items_.size(); });
+      if (stopping_ || next_ >= items_.size()) {
+        if (caller || closed_ || stopping_) return;
+        continue;
+      }
+      size_t i = next_++;
+      auto d = items_[i].drawing;  // the deque may grow meanwhile: copied under the lock
+      lock.unlock();
+      std::string err = d->check();
+      lock.lock();
+      items_[i].error = std::move(err);
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<Item> items_;
+  size_t next_ = 0;
+  bool closed_ = false, stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
 }  // namespace
 
 double applyEase(Ease e, double t) {
@@ -160,7 +241,7 @@ class ContentLoader {
     std::vector<fs::path> files = listFiles();
     if (files.empty()) throw ContentError(dir_, 0, "no .xml files in the content folder");
     for (const auto& f : files) readFile(f);
-    checkDrawings();
+    checks_.finish();
     link();
     return std::move(lib_);
   }
@@ -366,7 +447,7 @@ class ContentLoader {
     try {
       auto d = Drawing::fromData(std::move(data), rel(p));
       drawings_[key] = d;
-      toCheck_.push_back({d, doc_.path, doc_.lineOf(n.offset_debug())});
+      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
@@ -381,31 +462,11 @@ class ContentLoader {
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {
       auto d = Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
-      toCheck_.push_back({d, doc_.path, doc_.lineOf(n.offset_debug())});
+      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
     }
-  }
-
-  // librsvg parses every drawing as it will when drawing it, on a few threads at once; the first
-  // drawing (in load order) it refuses is the fault. The parsed handles are kept for the first
-  // drawing of each.
-  void checkDrawings() {
-    std::vector<std::string> errors(toCheck_.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i; (i = next++) < toCheck_.size();) errors[i] = toCheck_[i].drawing->check();
-    };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    threads = static_cast<unsigned>(std::min<size_t>(threads, (toCheck_.size() + 15) / 16));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    for (size_t i = 0; i < toCheck_.size(); ++i)
-      if (!errors[i].empty()) throw ContentError(toCheck_[i].file, toCheck_[i].line, errors[i]);
-    toCheck_.clear();
   }
 
   Placement placement(const pugi::xml_node& n) {
@@ -640,12 +701,6 @@ class ContentLoader {
     std::vector<LayerDef> layers;
   };
 
-  struct Check {
-    std::shared_ptr<Drawing> drawing;
-    std::string file;
-    int line;
-  };
-
   std::string dir_, soundDir_;
   fs::path root_;  // the content folder, resolved
   std::unique_ptr<Library> lib_;
@@ -656,7 +711,7 @@ class ContentLoader {
   int layerOrder_ = 0;
   std::map<std::string, int> explicitFrames_;
   std::map<std::string, std::shared_ptr<Drawing>> drawings_;  // by resolved path
-  std::vector<Check> toCheck_;                               // drawings librsvg has not seen yet
+  DrawingChecks checks_;  // last: its workers stop before the rest goes
   std::vector<PendingLayers> pending_;
 };
 

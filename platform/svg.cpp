@@ -144,22 +144,25 @@ std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceNa
   return d;
 }
 
-std::string Drawing::check() const {
+std::string Drawing::parse() const {
   if (parsed_) return handle_ ? "" : source_ + ": not valid SVG";
   parsed_ = true;
   try {
     handle_ = parseRsvg(data_, source_);
     return "";
   } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "house-escape: %s\n", e.what());
     return e.what();
   }
 }
 
-std::string Drawing::parse() const {
-  bool first = !parsed_;
-  std::string err = check();
-  if (first && !err.empty()) std::fprintf(stderr, "house-escape: %s\n", err.c_str());
-  return err;
+std::string Drawing::check() const {
+  try {
+    g_object_unref(parseRsvg(data_, source_));
+    return "";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
 }
 
 Drawing::~Drawing() {

@@ -23,14 +23,14 @@ class Drawing {
   static constexpr int kMaxSide = 8192;
   static constexpr int kMaxOffset = 100000;
 
-  // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size.
-  // The full parse waits for the first use, so that start-up pays only for what it shows.
+  // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size
+  // (at most kMaxSide per side). The parse that draws it waits for the first use; the content
+  // loader has librsvg check every drawing (check()) on worker threads while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
-  // Parses the whole document now (as the first use would); "" or librsvg's complaint, which is
-  // also logged the first time.
+  // Parses the whole document now (as the first use would); "" or librsvg's complaint.
   std::string parse() const;
-  // The same without the log: the content loader's check of every drawing. Keeps the handle for
-  // the first use. Drawings may be checked on different threads, each by one thread.
+  // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
+  // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;
   ~Drawing();
   Drawing(const Drawing&) = delete;
