@@ -424,9 +424,10 @@ class ContentLoader {
       if (o.id == s.id) fail(n, "duplicate sound \"" + s.id + "\"");
     // Sounds come from the sound folder only, as regular files.
     std::error_code ec;
-    fs::path real = fs::canonical(s.path, ec);
+    fs::path folder = fs::canonical(soundDir_, ec);
+    fs::path real = ec ? fs::path() : fs::canonical(s.path, ec);
     if (ec || !fs::is_regular_file(real, ec)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
-    if (!inside(fs::canonical(soundDir_, ec), real)) fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
+    if (!inside(folder, real)) fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
     lib_->sounds_.push_back(std::move(s));
   }
 
@@ -458,6 +459,7 @@ class ContentLoader {
     std::ostringstream out;
     svg.print(out, "", pugi::format_raw);
     std::string text = out.str();
+    if (text.size() > kMaxSvgBytes) fail(n, "the inline <svg> is larger than " + std::to_string(kMaxSvgBytes >> 20) + " MiB");
     if (text.find("xmlns=") == std::string::npos)
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {

@@ -110,6 +110,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
 
 Raster rasterFromCairo(cairo_surface_t* surf) {
   Raster r;
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
   r.width = cairo_image_surface_get_width(surf);
   r.height = cairo_image_surface_get_height(surf);
   const unsigned char* px = cairo_image_surface_get_data(surf);

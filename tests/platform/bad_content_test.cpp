@@ -199,6 +199,17 @@ const std::vector<Case> kCases = {
        write(p.pack() / "art/box.svg", svg(kSize, body));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
+    {"FirstOfManyRefusedDrawings",  // checked on several threads, reported in the order of the pack
+     [](const Pack& p) {
+       std::string symbols;
+       for (int i = 1; i <= 80; ++i) {
+         std::string file = "art/many" + std::to_string(i) + ".svg";
+         write(p.pack() / file, i == 31 || i == 70 ? svg(kSize, "<foo:g/>") : std::string(kBox));
+         symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
+       }
+       edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
+     },
+     2, "pack/main.xml:42: ", "pack/art/many31.svg: not valid SVG"},
     {"InlineSvgThatLibrsvgRefuses",
      [](const Pack& p) {
        edit(p.pack() / "main.xml", "<text name",
@@ -272,6 +283,12 @@ const std::vector<Case> kCases = {
        fs::create_symlink(p.top() / "outside.xml", p.pack() / "more.xml");
      },
      2, "pack/more.xml: ", "outside the content folder"},
+    {"InlineSvgOf3MiB",
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "<text name",
+            "<draw>" + svg(kSize, "<desc>" + std::string(3 << 20, '-') + "</desc>") + "</draw> <text name");
+     },
+     2, "pack/main.xml:7: ", "the inline <svg> is larger than 2 MiB"},
     {"SvgOf3MiB",
      [](const Pack& p) {
        write(p.pack() / "art/box.svg", svg(kSize, "<!--" + std::string(3 << 20, '-') + "-->"));
