@@ -4,19 +4,175 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "svg.h"
 
 namespace fs = std::filesystem;
 
 namespace he {
+namespace {
+
+// What the loader reads at most: a drawing, and a file of the pack.
+constexpr size_t kMaxSvgBytes = 2u << 20;
+constexpr size_t kMaxXmlBytes = 4u << 20;
+
+// Ranges of the numbers the loader reads (positions and offsets in px).
+constexpr double kMaxPosition = 1e5;
+constexpr double kMaxScale = 1e3;
+constexpr double kMaxRotation = 1e5;
+constexpr int kMaxFrames = 100000;
+constexpr double kMinStageSide = 16, kMaxStageSide = 8192;
+constexpr double kMaxTextSide = 8192;
+constexpr double kMaxTextSize = 1000;
+
+std::string describe(int err) {
+  if (err == ELOOP) return "symlink loop";
+  return std::generic_category().message(err);
+}
+std::string describe(const std::error_code& ec) {
+  return ec.value() == ELOOP ? "symlink loop" : ec.message();
+}
+
+// Reads a regular file of at most `cap` bytes into `out`; "" or what is wrong. Opening does not
+// wait on a FIFO, and reading stops past the cap whatever the file's size claims.
+std::string readCapped(const fs::path& p, size_t cap, std::string& out) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return "cannot read: " + describe(errno);
+  struct ::stat st {};
+  std::string err;
+  if (::fstat(fd, &st) != 0) err = "cannot read: " + describe(errno);
+  else if (S_ISDIR(st.st_mode)) err = "is a folder, not a file";
+  else if (!S_ISREG(st.st_mode)) err = "is not a regular file";
+  else if (static_cast<unsigned long long>(st.st_size) > cap) err = "is larger than " + std::to_string(cap >> 20) + " MiB";
+  if (err.empty()) {
+    out.assign(std::min(static_cast<size_t>(st.st_size), cap) + 1, '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err = "cannot read: " + describe(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (err.empty() && got > cap) err = "is larger than " + std::to_string(cap >> 20) + " MiB";
+    out.resize(got);
+  }
+  ::close(fd);
+  if (!err.empty()) out.clear();
+  return err;
+}
+
+// Whether `p` is `root` or lies below it (both canonical).
+bool inside(const fs::path& root, const fs::path& p) {
+  auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+  return r == root.end();
+}
+
+std::string numText(double d) {
+  std::ostringstream o;
+  o << d;
+  return o.str();
+}
+
+// librsvg's check of every drawing (Drawing::check), on a few worker threads that start with the
+// first drawing, so that it runs while the loader goes on reading. finish() waits for all of it
+// (lending the calling thread) and throws the first fault in the order the drawings were added.
+class DrawingChecks {
+ public:
+  DrawingChecks() = default;
+  DrawingChecks(const DrawingChecks&) = delete;
+  DrawingChecks& operator=(const DrawingChecks&) = delete;
+  ~DrawingChecks() { stop(); }
+
+  void add(std::shared_ptr<const Drawing> d, std::string file, int line) {
+    {
+      std::lock_guard lock(m_);
+      items_.push_back({std::move(d), std::move(file), line, {}});
+    }
+    wake_.notify_one();
+    if (workers_.empty()) {
+      unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(false); });
+    }
+  }
+
+  void finish() {
+    {
+      std::lock_guard lock(m_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    work(true);
+    stop();
+    for (const auto& it : items_)
+      if (!it.error.empty()) throw ContentError(it.file, it.line, it.error);
+    items_.clear();
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<const Drawing> drawing;
+    std::string file;
+    int line;
+    std::string error;
+  };
+
+  // Checks drawings until there are none left to take; a worker waits for more until closed.
+  void work(bool caller) {
+    std::unique_lock lock(m_);
+    for (;;) {
+      if (!caller) wake_.wait(lock, [&] { return stopping_ || closed_ || next_ < items_.size(); });
+      if (stopping_ || next_ >= items_.size()) {
+        if (caller || closed_ || stopping_) return;
+        continue;
+      }
+      size_t i = next_++;
+      auto d = items_[i].drawing;  // the deque may grow meanwhile: copied under the lock
+      lock.unlock();
+      std::string err = d->check();
+      lock.lock();
+      items_[i].error = std::move(err);
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<Item> items_;
+  size_t next_ = 0;
+  bool closed_ = false, stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
 
 double applyEase(Ease e, double t) {
   t = std::clamp(t, 0.0, 1.0);
@@ -77,18 +233,62 @@ class ContentLoader {
 
   std::unique_ptr<Library> load() {
     lib_ = std::make_unique<Library>();
-    if (!fs::is_directory(dir_)) throw ContentError(dir_, 0, "content folder not found");
-    std::vector<fs::path> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      if (e.is_regular_file() && e.path().extension() == ".xml") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    std::error_code ec;
+    root_ = fs::canonical(dir_, ec);
+    if (ec.value() == ENOENT) throw ContentError(dir_, 0, "content folder not found");
+    if (ec) throw ContentError(dir_, 0, "cannot read: " + describe(ec));
+    if (!fs::is_directory(root_, ec)) throw ContentError(dir_, 0, "content folder not found");
+    std::vector<fs::path> files = listFiles();
     if (files.empty()) throw ContentError(dir_, 0, "no .xml files in the content folder");
     for (const auto& f : files) readFile(f);
+    checks_.finish();
     link();
     return std::move(lib_);
   }
 
  private:
+  // Every *.xml under the content folder, in sorted order. Links to folders are not followed (a
+  // folder reached through one is not part of the pack); a link that leads nowhere readable is a
+  // fault, except a dangling one that is no .xml.
+  std::vector<fs::path> listFiles() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir_, fs::directory_options::none, ec), end;
+    fs::path last = dir_;
+    for (; !ec && it != end; it.increment(ec)) {
+      const fs::directory_entry& e = *it;
+      last = e.path();
+      std::error_code sec;
+      fs::file_status st = e.status(sec);
+      bool xml = e.path().extension() == ".xml";
+      if (sec && (xml || sec.value() != ENOENT)) throw ContentError(rel(e.path()), 0, "cannot read: " + describe(sec));
+      if (!sec && xml && !fs::is_directory(st)) files.push_back(e.path());
+    }
+    if (ec) {
+      std::error_code dec;
+      fs::path where = fs::is_directory(last, dec) ? last : last.parent_path();
+      throw ContentError(rel(where), 0, "cannot read the folder: " + describe(ec));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  // The file a path of the pack names, resolved through links, or a fault (found as false and a
+  // message): missing, unreadable, or outside the content folder.
+  bool resolve(const fs::path& p, fs::path& out, std::string& why) {
+    std::error_code ec;
+    out = fs::canonical(p, ec);
+    if (ec) {
+      why = ec.value() == ENOENT ? "not found" : describe(ec);
+      return false;
+    }
+    if (!inside(root_, out)) {
+      why = "outside the content folder";
+      return false;
+    }
+    return true;
+  }
+
   struct Doc {
     std::string path;
     std::string text;
@@ -127,20 +327,26 @@ class ContentLoader {
     return a.value();
   }
 
-  double num(const pugi::xml_node& n, const char* attr, double def) {
+  // A number from lo to hi (both included).
+  double num(const pugi::xml_node& n, const char* attr, double def, double lo, double hi) {
     auto a = n.attribute(attr);
     if (!a) return def;
     std::string v = a.value();
     char* end = nullptr;
+    errno = 0;
     double d = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || !std::isfinite(d))
+    bool overflow = errno == ERANGE && std::abs(d) > 1;
+    if (v.empty() || *end != '\0' || std::isnan(d) || (std::isinf(d) && !overflow))
       fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" is not a number: \"" + v + "\"");
+    if (!(d >= lo && d <= hi))
+      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be from " + numText(lo) + " to " +
+                  numText(hi) + ", not \"" + v + "\"");
     return d;
   }
 
-  int integer(const pugi::xml_node& n, const char* attr, int def) {
-    double d = num(n, attr, def);
-    if (d != std::floor(d) || std::abs(d) > 1e6)
+  int integer(const pugi::xml_node& n, const char* attr, int def, int lo, int hi) {
+    double d = num(n, attr, def, lo, hi);
+    if (d != std::floor(d))
       fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" is not a whole number");
     return static_cast<int>(d);
   }
@@ -154,21 +360,29 @@ class ContentLoader {
     fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be true or false");
   }
 
+  // "x y w h": a corner within the range of positions, a size from 0 to that range.
   std::optional<Rect> rect(const pugi::xml_node& n, const char* attr) {
     auto a = n.attribute(attr);
     if (!a) return std::nullopt;
     std::istringstream in(a.value());
     Rect r;
-    if (!(in >> r.x >> r.y >> r.w >> r.h) || r.w < 0 || r.h < 0)
-      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be \"x y w h\"");
+    std::string rest;
+    bool ok = (in >> r.x >> r.y >> r.w >> r.h) && !(in >> rest);
+    auto within = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
+    if (!ok || !within(r.x, -kMaxPosition, kMaxPosition) || !within(r.y, -kMaxPosition, kMaxPosition) ||
+        !within(r.w, 0, kMaxPosition) || !within(r.h, 0, kMaxPosition))
+      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be \"x y w h\" (x and y from " +
+                  numText(-kMaxPosition) + " to " + numText(kMaxPosition) + ", w and h from 0 to " +
+                  numText(kMaxPosition) + "), not \"" + a.value() + "\"");
     return r;
   }
 
   void readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    doc_ = Doc{rel(path), ss.str(), {0}};
+    fs::path real;
+    std::string why, text;
+    if (!resolve(path, real, why)) throw ContentError(rel(path), 0, why == "not found" ? "cannot read: " + why : why);
+    if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty()) throw ContentError(rel(path), 0, err);
+    doc_ = Doc{rel(path), std::move(text), {0}};
     for (size_t i = 0; i < doc_.text.size(); ++i)
       if (doc_.text[i] == '\n') doc_.lineStarts.push_back(i + 1);
     folder_ = path.parent_path();
@@ -197,12 +411,10 @@ class ContentLoader {
     stageFile_ = doc_.path;
     stageLine_ = doc_.lineOf(n.offset_debug());
     lib_->stage_.root = req(n, "root");
-    lib_->stage_.width = num(n, "width", 800);
-    lib_->stage_.height = num(n, "height", 480);
-    lib_->stage_.fps = num(n, "fps", 30);
+    lib_->stage_.width = num(n, "width", 800, kMinStageSide, kMaxStageSide);
+    lib_->stage_.height = num(n, "height", 480, kMinStageSide, kMaxStageSide);
+    lib_->stage_.fps = num(n, "fps", 30, 1, 240);
     if (n.attribute("icon")) lib_->stage_.icon = loadDrawing(n, req(n, "icon"));
-    if (lib_->stage_.width <= 0 || lib_->stage_.height <= 0 || lib_->stage_.fps <= 0 || lib_->stage_.fps > 240)
-      fail(n, "<stage>: width, height and fps must be positive (fps at most 240)");
   }
 
   void readSound(const pugi::xml_node& n) {
@@ -210,21 +422,33 @@ class ContentLoader {
     SoundDef s{req(n, "id"), (fs::path(soundDir_) / req(n, "file")).string()};
     for (const auto& o : lib_->sounds_)
       if (o.id == s.id) fail(n, "duplicate sound \"" + s.id + "\"");
-    if (!fs::is_regular_file(s.path)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
+    // Sounds come from the sound folder only, as regular files.
+    std::error_code ec;
+    fs::path folder = fs::canonical(soundDir_, ec);
+    fs::path real = ec ? fs::path() : fs::canonical(s.path, ec);
+    if (ec || !fs::is_regular_file(real, ec)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
+    if (!inside(folder, real)) fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
     lib_->sounds_.push_back(std::move(s));
   }
 
+  // A drawing file: inside the content folder (links are followed and must stay inside), a regular
+  // file of at most kMaxSvgBytes. One file is one drawing however often it is named.
   std::shared_ptr<Drawing> loadDrawing(const pugi::xml_node& n, const std::string& src) {
     fs::path p = folder_ / src;
-    std::string key = p.lexically_normal().string();
+    fs::path real;
+    std::string why, data;
+    if (!resolve(p, real, why)) {
+      if (why == "not found") fail(n, "drawing \"" + src + "\" not found (" + rel(p) + ")");
+      fail(n, "drawing \"" + src + "\": " + why + " (" + rel(p) + ")");
+    }
+    std::string key = real.string();
     if (auto it = drawings_.find(key); it != drawings_.end()) return it->second;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) fail(n, "drawing \"" + src + "\" not found (" + rel(p) + ")");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
+      fail(n, "drawing \"" + src + "\": " + rel(p) + " " + err);
     try {
-      auto d = Drawing::fromData(ss.str(), rel(p));
+      auto d = Drawing::fromData(std::move(data), rel(p));
       drawings_[key] = d;
+      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
@@ -235,10 +459,13 @@ class ContentLoader {
     std::ostringstream out;
     svg.print(out, "", pugi::format_raw);
     std::string text = out.str();
+    if (text.size() > kMaxSvgBytes) fail(n, "the inline <svg> is larger than " + std::to_string(kMaxSvgBytes >> 20) + " MiB");
     if (text.find("xmlns=") == std::string::npos)
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {
-      return Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
+      auto d = Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
+      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
+      return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
     }
@@ -246,12 +473,12 @@ class ContentLoader {
 
   Placement placement(const pugi::xml_node& n) {
     Placement p;
-    p.x = num(n, "x", 0);
-    p.y = num(n, "y", 0);
-    p.scaleX = num(n, "scaleX", 1);
-    p.scaleY = num(n, "scaleY", 1);
-    p.rotation = num(n, "rotation", 0);
-    p.alpha = num(n, "alpha", 1);
+    p.x = num(n, "x", 0, -kMaxPosition, kMaxPosition);
+    p.y = num(n, "y", 0, -kMaxPosition, kMaxPosition);
+    p.scaleX = num(n, "scaleX", 1, -kMaxScale, kMaxScale);
+    p.scaleY = num(n, "scaleY", 1, -kMaxScale, kMaxScale);
+    p.rotation = num(n, "rotation", 0, -kMaxRotation, kMaxRotation);
+    p.alpha = num(n, "alpha", 1, 0, 1);
     return p;
   }
 
@@ -291,19 +518,19 @@ class ContentLoader {
                      "bold", "restrict", "maxChars", "tabIndex", "visible", "alpha"});
       e.kind = ElementDef::Kind::Text;
       e.name = req(n, "name");
-      e.at.x = num(n, "x", 0);
-      e.at.y = num(n, "y", 0);
-      e.at.alpha = num(n, "alpha", 1);
+      e.at.x = num(n, "x", 0, -kMaxPosition, kMaxPosition);
+      e.at.y = num(n, "y", 0, -kMaxPosition, kMaxPosition);
+      e.at.alpha = num(n, "alpha", 1, 0, 1);
       e.visible = boolean(n, "visible", true);
       TextDef& t = e.text;
       t.text = n.text().get();
       std::string kind = n.attribute("kind") ? n.attribute("kind").value() : "dynamic";
       if (kind != "dynamic" && kind != "input") fail(n, "<text>: kind must be dynamic or input");
       t.input = kind == "input";
-      t.width = num(n, "width", 100);
-      t.height = num(n, "height", 30);
+      t.width = num(n, "width", 100, 1, kMaxTextSide);
+      t.height = num(n, "height", 30, 1, kMaxTextSide);
       t.font = n.attribute("font") ? n.attribute("font").value() : "Lato";
-      t.size = num(n, "size", 20);
+      t.size = num(n, "size", 20, 1, kMaxTextSize);
       t.color = colour(n, "color", 0x000000);
       std::string align = n.attribute("align") ? n.attribute("align").value() : "center";
       if (align == "left") t.align = -1;
@@ -312,9 +539,8 @@ class ContentLoader {
       else fail(n, "<text>: align must be left, center or right");
       t.bold = boolean(n, "bold", false);
       t.restrict = n.attribute("restrict").value();
-      t.maxChars = integer(n, "maxChars", 0);
-      t.tabIndex = integer(n, "tabIndex", -1);
-      if (t.width <= 0 || t.height <= 0 || t.size <= 0) fail(n, "<text>: width, height and size must be positive");
+      t.maxChars = integer(n, "maxChars", 0, 0, 100000);
+      t.tabIndex = integer(n, "tabIndex", -1, -1, 100000);
     } else {
       fail(n, "symbol \"" + symbol + "\": unknown element <" + nm + "> in a <key>");
     }
@@ -325,7 +551,7 @@ class ContentLoader {
     allowAttrs(n, {"name", "depth"});
     LayerDef layer;
     layer.name = n.attribute("name").value();
-    layer.depth = integer(n, "depth", 0);
+    layer.depth = integer(n, "depth", 0, -100000, 100000);
     layer.order = layerOrder_++;
     for (auto k : n.children()) {
       if (k.type() != pugi::node_element) continue;
@@ -333,8 +559,8 @@ class ContentLoader {
       allowAttrs(k, {"frame", "tween", "ease"});
       KeyDef key;
       key.line = doc_.lineOf(k.offset_debug());
-      key.frame = integer(k, "frame", 0);
-      if (key.frame < 1) fail(k, "symbol \"" + s.name + "\": <key> needs a frame of 1 or more");
+      if (!k.attribute("frame")) fail(k, "symbol \"" + s.name + "\": <key> needs a frame of 1 or more");
+      key.frame = integer(k, "frame", 0, 1, kMaxFrames);
       if (!layer.keys.empty() && key.frame <= layer.keys.back().frame)
         fail(k, "symbol \"" + s.name + "\", layer \"" + layer.name + "\": key frame " +
                     std::to_string(key.frame) + " is not after the key before it");
@@ -363,7 +589,7 @@ class ContentLoader {
     if (lib_->symbols_.count(s->name))
       fail(n, "duplicate symbol \"" + s->name + "\" (first in " + lib_->symbols_[s->name]->file + ":" +
                   std::to_string(lib_->symbols_[s->name]->line) + ")");
-    explicitFrames_[s->name] = n.attribute("frames") ? integer(n, "frames", 1) : 0;
+    explicitFrames_[s->name] = n.attribute("frames") ? integer(n, "frames", 1, 1, kMaxFrames) : 0;
     std::string rest = n.attribute("rest").value();
     if (!rest.empty() && rest != "stop" && rest != "play") fail(n, "<symbol>: rest must be stop or play");
     s->restStopped = rest == "stop";
@@ -387,9 +613,9 @@ class ContentLoader {
       std::string nm = c.name();
       if (nm == "label") {
         allowAttrs(c, {"frame", "name"});
-        int f = integer(c, "frame", 0);
         std::string l = req(c, "name");
-        if (f < 1) fail(c, "symbol \"" + s->name + "\": label \"" + l + "\" needs a frame of 1 or more");
+        if (!c.attribute("frame")) fail(c, "symbol \"" + s->name + "\": label \"" + l + "\" needs a frame of 1 or more");
+        int f = integer(c, "frame", 0, 1, kMaxFrames);
         if (s->frameOf(l)) fail(c, "symbol \"" + s->name + "\": duplicate label \"" + l + "\"");
         if (s->labels.count(f)) fail(c, "symbol \"" + s->name + "\": frame " + std::to_string(f) + " already has a label");
         s->labels[f] = l;
@@ -478,6 +704,7 @@ class ContentLoader {
   };
 
   std::string dir_, soundDir_;
+  fs::path root_;  // the content folder, resolved
   std::unique_ptr<Library> lib_;
   Doc doc_;
   fs::path folder_;
@@ -485,7 +712,8 @@ class ContentLoader {
   int stageLine_ = 0;
   int layerOrder_ = 0;
   std::map<std::string, int> explicitFrames_;
-  std::map<std::string, std::shared_ptr<Drawing>> drawings_;
+  std::map<std::string, std::shared_ptr<Drawing>> drawings_;  // by resolved path
+  DrawingChecks checks_;  // last: its workers stop before the rest goes
   std::vector<PendingLayers> pending_;
 };
 

@@ -15,11 +15,12 @@ namespace he {
 
 class Drawing;  // svg.h
 
-// A fault in the content pack: where it is and what is wrong.
+// A fault in the content pack: where it is (line 0: the file or folder as a whole, and the
+// message names no line) and what is wrong.
 class ContentError : public std::runtime_error {
  public:
   ContentError(std::string file, int line, std::string what)
-      : std::runtime_error(file + ":" + std::to_string(line) + ": " + what),
+      : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what),
         file_(std::move(file)), line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }

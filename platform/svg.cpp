@@ -20,6 +20,9 @@ namespace {
 
 std::atomic<std::uint64_t> nextId{1};
 
+// The largest image surface cairo makes, per side.
+constexpr int kCairoMaxSide = 32767;
+
 // Forces every painted shape opaque so that the hit mask sees transparent tap areas too.
 constexpr const char* kOpaqueCss =
     "* { opacity: 1 !important; fill-opacity: 1 !important; stroke-opacity: 1 !important; }";
@@ -36,7 +39,8 @@ RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   return h;
 }
 
-// A length in px ("120", "120px"); -1 when absent, throws on other units.
+// A length in px ("120", "120px"), above 0 and at most Drawing::kMaxSide; -1 when absent, throws
+// on other units and other sizes.
 double pxLength(const pugi::xml_attribute& a, const std::string& source, const char* what) {
   if (!a) return -1;
   std::string v = a.value();
@@ -45,15 +49,27 @@ double pxLength(const pugi::xml_attribute& a, const std::string& source, const c
   std::string unit = end ? std::string(end) : std::string();
   if (v.empty() || !(unit.empty() || unit == "px") || !(d > 0))
     throw std::runtime_error(source + ": the SVG's " + what + " must be a length in px, not \"" + v + "\"");
+  if (!(d <= Drawing::kMaxSide))
+    throw std::runtime_error(source + ": the SVG's " + what + " must be at most " +
+                             std::to_string(Drawing::kMaxSide) + " px, not \"" + v + "\"");
   return d;
+}
+
+// librsvg (through libxml2) expands entities declared in a DOCTYPE's internal subset, and loses
+// memory when their definitions loop; drawings have no use for them.
+void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
+  for (auto n : doc.children())
+    if (n.type() == pugi::node_doctype && std::string(n.value()).find('[') != std::string::npos)
+      throw std::runtime_error(source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
 }
 
 // The area the document covers in its own px: the viewBox scaled to width × height. `hasText`:
 // whether it holds a <text> element.
 Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   pugi::xml_document doc;
-  auto res = doc.load_buffer(data.data(), data.size());
+  auto res = doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_doctype);
   if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
+  refuseEntities(doc, source);
   auto svg = doc.document_element();
   hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
     std::string_view name = n.name();
@@ -76,7 +92,15 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   if (hasVb) {
     if (w < 0) w = vb.w;
     if (h < 0) h = vb.h;
-    return {vb.x * w / vb.w, vb.y * h / vb.h, w, h};
+    Rect r{vb.x * w / vb.w, vb.y * h / vb.h, w, h};
+    // The drawing's origin is where the viewBox puts it; far away is a mistake, and past a float's
+    // range it would break every transform that places the drawing.
+    if (!(std::abs(r.x) <= Drawing::kMaxOffset && std::abs(r.y) <= Drawing::kMaxOffset && r.w <= Drawing::kMaxSide &&
+          r.h <= Drawing::kMaxSide))
+      throw std::runtime_error(source + ": the SVG's viewBox makes it more than " + std::to_string(Drawing::kMaxSide) +
+                               " px wide or high, or puts its corner more than " +
+                               std::to_string(Drawing::kMaxOffset) + " px from its origin");
+    return r;
   }
   if (w < 0 || h < 0) throw std::runtime_error(source + ": SVG has no size (give it width, height and viewBox)");
   return {0, 0, w, h};
@@ -86,6 +110,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
 
 Raster rasterFromCairo(cairo_surface_t* surf) {
   Raster r;
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
   r.width = cairo_image_surface_get_width(surf);
   r.height = cairo_image_surface_get_height(surf);
   const unsigned char* px = cairo_image_surface_get_data(surf);
@@ -132,6 +157,15 @@ std::string Drawing::parse() const {
   }
 }
 
+std::string Drawing::check() const {
+  try {
+    g_object_unref(parseRsvg(data_, source_));
+    return "";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
+
 Drawing::~Drawing() {
   if (handle_) g_object_unref(static_cast<RsvgHandle*>(handle_));
 }
@@ -147,8 +181,9 @@ static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, doub
 }
 
 Raster Drawing::rasterise(double sx, double sy) const {
-  return rasterisePixels(std::max(1, static_cast<int>(std::ceil(bounds_.w * std::abs(sx) - 0.01))),
-                         std::max(1, static_cast<int>(std::ceil(bounds_.h * std::abs(sy) - 0.01))));
+  // Clamped before the cast (a NaN scale too); a size past cairo's limit renders nothing.
+  auto side = [](double px) { return static_cast<int>(std::clamp(std::ceil(px - 0.01), 1.0, 1e6)); };
+  return rasterisePixels(side(bounds_.w * std::abs(sx)), side(bounds_.h * std::abs(sy)));
 }
 
 Raster Drawing::rasterisePixels(int pw, int ph, PixelRect crop) const {
@@ -161,11 +196,17 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   ph = std::max(1, ph);
   if (crop.w <= 0 || crop.h <= 0) crop = {0, 0, pw, ph};
   Raster r;
-  if (hasText_ && handle) {
+  if (crop.w > kCairoMaxSide || crop.h > kCairoMaxSide) return Raster{};  // nothing cairo could draw
+  if (hasText_ && handle && pw <= kMaxPictureSide && ph <= kMaxPictureSide) {
     // Text is laid out at one scale for both axes and the picture stretched to its shown size;
-    // a crop is cut from the whole picture (drawings with text are never much larger than the stage).
+    // a crop is cut from the whole picture (drawings with text are rarely larger than the stage;
+    // one zoomed in past the largest picture is drawn the plain way, only the part shown).
     UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, pw, ph);
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
+    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surf);
+      return Raster{};
+    }
     renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, pic.scale, pic.scale);
     Raster whole = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale, pw, ph)
                                  : rasterFromCairo(surf);
@@ -192,6 +233,10 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   if (!handle) return r;
   cairo_surface_t* surf = cairo_image_surface_create_for_data(r.rgba.data(), CAIRO_FORMAT_ARGB32, r.width, r.height,
                                                               r.width * 4);
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {  // too large for cairo: nothing to show
+    cairo_surface_destroy(surf);
+    return Raster{};
+  }
   cairo_t* cr = cairo_create(surf);
   cairo_translate(cr, -crop.x, -crop.y);
   cairo_scale(cr, pw / bounds_.w, ph / bounds_.h);
@@ -249,15 +294,17 @@ void Drawing::buildHitMaskLocked(void* handle) const {
                                std::char_traits<char>::length(kOpaqueCss), &err);
     if (err) g_error_free(err);
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_A8, w, hh);
-    renderInto(h, surf, bounds_, w / bounds_.w, hh / bounds_.h);
-    const unsigned char* px = cairo_image_surface_get_data(surf);
-    int stride = cairo_image_surface_get_stride(surf);
-    for (int yy = 0; yy < hh; ++yy)
-      for (int xx = 0; xx < w; ++xx)
-        if (px[yy * stride + xx] > 20) {
-          size_t i = static_cast<size_t>(yy) * w + xx;
-          bits[i / 64] |= std::uint64_t{1} << (i % 64);
-        }
+    if (cairo_surface_status(surf) == CAIRO_STATUS_SUCCESS) {  // else no mask: never hit
+      renderInto(h, surf, bounds_, w / bounds_.w, hh / bounds_.h);
+      const unsigned char* px = cairo_image_surface_get_data(surf);
+      int stride = cairo_image_surface_get_stride(surf);
+      for (int yy = 0; yy < hh; ++yy)
+        for (int xx = 0; xx < w; ++xx)
+          if (px[yy * stride + xx] > 20) {
+            size_t i = static_cast<size_t>(yy) * w + xx;
+            bits[i / 64] |= std::uint64_t{1} << (i % 64);
+          }
+    }
     cairo_surface_destroy(surf);
   }
   hitBits_ = std::move(bits);

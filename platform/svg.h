@@ -26,11 +26,20 @@ struct PixelRect {
 
 class Drawing {
  public:
-  // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size.
-  // The full parse waits for the first use, so that start-up pays only for what it shows.
+  // The largest width or height of a drawing, in its own px (cairo stops at 32767 per side, and a
+  // drawing is shown up to a few times its own size), and how far its viewBox may move its origin.
+  static constexpr int kMaxSide = 8192;
+  static constexpr int kMaxOffset = 100000;
+
+  // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size
+  // (at most kMaxSide per side). The parse that draws it waits for the first use; the content
+  // loader has librsvg check every drawing (check()) on worker threads while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
   // Parses the whole document now (as the first use would); "" or librsvg's complaint.
   std::string parse() const;
+  // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
+  // parses again); safe on any thread, for the content loader's check of every drawing.
+  std::string check() const;
   ~Drawing();
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;

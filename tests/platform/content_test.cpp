@@ -222,8 +222,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
       EXPECT_EQ(e.file(), file) << row.what << ": " << e.what();
       EXPECT_EQ(e.line(), row.line) << row.what << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos) << row.what << ": " << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind(file + ":" + std::to_string(row.line) + ": ", 0), 0u)
-          << row.what << ": the one line starts with file:line: " << e.what();
+      std::string where = file + (row.line ? ":" + std::to_string(row.line) : std::string()) + ": ";
+      EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u)
+          << row.what << ": the one line starts with file:line: (file: without a line) " << e.what();
     }
   }
 }

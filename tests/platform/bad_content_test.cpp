@@ -1,0 +1,347 @@
+// Broken content packs: a pack is input that players edit, so every fault in one is a clear error
+// (exit status 2 and one line naming the file, the line where there is one, and the fault), never
+// a crash, a hang, a leak or a read outside the pack. Each case writes a small valid pack into a
+// temporary folder and breaks one thing in it; it is loaded through the loader, and some cases
+// also through the game itself, headless.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/content.h"
+
+namespace he {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Line numbers below refer to this file: 2 the stage, 6 the place, 7 the text, 11 the drawn symbol.
+constexpr const char* kMain = R"(<content>
+  <stage root="Root" width="200" height="100"/>
+  <symbol name="Root">
+    <layer name="things">
+      <key frame="1">
+        <place name="box" symbol="Box" x="50" y="0"/>
+        <text name="label" x="0" y="70" width="200" height="30" size="20">Box</text>
+      </key>
+    </layer>
+  </symbol>
+  <symbol name="Box" src="art/box.svg"/>
+</content>
+)";
+
+constexpr const char* kBox = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
+<rect width="100" height="100" fill="#840"/></svg>
+)";
+
+// A tap on the drawing: it builds the drawing's hit mask, as a player's first tap does.
+constexpr const char* kScript = "tap box\n";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Replaces the first `from` in the file by `to`.
+void edit(const fs::path& p, const std::string& from, const std::string& to) {
+  std::string text = slurp(p);
+  auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << p << " has no " << from;
+  write(p, text.replace(at, from.size(), to));
+}
+
+// The drawing's file replaced by something else.
+void replaceBox(const fs::path& pack, const std::function<void(const fs::path&)>& make) {
+  fs::remove(pack / "art/box.svg");
+  make(pack / "art/box.svg");
+}
+
+// `pack/` (the valid pack), `sounds/` and the script, in a folder of their own.
+class Pack {
+ public:
+  explicit Pack(const std::string& name) : top_(fs::path(::testing::TempDir()) / ("he_bad_content_" + name)) {
+    clear();
+    write(top_ / "pack/main.xml", kMain);
+    write(top_ / "pack/art/box.svg", kBox);
+    fs::create_directories(top_ / "sounds");
+    write(top_ / "script.txt", kScript);
+  }
+  ~Pack() { clear(); }
+  fs::path top() const { return top_; }
+  fs::path pack() const { return top_ / "pack"; }
+  fs::path sounds() const { return top_ / "sounds"; }
+
+  // Runs the game headless on the pack (as the user nobody when asked to); its exit status and
+  // what it wrote on stderr.
+  std::pair<int, std::string> play(bool asNobody) const {
+    std::string cmd = "timeout 120 ";
+    if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() + "' --sounds '" +
+           sounds().string() + "' --script '" + (top_ / "script.txt").string() + "' >/dev/null 2>'" +
+           (top_ / "stderr.txt").string() + "'";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(top_ / "stderr.txt")};
+  }
+
+ private:
+  void clear() {
+    std::error_code ec;
+    if (fs::exists(top_, ec)) fs::permissions(top_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(top_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (!it->is_symlink(ec) && it->is_directory(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(top_, ec);
+  }
+  fs::path top_;
+};
+
+enum class Through {
+  Loader,  // loadContent
+  Both,    // loadContent, and the game
+  Nobody,  // the game only, run as an ordinary user (to whom chmod 000 means something)
+};
+
+struct Case {
+  const char* name;
+  std::function<void(const Pack&)> breakIt;
+  int exit;           // the game's exit status
+  const char* where;  // how the line starts: "file:line: " or "file: "
+  const char* says;   // and what it says after that
+  Through through = Through::Loader;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string svg(const std::string& attrs, const std::string& body = "<rect width=\"100\" height=\"100\"/>") {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + ">" + body + "</svg>\n";
+}
+
+constexpr const char* kSize = "width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"";
+
+const std::vector<Case> kCases = {
+    // Sizes of drawings.
+    {"SvgWiderThanCairoDraws",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\"")); },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\"", Through::Both},
+    {"SvgHeightOf1e10",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\"")); },
+     2, "pack/main.xml:11: ", "the SVG's height must be at most 8192 px, not \"1e10\""},
+    {"SvgViewBoxOnlyOf1e10",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); },
+     2, "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
+    {"SvgViewBoxFarFromItsOrigin",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\"")); },
+     2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
+
+    // Links, folders and files that cannot be read.
+    {"SymlinkLoopInThePack",
+     [](const Pack& p) { fs::create_symlink("loop", p.pack() / "art/loop"); },
+     2, "pack/art/loop: ", "cannot read: symlink loop", Through::Both},
+    {"XmlFileThatIsADanglingLink",
+     [](const Pack& p) { fs::create_symlink("gone.xml", p.pack() / "more.xml"); },
+     2, "pack/more.xml: ", "cannot read: No such file or directory"},
+    {"DrawingThatIsAFolder",
+     [](const Pack& p) { replaceBox(p.pack(), [](const fs::path& f) { fs::create_directory(f); }); },
+     2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg is a folder, not a file"},
+    {"DrawingThatIsAFifo",
+     [](const Pack& p) { replaceBox(p.pack(), [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }); },
+     2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg is not a regular file"},
+    {"UnreadableXmlFile",
+     [](const Pack& p) { fs::permissions(p.pack() / "main.xml", fs::perms::none); },
+     2, "pack/main.xml: ", "cannot read: Permission denied", Through::Nobody},
+    {"UnreadableDrawing",
+     [](const Pack& p) { fs::permissions(p.pack() / "art/box.svg", fs::perms::none); },
+     2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg cannot read: Permission denied",
+     Through::Nobody},
+    {"UnreadableFolder",
+     [](const Pack& p) {
+       write(p.pack() / "rooms/room.xml", "<content/>");
+       fs::permissions(p.pack() / "rooms", fs::perms::none);
+     },
+     2, "pack/rooms: ", "cannot read the folder: Permission denied", Through::Nobody},
+
+    // Drawings that librsvg refuses.
+    {"SvgEntityLoop",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"&b;\">\n<!ENTITY b \"&a;\">\n]>\n" +
+                                           svg(kSize, "<text>&a;</text>"));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG", Through::Both},
+    {"SvgBadUtf8",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<text>\xff\xfe</text>")); },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
+    {"SvgUndefinedNamespacePrefix",
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>")); },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
+    {"SvgNestedTooDeep",
+     [](const Pack& p) {
+       std::string body;
+       for (int i = 0; i < 300; ++i) body += "<g>";
+       body += "<rect width=\"10\" height=\"10\"/>";
+       for (int i = 0; i < 300; ++i) body += "</g>";
+       write(p.pack() / "art/box.svg", svg(kSize, body));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
+    {"FirstOfManyRefusedDrawings",  // checked on several threads, reported in the order of the pack
+     [](const Pack& p) {
+       std::string symbols;
+       for (int i = 1; i <= 80; ++i) {
+         std::string file = "art/many" + std::to_string(i) + ".svg";
+         write(p.pack() / file, i == 31 || i == 70 ? svg(kSize, "<foo:g/>") : std::string(kBox));
+         symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
+       }
+       edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
+     },
+     2, "pack/main.xml:42: ", "pack/art/many31.svg: not valid SVG"},
+    {"InlineSvgThatLibrsvgRefuses",
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "<text name",
+            "<draw><svg width=\"10\" height=\"10\"><foo:rect width=\"10\" height=\"10\"/></svg></draw> <text name");
+     },
+     2, "pack/main.xml:7: ", "pack/main.xml:7: not valid SVG"},
+
+    // Numbers out of range.
+    {"XOf1e308",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"1e308\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"x\" must be from -100000 to 100000, not \"1e308\""},
+    {"XPastADouble",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"-1e400\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"x\" must be from -100000 to 100000, not \"-1e400\""},
+    {"ScaleOf1e300",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" scaleY=\"1e300\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"scaleY\" must be from -1000 to 1000, not \"1e300\""},
+    {"RotationOf1e300",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" rotation=\"1e300\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"rotation\" must be from -100000 to 100000"},
+    {"AlphaAboveOne",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" alpha=\"2\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"alpha\" must be from 0 to 1, not \"2\""},
+    {"MaskOf1e300",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 1e300 10\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"mask\" must be \"x y w h\""},
+    {"MaskWithMoreThanFourNumbers",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 10 10 10\""); },
+     2, "pack/main.xml:6: ", "<place>: attribute \"mask\" must be \"x y w h\""},
+    {"TextSizeOf100000",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\"", "size=\"100000\""); },
+     2, "pack/main.xml:7: ", "<text>: attribute \"size\" must be from 1 to 1000, not \"100000\"", Through::Both},
+    {"TextFieldWidthOf1e9",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "width=\"200\" height=\"30\"", "width=\"1e9\" height=\"30\""); },
+     2, "pack/main.xml:7: ", "<text>: attribute \"width\" must be from 1 to 8192, not \"1e9\""},
+    {"ZeroFrames",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "<symbol name=\"Box\"", "<symbol name=\"Box\" frames=\"0\""); },
+     2, "pack/main.xml:11: ", "<symbol>: attribute \"frames\" must be from 1 to 100000, not \"0\""},
+    {"KeyFrameOf200000",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "<key frame=\"1\">", "<key frame=\"200000\">"); },
+     2, "pack/main.xml:5: ", "<key>: attribute \"frame\" must be from 1 to 100000, not \"200000\""},
+    {"StageWidthOf1e9",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "width=\"200\"", "width=\"1e9\""); },
+     2, "pack/main.xml:2: ", "<stage>: attribute \"width\" must be from 16 to 8192, not \"1e9\"", Through::Both},
+    {"StageHeightOf4",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "height=\"100\"", "height=\"4\""); },
+     2, "pack/main.xml:2: ", "<stage>: attribute \"height\" must be from 16 to 8192, not \"4\""},
+
+    // Reads outside the pack, and files too large.
+    {"DrawingPathOutOfThePack",
+     [](const Pack& p) {
+       write(p.top() / "outside.svg", kBox);
+       edit(p.pack() / "main.xml", "src=\"art/box.svg\"", "src=\"../outside.svg\"");
+     },
+     2, "pack/main.xml:11: ", "drawing \"../outside.svg\": outside the content folder"},
+    {"DrawingAbsolutePath",
+     [](const Pack& p) {
+       write(p.top() / "outside.svg", kBox);
+       edit(p.pack() / "main.xml", "src=\"art/box.svg\"", "src=\"" + (p.top() / "outside.svg").string() + "\"");
+     },
+     2, "pack/main.xml:11: ", "outside the content folder"},
+    {"DrawingLinkOutOfThePack",
+     [](const Pack& p) {
+       write(p.top() / "outside.svg", kBox);
+       replaceBox(p.pack(), [&](const fs::path& f) { fs::create_symlink(p.top() / "outside.svg", f); });
+     },
+     2, "pack/main.xml:11: ", "drawing \"art/box.svg\": outside the content folder", Through::Both},
+    {"XmlLinkOutOfThePack",
+     [](const Pack& p) {
+       write(p.top() / "outside.xml", "<content/>");
+       fs::create_symlink(p.top() / "outside.xml", p.pack() / "more.xml");
+     },
+     2, "pack/more.xml: ", "outside the content folder"},
+    {"InlineSvgOf3MiB",
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "<text name",
+            "<draw>" + svg(kSize, "<desc>" + std::string(3 << 20, '-') + "</desc>") + "</draw> <text name");
+     },
+     2, "pack/main.xml:7: ", "the inline <svg> is larger than 2 MiB"},
+    {"SvgOf3MiB",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", svg(kSize, "<!--" + std::string(3 << 20, '-') + "-->"));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg is larger than 2 MiB"},
+    {"XmlOf5MiB",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "</content>", "<!--" + std::string(5 << 20, '-') + "--></content>"); },
+     2, "pack/main.xml: ", "is larger than 4 MiB"},
+    {"SoundFromOutsideTheSoundFolder",
+     [](const Pack& p) {
+       write(p.top() / "elsewhere/tap.wav", "RIFF");
+       edit(p.pack() / "main.xml", "</content>", "<sound id=\"tap\" file=\"../elsewhere/tap.wav\"/></content>");
+     },
+     2, "pack/main.xml:12: ", "is outside the sound folder"},
+};
+
+TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
+  Pack p("unbroken");
+  auto lib = loadContent(p.pack().string(), p.sounds().string());
+  ASSERT_NE(lib->symbol("Box"), nullptr);
+  auto [status, err] = p.play(false);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+}
+
+class BadContent : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadContent, IsOneClearLine) {
+  const Case& c = GetParam();
+  Pack p(c.name);
+  c.breakIt(p);
+  std::string expected = std::string(c.where) + c.says;
+  if (c.through != Through::Nobody) {
+    try {
+      loadContent(p.pack().string(), p.sounds().string());
+      ADD_FAILURE() << "the pack loaded";
+    } catch (const ContentError& e) {
+      std::string what = e.what();
+      EXPECT_EQ(what.rfind(c.where, 0), 0u) << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    }
+  }
+  if (c.through != Through::Loader) {
+    auto [status, err] = p.play(c.through == Through::Nobody);
+    EXPECT_EQ(status, c.exit) << err;
+    EXPECT_EQ(err.rfind("house-escape: broken content: " + std::string(c.where), 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BadContent, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace he
