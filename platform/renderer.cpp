@@ -22,6 +22,13 @@
 namespace he {
 namespace {
 
+// A pixel position or size from a double, within what any picture or screen can have (scales
+// nested in scales multiply), NaN as 0: never an out-of-range float-to-int conversion.
+int px(double v) {
+  constexpr double kLimit = 1 << 24;
+  return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 // The texture cache holds about four stages' worth of pixels: the view on screen (a backdrop and
 // what stands on it cover the stage one to two times over) and the views one tap or swipe away
 // prepared in the background. At least 24 MiB (a phone's small stage still gets its neighbours
@@ -88,15 +95,15 @@ struct Shown {
   std::string key;
 };
 static Shown shown(const Drawing& d, const Transform& t, double stageW, double stageH) {
-  int pw = std::max(1, static_cast<int>(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
-  int ph = std::max(1, static_cast<int>(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
+  int pw = std::max(1, px(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
+  int ph = std::max(1, px(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
   PixelRect crop;
   bool upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
   if (upright && static_cast<double>(pw) * ph > stageW * stageH) {
     Point o = t.apply({d.bounds().x, d.bounds().y});
     constexpr int kStep = 64;
-    auto lo = [](double v) { return std::max(0, static_cast<int>(std::floor(v / kStep)) * kStep); };
-    auto hi = [](double v, int most) { return std::min(most, static_cast<int>(std::ceil(v / kStep)) * kStep); };
+    auto lo = [](double v) { return std::max(0, px(std::floor(v / kStep)) * kStep); };
+    auto hi = [](double v, int most) { return std::min(most, px(std::ceil(v / kStep)) * kStep); };
     int x0 = lo(-o.x), y0 = lo(-o.y), x1 = hi(stageW - o.x, pw), y1 = hi(stageH - o.y, ph);
     if (x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph)) crop = {x0, y0, x1 - x0, y1 - y0};
   }
@@ -204,9 +211,9 @@ void Renderer::trim() {
 }
 
 void Renderer::pushClip(double x, double y, double w, double h) {
-  ClipRect r{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)),
-             static_cast<int>(std::ceil(x + w)) - static_cast<int>(std::floor(x)),
-             static_cast<int>(std::ceil(y + h)) - static_cast<int>(std::floor(y)), true};
+  ClipRect r{px(std::floor(x)), px(std::floor(y)),
+             px(std::ceil(x + w)) - px(std::floor(x)),
+             px(std::ceil(y + h)) - px(std::floor(y)), true};
   if (!clips_.empty() && clips_.back().on) {
     const ClipRect& o = clips_.back();
     int l = std::max(r.x, o.x), t = std::max(r.y, o.y);
@@ -283,7 +290,7 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
     ++clipped;
   }
   // The area left to draw in: the stage, within the clip rectangles in force.
-  ClipRect area{0, 0, static_cast<int>(std::ceil(stageW_)), static_cast<int>(std::ceil(stageH_)), false};
+  ClipRect area{0, 0, px(std::ceil(stageW_)), px(std::ceil(stageH_)), false};
   if (!clips_.empty()) {
     const ClipRect& r = clips_.back();
     int l = std::max(0, r.x), tp = std::max(0, r.y);
@@ -325,8 +332,8 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
       }
       Shown sh = glow ? shown(d, t, 1e12, 1) : shown(d, t, stageW_, stageH_);  // a glow is blurred whole
       if (glow) {
-        int rx = std::max(1, static_cast<int>(std::lround(glow->blurX * sx))),
-            ry = std::max(1, static_cast<int>(std::lround(glow->blurY * sy)));
+        int rx = std::max(1, px(std::round(glow->blurX * sx))),
+            ry = std::max(1, px(std::round(glow->blurY * sy)));
         char buf[96];
         std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry, glow->strength,
                       glow->alpha);
@@ -366,7 +373,7 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
       const TextDef& f = tf.format();
       if (a8 == 0 || !seen(t.applyBounds({0, 0, f.width, f.height}))) break;
       bool caret = stage_->focus() == &c;
-      int pw = std::max(1, static_cast<int>(std::ceil(f.width * sx))), ph = std::max(1, static_cast<int>(std::ceil(f.height * sy)));
+      int pw = std::max(1, px(std::ceil(f.width * sx))), ph = std::max(1, px(std::ceil(f.height * sy)));
       std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
                         ":" + std::to_string(f.width) + ":" + std::to_string(pw) + "x" +
                         std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":") + tf.text();

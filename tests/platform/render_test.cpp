@@ -99,5 +99,35 @@ TEST(Render, ALostPictureIsDrawnAgain) {
   EXPECT_FALSE(t.frame(rt.stage()));
 }
 
+// Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
+// goes on, with no out-of-range conversion on the way (the sanitizer build checks that).
+TEST(Render, HugeAndNestedScalesDrawSafely) {
+  struct Row {
+    const char* what;
+    double outer, inner;
+  } rows[] = {
+      {"a box blown up past cairo's limit", 1, 1000},
+      {"scales nested in scales", 1000, 1000},  // and the root's below: 100 px × 10^9
+      {"turned and blown up", -1000, 1000},
+      {"squashed to nothing", 1e-9, 1e-9},
+  };
+  for (const auto& row : rows) {
+    Runtime rt("events");
+    rt.start();
+    Target t;
+    rt.at("group").setScaleX(row.outer);
+    rt.at("group").setScaleY(row.outer);
+    rt.at("group.inner").setScaleX(row.inner);
+    rt.at("group.inner").setScaleY(row.inner);
+    if (row.outer < 0) rt.at("group").setRotation(30);
+    rt.root().setScaleX(1000);
+    rt.root().setScaleY(1000);
+    t.renderer->draw(rt.stage());
+    rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
+    rt.stage().pointerUp(50, 200);
+    SUCCEED() << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace he
