@@ -7,6 +7,8 @@
 
 namespace he {
 Raster rasterFromCairo(cairo_surface_t* surf);
+// A raster holding cairo's premultiplied native-endian ARGB, turned into straight RGBA in place.
+void straightenInPlace(Raster& r);
 
 // Pictures with text are laid out once at one scale for both axes and then stretched to the
 // size they are shown at, so that their text reads the same at every window shape (a layout

@@ -43,6 +43,34 @@ std::size_t RasterPool::pending() const {
   return queue_.size() + working_;
 }
 
+std::size_t RasterPool::cost(const Job& job) {
+  if (job.pw <= 0) return 1u << 20;  // a hit mask: its parse and a small coverage image
+  std::size_t px = static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph);
+  // A picture with text is drawn at up to twice its area and then resampled to its size.
+  return px * 4 * (job.drawing->hasText() ? 3 : 1);
+}
+
+void RasterPool::dropQueued() {
+  std::lock_guard lock(m_);
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->pw > 0) {
+      slots_.erase(it->key);
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t RasterPool::heldBytes() const {
+  std::lock_guard lock(m_);
+  std::size_t n = 0;
+  for (const auto& [key, slot] : slots_)
+    if (slot.state == State::Done) n += slot.raster.rgba.size();
+    else if (slot.state == State::Working) n += slot.bytes;
+  return n;
+}
+
 bool RasterPool::known(const std::string& key) const {
   std::lock_guard lock(m_);
   return slots_.count(key) != 0;
@@ -85,14 +113,25 @@ std::vector<std::pair<std::string, Raster>> RasterPool::takeFinished() {
 void RasterPool::work() {
   for (;;) {
     Job job;
+    std::size_t jobCost = 0;
     {
       std::unique_lock lock(m_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      // A job starts when the memory its pictures take while drawn fits beside the jobs in work
+      // (one always may): three workers drawing full-screen pictures at once would otherwise
+      // hold several times what they hand over.
+      auto fits = [&] { return working_ == 0 || inFlight_ + cost(queue_.front()) <= kInFlightBytes; };
+      wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && fits()); });
       if (stopping_) break;
       job = std::move(queue_.front());
       queue_.pop_front();
       ++working_;
-      if (job.pw > 0) slots_[job.key].state = State::Working;
+      jobCost = cost(job);
+      inFlight_ += jobCost;
+      if (job.pw > 0) {
+        Slot& slot = slots_[job.key];
+        slot.state = State::Working;
+        slot.bytes = static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph) * 4;
+      }
     }
     // A handle of this job's own: librsvg handles are not shared between threads, and a parse
     // kept per worker and drawing would hold every document three times over.
@@ -112,9 +151,11 @@ void RasterPool::work() {
     {
       std::lock_guard lock(m_);
       --working_;
+      inFlight_ -= jobCost;
       if (job.pw == 0) masks_.erase(job.drawing.get());
     }
     done_.notify_all();
+    wake_.notify_all();  // a job waiting for memory may fit now
   }
 }
 

@@ -40,6 +40,11 @@ class RasterPool {
   void requestMask(std::shared_ptr<const Drawing> d);
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
+  // Forgets the pictures queued and not begun (the views they were for are no longer next);
+  // masks, pictures in work and finished ones stay.
+  void dropQueued();
+  // Bytes of the pictures in work or finished and not yet taken.
+  std::size_t heldBytes() const;
 
  private:
   struct Job {
@@ -52,8 +57,11 @@ class RasterPool {
   struct Slot {
     State state = State::Queued;
     Raster raster;
+    std::size_t bytes = 0;  // what it will hold, while in work
   };
   void work();
+  static std::size_t cost(const Job& job);  // bytes a job holds while it runs
+  static constexpr std::size_t kInFlightBytes = 12u << 20;
 
   mutable std::mutex m_;
   std::condition_variable wake_, done_;
@@ -61,6 +69,7 @@ class RasterPool {
   std::unordered_map<std::string, Slot> slots_;
   std::unordered_set<const Drawing*> masks_;  // mask-only jobs queued or in work
   std::size_t working_ = 0;
+  std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -29,13 +29,13 @@ int px(double v) {
   return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
-// The texture cache holds about four stages' worth of pixels: the view on screen (a backdrop and
-// what stands on it cover the stage one to two times over) and the views one tap or swipe away
-// prepared in the background. At least 24 MiB (a phone's small stage still gets its neighbours
-// cached), at most 48 MiB (a 2400×1080 stage: 41 MiB), which keeps the whole game within 96 MiB
-// of a bare SDL program. Past the budget the least recently used pictures go first: those of
-// views no longer shown and of sizes no longer used.
-constexpr double kCacheScreens = 4;
+// The texture cache holds about three stages' worth of pixels: the view on screen (a backdrop and
+// what stands on it cover the stage one to two times over) and what fits of the views one tap or
+// swipe away, prepared in the background. At least 24 MiB (a phone's small stage still gets its
+// neighbours cached), at most 48 MiB (a 2400×1080 stage: 30 MiB), so that the whole game stays
+// within about 96 MiB of a bare SDL program. Past the budget the least recently used pictures go
+// first: those of views no longer shown and of sizes no longer used.
+constexpr double kCacheScreens = 3;
 constexpr std::size_t kCacheMin = 24u << 20, kCacheMax = 48u << 20;
 
 // Blurs the alpha of `src` into a glow of one colour, padded by the blur radius.
@@ -176,6 +176,9 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
 }
 
 Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
+  // Room is made before the new picture arrives, not after: the cache never holds the old
+  // pictures and the new ones of a view at once (what the current frame shows always stays).
+  if (bytes_ + r.rgba.size() > budget_) evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
   SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, r.width, r.height);
   if (!tex) return nullptr;
   SDL_UpdateTexture(tex, nullptr, r.rgba.data(), r.width * 4);
@@ -187,14 +190,17 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
 }
 
 void Renderer::trim() {
-  if (bytes_ <= budget_) return;
+  if (bytes_ > budget_) evictDownTo(budget_ * 3 / 4);
+}
+
+void Renderer::evictDownTo(std::size_t target) {
   std::vector<std::pair<std::uint64_t, std::string>> order;
   for (auto& [k, e] : cache_)
     if (e.used < frame_) order.emplace_back(e.used, k);
   std::sort(order.begin(), order.end());
   std::size_t freed = 0;
   for (auto& [used, k] : order) {
-    if (bytes_ <= budget_ * 3 / 4) break;
+    if (bytes_ <= target) break;
     auto it = cache_.find(k);
     bytes_ -= it->second.bytes;
     freed += it->second.bytes;
@@ -265,8 +271,13 @@ void Renderer::afterFrame(Stage& stage) {
   std::size_t onScreen = 0;
   for (const auto& [k, e] : cache_)
     if (e.used == frame_) onScreen += e.bytes;
-  prefetchLeft_ = static_cast<double>(budget_) - static_cast<double>(onScreen);
-  for (const auto& p : stage.takePrefetches())
+  // Pictures still queued for views that were next a frame ago are dropped for those next now;
+  // pictures being drawn or waiting to become textures count against the cache already.
+  auto next = stage.takePrefetches();
+  if (!next.empty()) pool_->dropQueued();
+  prefetchLeft_ = static_cast<double>(budget_) - static_cast<double>(onScreen) -
+                  static_cast<double>(pool_->heldBytes());
+  for (const auto& p : next)
     if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
       prefetch(*c->symbol(), p.frame, c->globalTransform(), 0);
   trim();

@@ -98,6 +98,7 @@ class Renderer {
   Entry* cached(const std::string& key);
   Entry* texture(const Cmd& c);
   void trim();
+  void evictDownTo(std::size_t bytes);  // least recently used first, never what this frame shows
   void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth);
   void pushClip(double x, double y, double w, double h);
   void popClip();

@@ -15,7 +15,7 @@ struct Taps {
   std::vector<float> weight;
 };
 
-Taps tapsFor(int n, double area, int dn) {
+Taps tapsFor(int n, double origin, double area, int dn) {
   Taps t;
   t.first.resize(dn);
   t.count.resize(dn);
@@ -24,7 +24,7 @@ Taps tapsFor(int n, double area, int dn) {
     t.first[i] = static_cast<int>(t.index.size());
     if (step >= 1.0) {
       // Shrinking: the source span [a, b) the pixel covers, each source pixel by its overlap.
-      double a = i * step, b = (i + 1) * step;
+      double a = origin + i * step, b = origin + (i + 1) * step;
       for (int j = static_cast<int>(std::floor(a)); j < b && j < n; ++j) {
         double w = std::min<double>(b, j + 1) - std::max<double>(a, j);
         if (w <= 1e-9) continue;
@@ -33,7 +33,7 @@ Taps tapsFor(int n, double area, int dn) {
       }
     } else {
       // Enlarging: between the two nearest source pixel centres.
-      double c = (i + 0.5) * step - 0.5;
+      double c = origin + (i + 0.5) * step - 0.5;
       int j = static_cast<int>(std::floor(c));
       double f = c - j;
       t.index.push_back(std::clamp(j, 0, n - 1));
@@ -50,10 +50,17 @@ Taps tapsFor(int n, double area, int dn) {
 
 void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW,
                     double areaH, std::uint8_t* dst, int dw, int dh, int dstStride) {
+  resamplePixels(src, sw, sh, srcStride, 0, 0, areaW, areaH, dst, dw, dh, dstStride);
+}
+
+void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double x0, double y0,
+                    double areaW, double areaH, std::uint8_t* dst, int dw, int dh, int dstStride) {
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  areaW = std::clamp(areaW, 1e-6, static_cast<double>(sw));
-  areaH = std::clamp(areaH, 1e-6, static_cast<double>(sh));
-  Taps tx = tapsFor(sw, areaW, dw), ty = tapsFor(sh, areaH, dh);
+  x0 = std::clamp(x0, 0.0, static_cast<double>(sw));
+  y0 = std::clamp(y0, 0.0, static_cast<double>(sh));
+  areaW = std::clamp(areaW, 1e-6, sw - x0);
+  areaH = std::clamp(areaH, 1e-6, sh - y0);
+  Taps tx = tapsFor(sw, x0, areaW, dw), ty = tapsFor(sh, y0, areaH, dh);
 
   // Source rows are resized across once each and kept while the destination rows need them.
   struct Row {
@@ -121,15 +128,16 @@ UniformPicture uniformPicture(double w0, double h0, int pw, int ph) {
 
 Raster stretchedFromCairo(cairo_surface_t* surf, double areaW, double areaH, int pw, int ph) {
   cairo_surface_flush(surf);
-  cairo_surface_t* out =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, pw), std::max(1, ph));
+  Raster r;
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
+  r.width = std::max(1, pw);
+  r.height = std::max(1, ph);
+  // Resampled straight into the raster's bytes (cairo's layout), then made straight alpha there.
+  r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
   resamplePixels(cairo_image_surface_get_data(surf), cairo_image_surface_get_width(surf),
                  cairo_image_surface_get_height(surf), cairo_image_surface_get_stride(surf), areaW,
-                 areaH, cairo_image_surface_get_data(out), cairo_image_surface_get_width(out),
-                 cairo_image_surface_get_height(out), cairo_image_surface_get_stride(out));
-  cairo_surface_mark_dirty(out);
-  Raster r = rasterFromCairo(out);
-  cairo_surface_destroy(out);
+                 areaH, r.rgba.data(), r.width, r.height, r.width * 4);
+  straightenInPlace(r);
   return r;
 }
 

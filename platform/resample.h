@@ -12,5 +12,9 @@ namespace he {
 // with `dstStride` bytes a row.
 void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double areaW,
                     double areaH, std::uint8_t* dst, int dw, int dh, int dstStride);
+// The same for the area [x0, x0 + areaW) × [y0, y0 + areaH): a band of a larger picture, drawn
+// with a margin so that its edge pixels have their true neighbours.
+void resamplePixels(const std::uint8_t* src, int sw, int sh, int srcStride, double x0, double y0,
+                    double areaW, double areaH, std::uint8_t* dst, int dw, int dh, int dstStride);
 
 }  // namespace he

@@ -1,6 +1,7 @@
 #include "svg.h"
 
 #include "cairo_raster.h"
+#include "resample.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -108,6 +109,25 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
 
 }  // namespace
 
+void straightenInPlace(Raster& r) {
+  auto* px = reinterpret_cast<std::uint32_t*>(r.rgba.data());
+  for (size_t i = 0, n = static_cast<size_t>(r.width) * r.height; i < n; ++i) {
+    std::uint32_t p = px[i];
+    unsigned a = p >> 24, rr = (p >> 16) & 255, g = (p >> 8) & 255, bb = p & 255;
+    if (a == 0) continue;
+    if (a != 255) {
+      rr = std::min(255u, (rr * 255 + a / 2) / a);
+      g = std::min(255u, (g * 255 + a / 2) / a);
+      bb = std::min(255u, (bb * 255 + a / 2) / a);
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(&px[i]);
+    out[0] = static_cast<std::uint8_t>(rr);
+    out[1] = static_cast<std::uint8_t>(g);
+    out[2] = static_cast<std::uint8_t>(bb);
+    out[3] = static_cast<std::uint8_t>(a);
+  }
+}
+
 Raster rasterFromCairo(cairo_surface_t* surf) {
   Raster r;
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
@@ -197,32 +217,42 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   if (crop.w <= 0 || crop.h <= 0) crop = {0, 0, pw, ph};
   Raster r;
   if (crop.w > kCairoMaxSide || crop.h > kCairoMaxSide) return Raster{};  // nothing cairo could draw
-  if (hasText_ && handle && pw <= kMaxPictureSide && ph <= kMaxPictureSide) {
-    // Text is laid out at one scale for both axes and the picture stretched to its shown size;
-    // a crop is cut from the whole picture (drawings with text are rarely larger than the stage;
-    // one zoomed in past the largest picture is drawn the plain way, only the part shown).
-    UniformPicture pic = uniformPicture(bounds_.w, bounds_.h, pw, ph);
-    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
-    if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surf);
-      return Raster{};
-    }
-    renderInto(static_cast<RsvgHandle*>(handle), surf, bounds_, pic.scale, pic.scale);
-    Raster whole = pic.stretched ? stretchedFromCairo(surf, bounds_.w * pic.scale, bounds_.h * pic.scale, pw, ph)
-                                 : rasterFromCairo(surf);
-    cairo_surface_destroy(surf);
-    if (crop.x == 0 && crop.y == 0 && crop.w == whole.width && crop.h == whole.height) return whole;
+  UniformPicture pic{};
+  if (hasText_ && handle) pic = uniformPicture(bounds_.w, bounds_.h, pw, ph);
+  if (hasText_ && handle && pic.stretched) {
+    // Text is laid out at one scale for both axes and the picture stretched to its shown size.
+    // The picture at that scale is drawn a band at a time and each band resampled into place,
+    // so that only a band of it exists at once, never the whole (up to twice the shown area).
+    const double fx = bounds_.w * pic.scale / pw, fy = bounds_.h * pic.scale / ph;  // source px a shown px
+    constexpr int kBandRows = 256, kMargin = 2;
     r.width = crop.w;
     r.height = crop.h;
     r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
-    for (int yy = 0; yy < crop.h; ++yy) {
-      int sy = crop.y + yy;
-      if (sy < 0 || sy >= whole.height) continue;
-      int x0 = std::max(0, crop.x), x1 = std::min(whole.width, crop.x + crop.w);
-      if (x1 <= x0) continue;
-      std::copy_n(whole.rgba.data() + (static_cast<size_t>(sy) * whole.width + x0) * 4, (x1 - x0) * 4,
-                  r.rgba.data() + (static_cast<size_t>(yy) * r.width + (x0 - crop.x)) * 4);
+    for (int y0 = crop.y; y0 < crop.y + crop.h; y0 += kBandRows) {
+      int y1 = std::min(y0 + kBandRows, crop.y + crop.h);
+      double sx0 = crop.x * fx, sy0 = y0 * fy;
+      int ox = static_cast<int>(std::floor(sx0)) - kMargin, oy = static_cast<int>(std::floor(sy0)) - kMargin;
+      int bw = static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + kMargin - ox;
+      int bh = static_cast<int>(std::ceil(y1 * fy)) + kMargin - oy;
+      cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
+      if (cairo_surface_status(band) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(band);
+        return Raster{};
+      }
+      cairo_t* cr = cairo_create(band);
+      cairo_translate(cr, -ox, -oy);
+      cairo_scale(cr, pic.scale, pic.scale);
+      cairo_translate(cr, -bounds_.x, -bounds_.y);
+      RsvgRectangle viewport{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+      rsvg_handle_render_document(static_cast<RsvgHandle*>(handle), cr, &viewport, nullptr);
+      cairo_destroy(cr);
+      cairo_surface_flush(band);
+      resamplePixels(cairo_image_surface_get_data(band), bw, bh, cairo_image_surface_get_stride(band), sx0 - ox,
+                     sy0 - oy, crop.w * fx, (y1 - y0) * fy,
+                     r.rgba.data() + static_cast<size_t>(y0 - crop.y) * r.width * 4, r.width, y1 - y0, r.width * 4);
+      cairo_surface_destroy(band);
     }
+    straightenInPlace(r);
     return r;
   }
   r.width = crop.w;
@@ -246,22 +276,7 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   cairo_destroy(cr);
   cairo_surface_flush(surf);
   cairo_surface_destroy(surf);
-  auto* px = reinterpret_cast<std::uint32_t*>(r.rgba.data());
-  for (size_t i = 0, n = static_cast<size_t>(r.width) * r.height; i < n; ++i) {
-    std::uint32_t p = px[i];
-    unsigned a = p >> 24, rr = (p >> 16) & 255, g = (p >> 8) & 255, bb = p & 255;
-    if (a == 0) continue;
-    if (a != 255) {
-      rr = std::min(255u, (rr * 255 + a / 2) / a);
-      g = std::min(255u, (g * 255 + a / 2) / a);
-      bb = std::min(255u, (bb * 255 + a / 2) / a);
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(&px[i]);
-    out[0] = static_cast<std::uint8_t>(rr);
-    out[1] = static_cast<std::uint8_t>(g);
-    out[2] = static_cast<std::uint8_t>(bb);
-    out[3] = static_cast<std::uint8_t>(a);
-  }
+  straightenInPlace(r);
   return r;
 }
 

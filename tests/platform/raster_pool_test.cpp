@@ -105,5 +105,24 @@ TEST(HitMask, StaysSmallForLargeDrawings) {
   }
 }
 
+// Pictures queued for views that are no longer next are dropped when new next views are named;
+// masks stay queued (a drawing on screen needs its mask). A pool without workers keeps its queue
+// still for the test.
+TEST(RasterPool, DroppingTheQueueKeepsMasksAndForgetsPictures) {
+  RasterPool pool(0);
+  auto a = picture("#d7263d"), b = picture("#3da35d");
+  pool.request(a, 40, 30, "a");
+  pool.request(b, 80, 60, "b");
+  pool.requestMask(a);
+  EXPECT_EQ(pool.pending(), 3u);
+  pool.dropQueued();
+  EXPECT_FALSE(pool.known("a"));
+  EXPECT_FALSE(pool.known("b"));
+  EXPECT_EQ(pool.pending(), 1u);  // the mask
+  EXPECT_EQ(pool.heldBytes(), 0u);
+  pool.request(b, 80, 60, "b");  // named again: queued again
+  EXPECT_TRUE(pool.known("b"));
+}
+
 }  // namespace
 }  // namespace he
