@@ -24,6 +24,20 @@ namespace {
 
 // A pixel position or size from a double, within what any picture or screen can have (scales
 // nested in scales multiply), NaN as 0: never an out-of-range float-to-int conversion.
+// Whether every pixel of a picture of some size is the same (only those are worth the check).
+bool uniformColour(const Raster& r) {
+  std::size_t n = static_cast<std::size_t>(r.width) * r.height;
+  if (n < 64 * 64 || r.rgba.size() < n * 4) return false;
+  std::uint32_t first;
+  std::memcpy(&first, r.rgba.data(), 4);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, r.rgba.data() + i * 4, 4);
+    if (p != first) return false;
+  }
+  return true;
+}
+
 int px(double v) {
   constexpr double kLimit = 1 << 24;
   return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
@@ -94,18 +108,27 @@ struct Shown {
   PixelRect crop;  // w = 0: all of it
   std::string key;
 };
-static Shown shown(const Drawing& d, const Transform& t, double stageW, double stageH) {
+// `view` is the part of the stage it can show in (the stage within the masks in force): a large
+// picture of which less than half can be seen — larger than the stage, or a backdrop masked to a
+// strip of it — is drawn only for that part, rounded out to 64 px so that a small move does not
+// make a new picture.
+static Shown shown(const Drawing& d, const Transform& t, double viewX, double viewY, double viewW, double viewH) {
   int pw = std::max(1, px(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
   int ph = std::max(1, px(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
   PixelRect crop;
   bool upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
-  if (upright && static_cast<double>(pw) * ph > stageW * stageH) {
+  if (upright) {
     Point o = t.apply({d.bounds().x, d.bounds().y});
     constexpr int kStep = 64;
     auto lo = [](double v) { return std::max(0, px(std::floor(v / kStep)) * kStep); };
     auto hi = [](double v, int most) { return std::min(most, px(std::ceil(v / kStep)) * kStep); };
-    int x0 = lo(-o.x), y0 = lo(-o.y), x1 = hi(stageW - o.x, pw), y1 = hi(stageH - o.y, ph);
-    if (x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph)) crop = {x0, y0, x1 - x0, y1 - y0};
+    int x0 = lo(viewX - o.x), y0 = lo(viewY - o.y), x1 = hi(viewX + viewW - o.x, pw), y1 = hi(viewY + viewH - o.y, ph);
+    double whole = static_cast<double>(pw) * ph;
+    bool large = whole > viewW * viewH || whole >= (256.0 * 256.0);
+    if (large && x1 > x0 && y1 > y0 && static_cast<double>(x1 - x0) * (y1 - y0) * 2 <= whole)
+      crop = {x0, y0, x1 - x0, y1 - y0};
+    else if (whole > viewW * viewH && x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph))
+      crop = {x0, y0, x1 - x0, y1 - y0};
   }
   char buf[96];
   if (crop.w > 0)
@@ -145,16 +168,19 @@ void Renderer::absorbPrepared() {
       if (Entry* e = upload(key, raster)) e->used = frame_ > 0 ? frame_ - 1 : 0;
 }
 
-void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth) {
+void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view) {
   if (depth > 8 || prefetchLeft_ <= 0) return;
+  if (s.mask) view = view.intersected(t.applyBounds(*s.mask));
   for (const auto& layer : s.layers) {
     const KeyDef* k = layer.keyAt(frame);
     if (!k) continue;
     for (const auto& e : k->elements) {
       if (!e.visible || e.at.alpha <= 0) continue;
       Transform et = t * Transform::of(e.at.x, e.at.y, e.at.scaleX, e.at.scaleY, e.at.rotation);
+      Rect ev = e.mask ? view.intersected(t.applyBounds(*e.mask)) : view;
+      if (ev.w <= 0 || ev.h <= 0) continue;
       if (e.kind == ElementDef::Kind::Draw) {
-        Shown sh = shown(*e.drawing, et, stageW_, stageH_);
+        Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
         if (!cache_.count(sh.key) && !pool_->known(sh.key)) {
           pool_->request(e.drawing, sh.pw, sh.ph, sh.key, sh.crop);
           prefetchLeft_ -= static_cast<double>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
@@ -162,7 +188,7 @@ void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int d
           pool_->requestMask(e.drawing);
         }
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
-        prefetch(*e.symbol, 1, et, depth + 1);
+        prefetch(*e.symbol, 1, et, depth + 1, ev);
       }
     }
   }
@@ -179,11 +205,15 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   // Room is made before the new picture arrives, not after: the cache never holds the old
   // pictures and the new ones of a view at once (what the current frame shows always stays).
   if (bytes_ + r.rgba.size() > budget_) evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
-  SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, r.width, r.height);
+  // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
+  // pixel, stretched where it is drawn.
+  bool uniform = uniformColour(r);
+  int tw = uniform ? 1 : r.width, th = uniform ? 1 : r.height;
+  SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, tw, th);
   if (!tex) return nullptr;
-  SDL_UpdateTexture(tex, nullptr, r.rgba.data(), r.width * 4);
+  SDL_UpdateTexture(tex, nullptr, r.rgba.data(), tw * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  Entry e{tex, r.width, r.height, r.rgba.size(), frame_};
+  Entry e{tex, r.width, r.height, static_cast<std::size_t>(tw) * th * 4, frame_};
   bytes_ += e.bytes;
   auto [it, ok] = cache_.insert_or_assign(key, e);
   return &it->second;
@@ -279,7 +309,7 @@ void Renderer::afterFrame(Stage& stage) {
                   static_cast<double>(pool_->heldBytes());
   for (const auto& p : next)
     if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
-      prefetch(*c->symbol(), p.frame, c->globalTransform(), 0);
+      prefetch(*c->symbol(), p.frame, c->globalTransform(), 0, Rect{0, 0, stageW_, stageH_});
   trim();
 }
 
@@ -341,7 +371,8 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
         if (!d.hitMaskReady() && seen(onStage)) pool_->requestMask(c.drawing_);
         break;
       }
-      Shown sh = glow ? shown(d, t, 1e12, 1) : shown(d, t, stageW_, stageH_);  // a glow is blurred whole
+      // A glow is blurred whole.
+      Shown sh = glow ? shown(d, t, 0, 0, 1e12, 1) : shown(d, t, area.x, area.y, area.w, area.h);
       if (glow) {
         int rx = std::max(1, px(std::round(glow->blurX * sx))),
             ry = std::max(1, px(std::round(glow->blurY * sy)));

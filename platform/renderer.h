@@ -99,7 +99,8 @@ class Renderer {
   Entry* texture(const Cmd& c);
   void trim();
   void evictDownTo(std::size_t bytes);  // least recently used first, never what this frame shows
-  void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth);
+  // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
+  void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
   void pushClip(double x, double y, double w, double h);
   void popClip();
 

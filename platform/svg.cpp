@@ -165,18 +165,6 @@ std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceNa
   return d;
 }
 
-std::string Drawing::parse() const {
-  if (parsed_) return handle_ ? "" : source_ + ": not valid SVG";
-  parsed_ = true;
-  try {
-    handle_ = parseRsvg(data_, source_);
-    return "";
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "house-escape: %s\n", e.what());
-    return e.what();
-  }
-}
-
 std::string Drawing::check() const {
   try {
     g_object_unref(parseRsvg(data_, source_));
@@ -186,9 +174,7 @@ std::string Drawing::check() const {
   }
 }
 
-Drawing::~Drawing() {
-  if (handle_) g_object_unref(static_cast<RsvgHandle*>(handle_));
-}
+Drawing::~Drawing() = default;
 
 static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, double sx, double sy) {
   cairo_t* cr = cairo_create(surf);
@@ -207,8 +193,12 @@ Raster Drawing::rasterise(double sx, double sy) const {
 }
 
 Raster Drawing::rasterisePixels(int pw, int ph, PixelRect crop) const {
-  parse();  // reported once by whoever parsed it first; an unreadable drawing shows nothing
-  return rasteriseWith(handle_, pw, ph, crop);
+  // A parse of its own, let go after: parsed documents are large, and a drawing is drawn again
+  // only at a new size. (The pack was checked when it loaded, so the parse succeeds.)
+  void* h = newHandle();
+  Raster r = rasteriseWith(h, pw, ph, crop);
+  freeHandle(h);
+  return r;
 }
 
 Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) const {

@@ -32,11 +32,10 @@ class Drawing {
   static constexpr int kMaxOffset = 100000;
 
   // Reads the SVG's size; throws std::runtime_error when it is not an SVG document with a size
-  // (at most kMaxSide per side). The parse that draws it waits for the first use; the content
-  // loader has librsvg check every drawing (check()) on worker threads while it loads.
+  // (at most kMaxSide per side). Every picture of it parses the document for itself and lets it
+  // go after; the content loader has librsvg check every drawing (check()) on worker threads
+  // while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
-  // Parses the whole document now (as the first use would); "" or librsvg's complaint.
-  std::string parse() const;
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
   // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;
@@ -88,8 +87,6 @@ class Drawing {
   Rect bounds_;
   std::uint64_t id_ = 0;
   bool hasText_ = false;
-  mutable void* handle_ = nullptr;  // RsvgHandle* of the main thread, made on first use
-  mutable bool parsed_ = false;
   mutable std::mutex hitBuild_;     // held while a mask is built; readers of a ready mask skip it
   mutable std::atomic<bool> hitReady_{false};
   mutable std::vector<std::uint64_t> hitBits_;  // row-major, hitW_ × hitH_ cells over bounds_

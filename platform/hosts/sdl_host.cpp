@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <iostream>
 #include <utility>
@@ -46,6 +47,14 @@ QuietStderr::~QuietStderr() {
     dup2(saved_, STDERR_FILENO);
     close(saved_);
   }
+}
+
+bool hasGpu() {
+  // A GPU that Linux drivers can render with has a DRI render node.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
 }
 
 namespace {
@@ -207,6 +216,12 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Without a GPU, OpenGL is itself drawn in software (Mesa's llvmpipe): SDL's own software
+  // renderer then draws the same pictures straight into the window (X11 shared memory), starts
+  // in half the time, and keeps no second copy of every picture in the GL driver. SDL's own
+  // SDL_RENDER_DRIVER setting, when given, decides instead.
+  const bool gpu = SDL_getenv("SDL_RENDER_DRIVER") || hasGpu();
+  if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL falls back to an invisible offscreen "display" when there is none; that is no window.
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   bool ok;
@@ -258,7 +273,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       SDL_FreeSurface(s);
     }
   }
-  SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  SDL_Renderer* r = gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());

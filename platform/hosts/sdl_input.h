@@ -12,6 +12,10 @@ namespace he {
 // held key sends (holding the back key is one press, not an exit).
 Key pressedKey(const SDL_KeyboardEvent& k);
 
+// Whether the machine has a GPU to draw with (a DRI render node); without one the SDL host uses
+// SDL's software renderer, not OpenGL drawn in software.
+bool hasGpu();
+
 // While one lives, writes to standard error go nowhere (the display probe's libraries print
 // their own lines; the game says what it has to say in one line of its own, afterwards).
 class QuietStderr {

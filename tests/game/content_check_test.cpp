@@ -113,7 +113,7 @@ TEST(ContentPack, LoadsAndHoldsWhatTheBehavioursNeed) {
       for (const auto& key : layer.keys)
         for (const auto& e : key.elements) {
           if (e.drawing) {
-            EXPECT_EQ(e.drawing->parse(), "") << name;
+            EXPECT_EQ(e.drawing->check(), "") << name;
           }
         }
   // The eight sound effects and the music exist.
