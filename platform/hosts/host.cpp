@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../driver/script.h"
+#include "../lazy_libraries.h"
 #include "session.h"
 
 namespace he {
@@ -26,16 +27,20 @@ constexpr const char* kUsage =
 
 std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices) {
   auto s = std::make_unique<Session>();
-  // The font configuration (which the first text drawn needs) is read while the pack loads.
+  // The font configuration (which the first text drawn needs) is read, and libcurl (which the
+  // probe at launch needs) opened, while the pack loads.
   std::thread fonts([] { FcInit(); });
+  std::thread net([] { openLibrariesAhead(LazyLibraries::Network); });
   try {
     s->library = loadContent(opts.contentDir, opts.soundDir);
   } catch (const ContentError& e) {
     fonts.join();
+    net.join();
     std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
     return nullptr;
   }
   fonts.join();
+  net.join();
   game.registerBehaviours(s->behaviours);
   if (realServices) s->sound = makeMixerSound();
   if (!s->sound) {
