@@ -59,7 +59,7 @@ class SoundService {
   virtual void stop(Playback p) = 0;
   virtual void stopAll() = 0;
 };
-std::unique_ptr<SoundService> makeMixerSound();  // nullptr when no audio device opens
+std::unique_ptr<SoundService> makeMixerSound();  // the device opens in the background; none: silent
 
 // Records every call; what the tests and the headless host use.
 class RecordingSound final : public SoundService {

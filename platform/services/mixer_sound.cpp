@@ -1,12 +1,23 @@
 // Sound through SDL2_mixer: every playback on a channel of its own, so that each has its volume.
+//
+// The audio device opens on a thread of its own, off the way to the first frame: opening it (or
+// failing to, on a machine without sound, which costs SDL a tenth of a second) runs beside the
+// window's start-up. Until it is open, playbacks are remembered; when it opens, the sounds are
+// decoded for it and the remembered playbacks that still play begin. Without a device the game
+// runs silent: playbacks are handed out and "play" until stopped, as the recording twin's do.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "../lazy_libraries.h"
 #include "../services.h"
 
 #if __has_include(<alsa/asoundlib.h>)
@@ -25,27 +36,135 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class MixerSound final : public SoundService {
  public:
-  MixerSound() { Mix_AllocateChannels(16); channelOwner_.assign(16, 0); }
+  MixerSound() : opener_([this] { open(); }) {}
+
   ~MixerSound() override {
+    opener_.join();
+    if (state_ != State::Open) return;
     Mix_HaltChannel(-1);
     for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
     Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
+  // The file is checked here, so that a broken pack is told at once whether or not there is a
+  // device: it must be a RIFF WAVE file (what the pack's sounds are). The mixer decodes it for
+  // the device once that is open.
   bool load(const std::string& id, const std::string& path) override {
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) return false;
+    if (!isWave(path)) return false;
+    std::lock_guard lock(m_);
+    paths_[id] = path;
+    if (state_ == State::Open) return decode(id);
+    return true;
+  }
+
+  bool has(const std::string& id) const override {
+    std::lock_guard lock(m_);
+    return paths_.count(id) != 0;
+  }
+
+  Playback play(const std::string& id, int loops, double volume) override {
+    std::lock_guard lock(m_);
+    if (!paths_.count(id)) return 0;
+    Playback p = next_++;
+    if (state_ == State::Open) {
+      if (!start(p, id, loops, volume)) return 0;
+    } else if (state_ == State::Opening || loops > 0) {
+      waiting_.push_back({p, id, loops, volume});  // silent, an effect is over at once
+    }
+    return p;
+  }
+
+  void setVolume(Playback p, double volume) override {
+    std::lock_guard lock(m_);
+    if (int ch = channelOf(p); ch >= 0) Mix_Volume(ch, toMix(volume));
+    for (auto& w : waiting_)
+      if (w.handle == p) w.volume = volume;
+  }
+
+  bool playing(Playback p) const override {
+    std::lock_guard lock(m_);
+    if (channelOf(p) >= 0) return true;
+    return std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; });
+  }
+
+  void stop(Playback p) override {
+    std::lock_guard lock(m_);
+    if (int ch = channelOf(p); ch >= 0) {
+      Mix_HaltChannel(ch);
+      channelOwner_[ch] = 0;
+    }
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; }),
+                   waiting_.end());
+  }
+
+  void stopAll() override {
+    std::lock_guard lock(m_);
+    if (state_ == State::Open) Mix_HaltChannel(-1);
+    std::fill(channelOwner_.begin(), channelOwner_.end(), 0);
+    waiting_.clear();
+  }
+
+ private:
+  enum class State { Opening, Open, Silent };
+  struct Waiting {
+    Playback handle;
+    std::string id;
+    int loops;
+    double volume;
+  };
+
+  // On the opener thread.
+  void open() {
+    openLibrariesAhead(LazyLibraries::Sound);
+#ifdef HE_HAVE_ALSA
+    snd_lib_error_set_handler(quietAlsa);
+#endif
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (ok && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      ok = false;
+    }
+    std::lock_guard lock(m_);
+    if (!ok) {
+      // Silent: the loops that wait "play" on until stopped; the effects are over.
+      state_ = State::Silent;
+      waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.loops == 0; }),
+                     waiting_.end());
+      return;
+    }
+    Mix_AllocateChannels(16);
+    channelOwner_.assign(16, 0);
+    state_ = State::Open;
+    for (const auto& [id, path] : paths_) decode(id);
+    for (const auto& w : std::exchange(waiting_, {})) start(w.handle, w.id, w.loops, w.volume);
+  }
+
+  static bool isWave(const std::string& path) {
+    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+    if (!f) return false;
+    char head[12] = {};
+    bool ok = SDL_RWread(f, head, 1, sizeof head) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+              std::memcmp(head + 8, "WAVE", 4) == 0;
+    SDL_RWclose(f);
+    return ok;
+  }
+
+  bool decode(const std::string& id) {
+    Mix_Chunk* c = Mix_LoadWAV(paths_[id].c_str());
+    if (!c) {
+      std::fprintf(stderr, "house-escape: sound \"%s\": %s: %s\n", id.c_str(), paths_[id].c_str(), Mix_GetError());
+      return false;
+    }
     if (auto it = chunks_.find(id); it != chunks_.end()) Mix_FreeChunk(it->second);
     chunks_[id] = c;
     return true;
   }
 
-  bool has(const std::string& id) const override { return chunks_.count(id) != 0; }
-
-  Playback play(const std::string& id, int loops, double volume) override {
+  bool start(Playback p, const std::string& id, int loops, double volume) {
     auto it = chunks_.find(id);
-    if (it == chunks_.end()) return 0;
+    if (it == chunks_.end()) return false;
     // A huge repeat count means "endless" to the game; the mixer's -1 loops without end.
     int mixLoops = loops >= 65535 ? -1 : loops;
     int ch = Mix_PlayChannel(-1, it->second, mixLoops);
@@ -54,59 +173,35 @@ class MixerSound final : public SoundService {
       Mix_AllocateChannels(n * 2);
       channelOwner_.resize(static_cast<size_t>(n) * 2, 0);
       ch = Mix_PlayChannel(-1, it->second, mixLoops);
-      if (ch < 0) return 0;
+      if (ch < 0) return false;
     }
-    Playback p = next_++;
     if (static_cast<size_t>(ch) >= channelOwner_.size()) channelOwner_.resize(ch + 1, 0);
     channelOwner_[ch] = p;
     Mix_Volume(ch, toMix(volume));
-    return p;
+    return true;
   }
 
-  void setVolume(Playback p, double volume) override {
-    if (int ch = channelOf(p); ch >= 0) Mix_Volume(ch, toMix(volume));
-  }
-
-  bool playing(Playback p) const override { return channelOf(p) >= 0; }
-
-  void stop(Playback p) override {
-    if (int ch = channelOf(p); ch >= 0) {
-      Mix_HaltChannel(ch);
-      channelOwner_[ch] = 0;
-    }
-  }
-
-  void stopAll() override {
-    Mix_HaltChannel(-1);
-    std::fill(channelOwner_.begin(), channelOwner_.end(), 0);
-  }
-
- private:
   static int toMix(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5); }
+  // The channel playing `p` on the open device, or -1.
   int channelOf(Playback p) const {
-    if (!p) return -1;
+    if (!p || state_ != State::Open) return -1;
     for (size_t ch = 0; ch < channelOwner_.size(); ++ch)
       if (channelOwner_[ch] == p && Mix_Playing(static_cast<int>(ch))) return static_cast<int>(ch);
     return -1;
   }
 
+  mutable std::mutex m_;
+  State state_ = State::Opening;
+  std::map<std::string, std::string> paths_;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::vector<Playback> channelOwner_;
+  std::vector<Waiting> waiting_;  // playbacks while the device opens, or loops while silent
   Playback next_ = 1;
+  std::thread opener_;  // last: it starts once everything above is built
 };
 
 }  // namespace
 
-std::unique_ptr<SoundService> makeMixerSound() {
-#ifdef HE_HAVE_ALSA
-  snd_lib_error_set_handler(quietAlsa);
-#endif
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
-  return std::make_unique<MixerSound>();
-}
+std::unique_ptr<SoundService> makeMixerSound() { return std::make_unique<MixerSound>(); }
 
 }  // namespace he
