@@ -1,17 +1,81 @@
-// The yardstick for the game's start-up: a bare SDL2 program linking the same libraries, which
-// opens the same kind of offscreen target the headless host uses and presents one frame.
+// The yardstick for the game's start-up and memory: a bare SDL2 program linking the same
+// libraries. It opens what the game opens — a resizable window with the same renderer flags, or
+// (--headless) the offscreen software target of the headless host — clears and presents.
+//
+//   bare_sdl [--headless] [--tour]
+//
+// With HE_EXIT_AT_FIRST_FRAME set it leaves right after its first present, as the game does, so
+// both are timed to the same moment. --tour presents a frame at each size of the game's memory
+// tour (800×480, 1280×800, 2400×1080, 800×480) before leaving.
 #include <SDL.h>
+#include <unistd.h>
 
-int main() {
-  if (SDL_Init(0) != 0) return 1;
-  SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = surf ? SDL_CreateSoftwareRenderer(surf) : nullptr;
-  if (!r) return 1;
+#include <cstring>
+
+namespace {
+
+bool exitAtFirstFrame() {
+  const char* v = SDL_getenv("HE_EXIT_AT_FIRST_FRAME");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void frame(SDL_Renderer* r) {
   SDL_SetRenderDrawColor(r, 40, 30, 20, 255);
   SDL_RenderClear(r);
   SDL_RenderPresent(r);
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(surf);
+}
+
+constexpr int kTour[][2] = {{800, 480}, {1280, 800}, {2400, 1080}, {800, 480}};
+
+int headless(bool tour) {
+  if (SDL_Init(0) != 0) return 1;
+  for (const auto& size : kTour) {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, size[0], size[1], 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = surf ? SDL_CreateSoftwareRenderer(surf) : nullptr;
+    if (!r) return 1;
+    frame(r);
+    if (exitAtFirstFrame()) _exit(0);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surf);
+    if (!tour) break;
+  }
   SDL_Quit();
   return 0;
+}
+
+int windowed(bool tour) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 3;
+  SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win) return 3;
+  SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) return 3;
+  frame(r);
+  if (exitAtFirstFrame()) _exit(0);
+  if (tour) {
+    for (const auto& size : kTour) {
+      SDL_SetWindowSize(win, size[0], size[1]);
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+      }
+      frame(r);
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(win);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool head = false, tour = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) head = true;
+    else if (std::strcmp(argv[i], "--tour") == 0) tour = true;
+    else return 64;
+  }
+  return head ? headless(tour) : windowed(tour);
 }

@@ -194,6 +194,17 @@ void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int d
   }
 }
 
+void Renderer::prepare(Stage& stage) {
+  // The pictures' own jobs build their hit masks: no mask-only jobs to queue ahead of them.
+  askMasks_ = false;
+  list(stage);
+  askMasks_ = true;
+  for (const auto& cmd : cmds_)
+    if (cmd.kind == Cmd::Kind::Shape && !cache_.count(cmd.key) && !pool_->known(cmd.key))
+      pool_->request(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop);
+  cmds_.clear();
+}
+
 Renderer::Entry* Renderer::cached(const std::string& key) {
   auto it = cache_.find(key);
   if (it == cache_.end()) return nullptr;
@@ -368,7 +379,7 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
       const Drawing& d = *c.drawing_;
       Rect onStage = t.applyBounds(d.bounds());
       if (a8 == 0 || !seen(onStage)) {
-        if (!d.hitMaskReady() && seen(onStage)) pool_->requestMask(c.drawing_);
+        if (askMasks_ && !d.hitMaskReady() && seen(onStage)) pool_->requestMask(c.drawing_);
         break;
       }
       // A glow is blurred whole.
@@ -405,7 +416,7 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
           cmd.h = static_cast<float>(sh.crop.h);
         }
         cmds_.push_back(std::move(cmd));
-        if (!d.hitMaskReady()) pool_->requestMask(c.drawing_);
+        if (askMasks_ && !d.hitMaskReady()) pool_->requestMask(c.drawing_);
       }
       break;
     }

@@ -31,7 +31,10 @@ struct SymbolDef;
 // of the display list and no drawing.
 class Renderer {
  public:
+  // May start without a target (nullptr): prepare() runs before the SDL renderer exists, and
+  // attach() gives it before the first draw.
   explicit Renderer(SDL_Renderer* r);
+  void attach(SDL_Renderer* r) { sdl_ = r; }
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -48,6 +51,9 @@ class Renderer {
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   void absorbPrepared();
+  // Starts drawing the pictures the stage shows now on the worker threads, so that the first
+  // frame finds them ready (a window's first frame: while its renderer is being made).
+  void prepare(Stage& stage);
   // Writes the current target as PNG; false on failure.
   bool savePng(const std::string& path, int w, int h);
 
@@ -115,6 +121,7 @@ class Renderer {
   std::vector<ClipRect> clips_;
   std::vector<Cmd> cmds_, last_;
   bool haveLast_ = false;
+  bool askMasks_ = true;  // listing queues hit masks for the shapes it finds
   int lastW_ = 0, lastH_ = 0;
   double stageW_ = 0, stageH_ = 0;
   Stage* stage_ = nullptr;

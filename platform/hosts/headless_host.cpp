@@ -45,7 +45,10 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       Stage& stage() override { return inner->stage(); }
       void step(double ms) override { inner->step(ms); }
       std::string shot(const std::string& p) override { return inner->shot(p); }
-      void present() override { inner->present(); }
+      void present() override {
+        inner->present();
+        if (exitAtFirstFrame()) leaveAtFirstFrame(s);
+      }
       RecordingSound& sound() override { return inner->sound(); }
       RecordingLifecycle& lifecycle() override { return inner->lifecycle(); }
       GameProbe& probe() override { return inner->probe(); }
@@ -66,9 +69,10 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       }
     } target(*session, surf, r);
     session->stage->start();
-    // A script starts once the first display frame has run.
-      target.step(session->stage->frameMs());
-      status = runScript(opts.script, target, std::cerr);
+    // A script starts once the first display frame has run; what it shows is drawn ahead.
+    target.step(session->stage->frameMs());
+    target.inner->prepare();
+    status = runScript(opts.script, target, std::cerr);
     session.reset();
   }
   SDL_Quit();

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "../driver/script.h"
 #include "../lazy_libraries.h"
 #include "session.h"
@@ -136,6 +138,18 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
 }
 
 }  // namespace
+
+bool exitAtFirstFrame() {
+  const char* v = std::getenv("HE_EXIT_AT_FIRST_FRAME");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void leaveAtFirstFrame(Session& s) {
+  // Straight out, without the tear-down: the moment measured is the frame on screen.
+  std::printf("first frame: screen %s\n", s.probe ? s.probe->screen().c_str() : "?");
+  std::fflush(stdout);
+  _exit(0);
+}
 
 int runGame(int argc, char** argv, const GameBinding& game, const std::string& defaultContent,
             const std::string& defaultSounds) {

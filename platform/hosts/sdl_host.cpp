@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <iostream>
 #include <utility>
@@ -265,6 +266,17 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     return 3;
   }
   SDL_SetWindowMinimumSize(win, 160, 96);
+  auto& life = static_cast<RecordingLifecycle&>(*session->lifecycle);
+  session->stage->start();
+  // Played, the first display frame runs at once (frame 1 of the shell is empty; the first frame
+  // shown holds the start screen), and its pictures are drawn on worker threads while the
+  // window's renderer is made.
+  std::optional<Renderer> played;
+  if (opts.script.empty()) {
+    session->stage->advance(session->stage->frameMs());
+    played.emplace(nullptr);
+    played->prepare(*session->stage);
+  }
   if (const auto& icon = session->library->stage().icon) {
     Raster px = icon->rasterisePixels(64, 64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
@@ -277,18 +289,16 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());
-    SDL_DestroyWindow(win);
+    played.reset();
     session.reset();
+    SDL_DestroyWindow(win);
     SDL_Quit();
     return 3;
   }
   Window window(*session, win, r);
   window.fitStage();
-  auto& life = static_cast<RecordingLifecycle&>(*session->lifecycle);
   int status = 0;
   {
-    Renderer renderer(r);
-    session->stage->start();
     if (life.awake) SDL_DisableScreenSaver();
 
     if (!opts.script.empty()) {
@@ -297,6 +307,12 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       target.step(session->stage->frameMs());
       status = runScript(opts.script, target, std::cerr);
     } else {
+      Renderer& renderer = *played;
+      renderer.attach(r);
+      renderer.draw(*session->stage);
+      SDL_RenderPresent(r);
+      session->stage->markDrawn();
+      if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
       Uint64 last = SDL_GetTicks64();
       bool textInput = false;
       std::uint64_t drawnTick = 0;
@@ -339,6 +355,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     }
     session.reset();
   }
+  played.reset();
   SDL_DestroyRenderer(r);
   SDL_DestroyWindow(win);
   SDL_Quit();

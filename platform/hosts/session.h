@@ -35,6 +35,11 @@ struct Session {
 // the one line and returns nullptr.
 std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices);
 
+// With HE_EXIT_AT_FIRST_FRAME set (and not "0") a host leaves right after it presents its first
+// frame, printing the screen that frame holds: how `make bench` times start-up.
+bool exitAtFirstFrame();
+[[noreturn]] void leaveAtFirstFrame(Session& s);
+
 int runSdlHost(const HostOptions& opts, const GameBinding& game);
 int runHeadlessHost(const HostOptions& opts, const GameBinding& game);
 

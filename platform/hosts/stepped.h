@@ -25,6 +25,9 @@ class SteppedTarget : public DriverTarget {
 
   void resize(int w, int h) override { s_.stage->resize(w, h); }
 
+  // Starts drawing what the stage shows now on the renderer's worker threads.
+  void prepare() { renderer_.prepare(*s_.stage); }
+
   void present() override {
     renderer_.draw(*s_.stage);
     SDL_RenderPresent(sdl_);
