@@ -60,6 +60,7 @@ class SoundService {
   virtual void stopAll() = 0;
 };
 std::unique_ptr<SoundService> makeMixerSound();  // the device opens in the background; none: silent
+bool mixerDeviceOpen(const SoundService& mixer);  // whether that device is open yet
 
 // Records every call; what the tests and the headless host use.
 class RecordingSound final : public SoundService {

@@ -99,6 +99,11 @@ class MixerSound final : public SoundService {
                    waiting_.end());
   }
 
+  bool deviceOpen() const {
+    std::lock_guard lock(m_);
+    return state_ == State::Open;
+  }
+
   void stopAll() override {
     std::lock_guard lock(m_);
     if (state_ == State::Open) Mix_HaltChannel(-1);
@@ -203,5 +208,10 @@ class MixerSound final : public SoundService {
 }  // namespace
 
 std::unique_ptr<SoundService> makeMixerSound() { return std::make_unique<MixerSound>(); }
+
+bool mixerDeviceOpen(const SoundService& mixer) {
+  auto* m = dynamic_cast<const MixerSound*>(&mixer);
+  return m && m->deviceOpen();
+}
 
 }  // namespace he

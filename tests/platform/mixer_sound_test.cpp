@@ -1,0 +1,126 @@
+// The real sound service opens the audio device on a thread of its own: what the game plays
+// before the device is open begins once it is, and without a device the game runs silent with
+// playbacks that behave as the recording twin's. SDL's dummy driver stands in for a device; a
+// driver name SDL does not know stands in for a machine without one.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "build_settings.h"
+#include "platform/services.h"
+
+namespace he {
+namespace {
+
+const std::string kLoop = std::string(build::kSoundDir) + "/bg.wav";
+const std::string kEffect = std::string(build::kSoundDir) + "/collect.wav";
+
+// Waits (generously: the machine is shared) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// The mixer's channels that play now, and the volume of the one that does (when one does); to
+// be asked only once the device is open.
+int channelsPlaying() { return Mix_Playing(-1); }
+int volumeOfThePlayingChannel() {
+  for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+    if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
+  return -1;
+}
+
+class MixerSoundTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SoundService> withDriver(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    auto s = makeMixerSound();
+    EXPECT_TRUE(s->load("bg", kLoop));
+    EXPECT_TRUE(s->load("collect", kEffect));
+    return s;
+  }
+};
+
+TEST_F(MixerSoundTest, APlaybackAskedForWhileTheDeviceOpensBeginsWithItsLatestVolume) {
+  auto s = withDriver("dummy");
+  Playback loop = s->play("bg", 2147483647, 1.0);
+  ASSERT_NE(loop, 0u);
+  s->setVolume(loop, 0.5);
+  EXPECT_TRUE(s->playing(loop));
+  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "the dummy device never opened";
+  EXPECT_EQ(channelsPlaying(), 1) << "the loop did not begin on the device";
+  EXPECT_EQ(volumeOfThePlayingChannel(), MIX_MAX_VOLUME / 2);
+  EXPECT_TRUE(s->playing(loop));
+  s->stop(loop);
+  EXPECT_FALSE(s->playing(loop));
+  EXPECT_EQ(channelsPlaying(), 0);
+}
+
+TEST_F(MixerSoundTest, APlaybackStoppedBeforeTheDeviceOpensNeverBegins) {
+  auto s = withDriver("dummy");
+  Playback loop = s->play("bg", 2147483647, 1.0);
+  s->stop(loop);
+  EXPECT_FALSE(s->playing(loop));
+  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); }));
+  EXPECT_EQ(channelsPlaying(), 0);
+  EXPECT_FALSE(s->playing(loop));
+  Playback effect = s->play("collect", 0, 1.0);
+  EXPECT_EQ(channelsPlaying(), 1);
+  EXPECT_TRUE(s->playing(effect));
+  s->stopAll();
+  EXPECT_EQ(channelsPlaying(), 0);
+  EXPECT_FALSE(s->playing(effect));
+}
+
+TEST_F(MixerSoundTest, WithoutADeviceLoopsPlayUntilStoppedAndEffectsAreOverAtOnce) {
+  auto s = withDriver("no-such-driver");
+  Playback loop = s->play("bg", 2147483647, 1.0);
+  ASSERT_NE(loop, 0u);
+  // An effect that is over right away says the device has failed to open.
+  ASSERT_TRUE(eventually([&] {
+    Playback e = s->play("collect", 0, 1.0);
+    return e != 0 && !s->playing(e);
+  }));
+  EXPECT_FALSE(mixerDeviceOpen(*s));
+  EXPECT_TRUE(s->playing(loop));
+  s->setVolume(loop, 0.2);
+  EXPECT_TRUE(s->playing(loop));
+  s->stop(loop);
+  EXPECT_FALSE(s->playing(loop));
+  Playback again = s->play("bg", 2147483647, 1.0);
+  EXPECT_NE(again, loop);
+  s->stopAll();
+  EXPECT_FALSE(s->playing(again));
+}
+
+TEST_F(MixerSoundTest, OnlyReadableWaveFilesLoad) {
+  auto s = withDriver("no-such-driver");
+  std::string notWave = ::testing::TempDir() + "/not-a-sound.wav";
+  std::ofstream(notWave) << "RIFF1234ABCDnot a wave at all";
+  struct Case {
+    const char* what;
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {"a wave", kEffect, true},
+      {"a missing file", ::testing::TempDir() + "/missing.wav", false},
+      {"a file that is not a wave", notWave, false},
+      {"an SVG", std::string(build::kContentDir) + "/shell/logo.svg", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s->load("x", c.path), c.loads) << c.what;
+  EXPECT_TRUE(s->has("bg"));
+  EXPECT_FALSE(s->has("never loaded"));
+  EXPECT_EQ(s->play("never loaded", 0, 1.0), 0u);
+}
+
+}  // namespace
+}  // namespace he
