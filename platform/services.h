@@ -59,8 +59,11 @@ class SoundService {
   virtual void stop(Playback p) = 0;
   virtual void stopAll() = 0;
 };
-std::unique_ptr<SoundService> makeMixerSound();  // the device opens in the background; none: silent
-bool mixerDeviceOpen(const SoundService& mixer);  // whether that device is open yet
+// The real sound service. Its device opens on a thread once asked (until then, and if it never
+// opens, playbacks wait; without a device the game runs silent).
+std::unique_ptr<SoundService> makeMixerSound();
+void openMixerDevice(SoundService& mixer);  // nothing for any other service
+bool mixerDeviceOpen(const SoundService& mixer);
 
 // Records every call; what the tests and the headless host use.
 class RecordingSound final : public SoundService {

@@ -237,7 +237,9 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     SDL_Quit();
     return 3;
   }
-  // A scripted window records its sounds and addresses instead of playing and opening them.
+  // Not beside SDL_Init: opening the display may fork (D-Bus starting a session bus), and a child
+  // forked while another thread allocates can inherit a held allocator lock. (A scripted window
+  // records its sounds and addresses instead of playing and opening them.)
   auto session = makeSession(opts, game, opts.script.empty());
   if (!session) {
     SDL_Quit();
@@ -266,6 +268,16 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     return 3;
   }
   SDL_SetWindowMinimumSize(win, 160, 96);
+  auto setIcon = [&] {
+    if (const auto& icon = session->library->stage().icon) {
+      Raster px = icon->rasterisePixels(64, 64);
+      if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
+                                                              SDL_PIXELFORMAT_ABGR8888)) {
+        SDL_SetWindowIcon(win, s);
+        SDL_FreeSurface(s);
+      }
+    }
+  };
   auto& life = static_cast<RecordingLifecycle&>(*session->lifecycle);
   session->stage->start();
   // Played, the first display frame runs at once (frame 1 of the shell is empty; the first frame
@@ -276,14 +288,6 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     session->stage->advance(session->stage->frameMs());
     played.emplace(nullptr);
     played->prepare(*session->stage);
-  }
-  if (const auto& icon = session->library->stage().icon) {
-    Raster px = icon->rasterisePixels(64, 64);
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
-                                                            SDL_PIXELFORMAT_ABGR8888)) {
-      SDL_SetWindowIcon(win, s);
-      SDL_FreeSurface(s);
-    }
   }
   SDL_Renderer* r = gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
@@ -302,6 +306,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     if (life.awake) SDL_DisableScreenSaver();
 
     if (!opts.script.empty()) {
+      setIcon();
       WindowTarget target(*session, win, r, window);
       // A script starts once the first display frame has run.
       target.step(session->stage->frameMs());
@@ -313,6 +318,9 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       SDL_RenderPresent(r);
       session->stage->markDrawn();
       if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
+      // What the first frame did not need: the window's icon, and the audio device.
+      setIcon();
+      openMixerDevice(*session->sound);
       Uint64 last = SDL_GetTicks64();
       bool textInput = false;
       std::uint64_t drawnTick = 0;

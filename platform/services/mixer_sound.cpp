@@ -1,8 +1,8 @@
 // Sound through SDL2_mixer: every playback on a channel of its own, so that each has its volume.
 //
-// The audio device opens on a thread of its own, off the way to the first frame: opening it (or
-// failing to, on a machine without sound, which costs SDL a tenth of a second) runs beside the
-// window's start-up. Until it is open, playbacks are remembered; when it opens, the sounds are
+// The audio device opens on a thread of its own, off the way to the first frame: the host asks
+// for it (openMixerDevice) once its window is up, and opening it (or failing to, on a machine
+// without sound, which costs SDL a tenth of a second) runs beside the game. Until it is open, playbacks are remembered; when it opens, the sounds are
 // decoded for it and the remembered playbacks that still play begin. Without a device the game
 // runs silent: playbacks are handed out and "play" until stopped, as the recording twin's do.
 #include <SDL.h>
@@ -36,10 +36,8 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class MixerSound final : public SoundService {
  public:
-  MixerSound() : opener_([this] { open(); }) {}
-
   ~MixerSound() override {
-    opener_.join();
+    if (opener_.joinable()) opener_.join();
     if (state_ != State::Open) return;
     Mix_HaltChannel(-1);
     for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
@@ -97,6 +95,15 @@ class MixerSound final : public SoundService {
     }
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; }),
                    waiting_.end());
+  }
+
+  void openDevice() {
+    std::lock_guard lock(m_);
+    if (!opener_.joinable())
+      opener_ = std::thread([this] {
+        open();
+        SDL_TLSCleanup();  // SDL's own per-thread state (its error text), for a thread SDL did not start
+      });
   }
 
   bool deviceOpen() const {
@@ -202,12 +209,16 @@ class MixerSound final : public SoundService {
   std::vector<Playback> channelOwner_;
   std::vector<Waiting> waiting_;  // playbacks while the device opens, or loops while silent
   Playback next_ = 1;
-  std::thread opener_;  // last: it starts once everything above is built
+  std::thread opener_;
 };
 
 }  // namespace
 
 std::unique_ptr<SoundService> makeMixerSound() { return std::make_unique<MixerSound>(); }
+
+void openMixerDevice(SoundService& mixer) {
+  if (auto* m = dynamic_cast<MixerSound*>(&mixer)) m->openDevice();
+}
 
 bool mixerDeviceOpen(const SoundService& mixer) {
   auto* m = dynamic_cast<const MixerSound*>(&mixer);

@@ -1,5 +1,5 @@
-// The real sound service opens the audio device on a thread of its own: what the game plays
-// before the device is open begins once it is, and without a device the game runs silent with
+// The real sound service opens the audio device on a thread of its own, when asked: what the
+// game plays before the device is open begins once it is, and without a device the game runs silent with
 // playbacks that behave as the recording twin's. SDL's dummy driver stands in for a device; a
 // driver name SDL does not know stands in for a machine without one.
 #include <SDL.h>
@@ -50,12 +50,14 @@ class MixerSoundTest : public ::testing::Test {
   }
 };
 
-TEST_F(MixerSoundTest, APlaybackAskedForWhileTheDeviceOpensBeginsWithItsLatestVolume) {
+TEST_F(MixerSoundTest, APlaybackAskedForBeforeTheDeviceOpensBeginsWithItsLatestVolume) {
   auto s = withDriver("dummy");
   Playback loop = s->play("bg", 2147483647, 1.0);
   ASSERT_NE(loop, 0u);
   s->setVolume(loop, 0.5);
   EXPECT_TRUE(s->playing(loop));
+  EXPECT_FALSE(mixerDeviceOpen(*s));
+  openMixerDevice(*s);
   ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "the dummy device never opened";
   EXPECT_EQ(channelsPlaying(), 1) << "the loop did not begin on the device";
   EXPECT_EQ(volumeOfThePlayingChannel(), MIX_MAX_VOLUME / 2);
@@ -70,6 +72,7 @@ TEST_F(MixerSoundTest, APlaybackStoppedBeforeTheDeviceOpensNeverBegins) {
   Playback loop = s->play("bg", 2147483647, 1.0);
   s->stop(loop);
   EXPECT_FALSE(s->playing(loop));
+  openMixerDevice(*s);
   ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); }));
   EXPECT_EQ(channelsPlaying(), 0);
   EXPECT_FALSE(s->playing(loop));
@@ -85,6 +88,7 @@ TEST_F(MixerSoundTest, WithoutADeviceLoopsPlayUntilStoppedAndEffectsAreOverAtOnc
   auto s = withDriver("no-such-driver");
   Playback loop = s->play("bg", 2147483647, 1.0);
   ASSERT_NE(loop, 0u);
+  openMixerDevice(*s);
   // An effect that is over right away says the device has failed to open.
   ASSERT_TRUE(eventually([&] {
     Playback e = s->play("collect", 0, 1.0);
