@@ -13,8 +13,10 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
     std::cerr << "house-escape: cannot start SDL: " << SDL_GetError() << "\n";
     return 3;
   }
-  auto session = makeSession(opts, game, false);
+  std::string broken;
+  auto session = makeSession(opts, game, false, broken);
   if (!session) {
+    std::cerr << "house-escape: broken content: " << broken << "\n";
     SDL_Quit();
     return 2;
   }

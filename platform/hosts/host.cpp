@@ -27,7 +27,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices) {
+std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
+                                     std::string& broken) {
   auto s = std::make_unique<Session>();
   // The font configuration (which the first text drawn needs) is read, and libcurl (which the
   // probe at launch needs) opened, while the pack loads.
@@ -38,7 +39,7 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   } catch (const ContentError& e) {
     fonts.join();
     net.join();
-    std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
+    broken = e.what();
     return nullptr;
   }
   fonts.join();
@@ -52,8 +53,7 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   }
   for (const auto& snd : s->library->sounds())
     if (!s->sound->load(snd.id, snd.path)) {
-      std::fprintf(stderr, "house-escape: broken content: sound \"%s\": %s is not a readable sound\n",
-                   snd.id.c_str(), snd.path.c_str());
+      broken = "sound \"" + snd.id + "\": " + snd.path + " is not a readable sound";
       return nullptr;
     }
   s->http = makeCurlHttp(game.httpTimeouts);

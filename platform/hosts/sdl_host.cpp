@@ -240,8 +240,10 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   // Not beside SDL_Init: opening the display may fork (D-Bus starting a session bus), and a child
   // forked while another thread allocates can inherit a held allocator lock. (A scripted window
   // records its sounds and addresses instead of playing and opening them.)
-  auto session = makeSession(opts, game, opts.script.empty());
+  std::string broken;
+  auto session = makeSession(opts, game, opts.script.empty(), broken);
   if (!session) {
+    std::fprintf(stderr, "house-escape: broken content: %s\n", broken.c_str());
     SDL_Quit();
     return 2;
   }
@@ -314,8 +316,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     } else {
       Renderer& renderer = *played;
       renderer.attach(r);
-      renderer.draw(*session->stage);
-      SDL_RenderPresent(r);
+      if (renderer.render(*session->stage)) SDL_RenderPresent(r);
       session->stage->markDrawn();
       if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
       // What the first frame did not need: the window's icon, and the audio device.

@@ -31,9 +31,10 @@ struct Session {
   }
 };
 
-// Loads the content and sounds and builds the stage (not yet started). On a broken pack prints
-// the one line and returns nullptr.
-std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices);
+// Loads the content and sounds and builds the stage (not yet started). On a broken pack returns
+// nullptr, with what is broken in `broken` (one line, for "house-escape: broken content: ...").
+std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
+                                     std::string& broken);
 
 // With HE_EXIT_AT_FIRST_FRAME set (and not "0") a host leaves right after it presents its first
 // frame, printing the screen that frame holds: how `make bench` times start-up.
