@@ -4,7 +4,7 @@
 //                    cache warm, as a window redraws them;
 //   RawCopies/VIEW   the same frame as bare SDL_RenderCopy calls of the same textures to the same
 //                    places (recorded from the frame above), then the present;
-//   IdleRenders/...  the renders an idle screen asks for in 5 s of its clock (a game view: one per
+//   IdleRenders/...  the frames an idle screen draws in 5 s of its clock (a game view: one per
 //                    clock second; the start screen: none);
 //   FirstTap         the main-thread cost of the first tap in each of the views, the worst kept;
 //   FirstFrameOfANewView, StartScreenRender: the frame that first shows a view, and the start
@@ -222,15 +222,21 @@ std::vector<std::string> busiestViews(std::size_t n) {
 
 // ---- renders asked for while idle
 
-// Five seconds of display frames; a frame that asks for a render gets one, as in a window.
+// Five seconds of display frames, each handled as the window's loop does: a frame whose stage
+// asks for a render is rendered, and counts when something was drawn (and would be presented).
 double rendersIn5s(Game& g) {
   int frames = static_cast<int>(5000 / g.stage->frameMs() + 0.5);
   int renders = 0;
   for (int i = 0; i < frames; ++i) {
     g.frames(1);
     if (g.stage->needsRender()) {
-      ++renders;
-      g.frame();
+      if (g.renderer->render(*g.stage)) {
+        ++renders;
+        SDL_RenderPresent(g.sdl);
+      }
+      g.stage->markDrawn();
+    } else {
+      g.renderer->absorbPrepared();
     }
   }
   return renders;
