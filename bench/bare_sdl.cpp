@@ -1,6 +1,8 @@
 // The yardstick for the game's start-up and memory: a bare SDL2 program linking the same
-// libraries. It opens what the game opens — a resizable window with the same renderer flags, or
-// (--headless) the offscreen software target of the headless host — clears and presents.
+// libraries. It opens what the game opens — a resizable window with the same renderer choice and
+// flags (accelerated with vsync where there is a GPU, SDL's software renderer into the window
+// where there is none, as the SDL host), or (--headless) the offscreen software target of the
+// headless host — clears and presents.
 //
 //   bare_sdl [--headless] [--tour]
 //
@@ -11,12 +13,23 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 bool exitAtFirstFrame() {
   const char* v = SDL_getenv("HE_EXIT_AT_FIRST_FRAME");
   return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// As the SDL host decides: a DRI render node means a GPU; SDL_RENDER_DRIVER, when set, decides.
+bool gpu() {
+  if (SDL_getenv("SDL_RENDER_DRIVER")) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  return false;
 }
 
 void frame(SDL_Renderer* r) {
@@ -44,11 +57,13 @@ int headless(bool tour) {
 }
 
 int windowed(bool tour) {
+  const bool accelerated = gpu();
+  if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 3;
   SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win) return 3;
-  SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  SDL_Renderer* r = accelerated ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) return 3;
   frame(r);
