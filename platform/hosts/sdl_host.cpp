@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <iostream>
@@ -223,6 +224,24 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   // SDL_RENDER_DRIVER setting, when given, decides instead.
   const bool gpu = SDL_getenv("SDL_RENDER_DRIVER") || hasGpu();
   if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The pack loads while SDL opens the display. Opening it may fork (D-Bus starting a session
+  // bus when there is none); glibc's allocator is safe in a child forked while another thread
+  // allocates, AddressSanitizer's is not, so a sanitized build loads the pack after. What is
+  // broken in the pack is told after the display has opened, which keeps stderr quiet meanwhile.
+  // (A scripted window records its sounds and addresses instead of playing and opening them.)
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kLoadBesideDisplay = false;
+#else
+  constexpr bool kLoadBesideDisplay = true;
+#endif
+  std::string broken;
+  std::future<std::unique_ptr<Session>> loading;
+  if (kLoadBesideDisplay)
+    loading = std::async(std::launch::async, [&] {
+      auto s = makeSession(opts, game, opts.script.empty(), broken);
+      SDL_TLSCleanup();  // SDL's per-thread state, for a thread SDL did not start
+      return s;
+    });
   // SDL falls back to an invisible offscreen "display" when there is none; that is no window.
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   bool ok;
@@ -234,14 +253,11 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   if (!ok || (!asked && (driver == "offscreen" || driver == "dummy"))) {
     std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
                  ok ? "no X11 or Wayland display found" : SDL_GetError());
+    if (loading.valid()) loading.get();
     SDL_Quit();
     return 3;
   }
-  // Not beside SDL_Init: opening the display may fork (D-Bus starting a session bus), and a child
-  // forked while another thread allocates can inherit a held allocator lock. (A scripted window
-  // records its sounds and addresses instead of playing and opening them.)
-  std::string broken;
-  auto session = makeSession(opts, game, opts.script.empty(), broken);
+  auto session = loading.valid() ? loading.get() : makeSession(opts, game, opts.script.empty(), broken);
   if (!session) {
     std::fprintf(stderr, "house-escape: broken content: %s\n", broken.c_str());
     SDL_Quit();
