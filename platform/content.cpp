@@ -93,8 +93,10 @@ std::string numText(double d) {
   return o.str();
 }
 
+}  // namespace
+
 // librsvg's check of every drawing (Drawing::check), on a few worker threads that start with the
-// first drawing, so that it runs while the loader goes on reading. finish() waits for all of it
+// pack has been read (start), so that they run while the first frame is made. finish() waits for all of it
 // (lending the calling thread) and throws the first fault in the order the drawings were added.
 class DrawingChecks {
  public:
@@ -109,10 +111,14 @@ class DrawingChecks {
       items_.push_back({std::move(d), std::move(file), line, {}});
     }
     wake_.notify_one();
-    if (workers_.empty()) {
-      unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(false); });
-    }
+  }
+
+  // The workers begin once the pack has been read: reading it is the loader's own work, and the
+  // checks (malloc-heavy) would only slow it down beside it.
+  void start() {
+    if (!workers_.empty()) return;
+    unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(false); });
   }
 
   void finish() {
@@ -172,7 +178,13 @@ class DrawingChecks {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace
+
+Library::Library() = default;
+Library::~Library() = default;
+
+void Library::finishChecks() {
+  if (auto c = std::move(checks_)) c->finish();
+}
 
 double applyEase(Ease e, double t) {
   t = std::clamp(t, 0.0, 1.0);
@@ -231,7 +243,7 @@ class ContentLoader {
   ContentLoader(std::string contentDir, std::string soundDir)
       : dir_(std::move(contentDir)), soundDir_(std::move(soundDir)) {}
 
-  std::unique_ptr<Library> load() {
+  std::unique_ptr<Library> load(bool deferChecks) {
     lib_ = std::make_unique<Library>();
     std::error_code ec;
     root_ = fs::canonical(dir_, ec);
@@ -241,8 +253,10 @@ class ContentLoader {
     std::vector<fs::path> files = listFiles();
     if (files.empty()) throw ContentError(dir_, 0, "no .xml files in the content folder");
     for (const auto& f : files) readFile(f);
-    checks_.finish();
+    checks_->start();
     link();
+    if (deferChecks) lib_->checks_ = std::move(checks_);  // they go on; Library::finishChecks() waits
+    else checks_->finish();
     return std::move(lib_);
   }
 
@@ -261,6 +275,8 @@ class ContentLoader {
       std::error_code sec;
       fs::file_status st = e.status(sec);
       bool xml = e.path().extension() == ".xml";
+      std::error_code lec;
+      if (e.is_symlink(lec)) links_ = true;
       if (sec && (xml || sec.value() != ENOENT)) throw ContentError(rel(e.path()), 0, "cannot read: " + describe(sec));
       if (!sec && xml && !fs::is_directory(st)) files.push_back(e.path());
     }
@@ -277,6 +293,21 @@ class ContentLoader {
   // message): missing, unreadable, or outside the content folder.
   bool resolve(const fs::path& p, fs::path& out, std::string& why) {
     std::error_code ec;
+    if (!links_) {
+      // A pack without links (the usual one): where a path leads is plain from its words, and one
+      // stat tells whether it is there — no call a path component to resolve links.
+      fs::path rel = p.lexically_normal().lexically_relative(fs::path(dir_).lexically_normal());
+      if (rel.empty() || p.is_absolute() != fs::path(dir_).is_absolute() || *rel.begin() == "..") {
+        why = "outside the content folder";
+        return false;
+      }
+      out = (root_ / rel).lexically_normal();
+      if (!fs::exists(out, ec)) {
+        why = ec && ec.value() != ENOENT ? describe(ec) : "not found";
+        return false;
+      }
+      return true;
+    }
     out = fs::canonical(p, ec);
     if (ec) {
       why = ec.value() == ENOENT ? "not found" : describe(ec);
@@ -448,7 +479,7 @@ class ContentLoader {
     try {
       auto d = Drawing::fromData(std::move(data), rel(p));
       drawings_[key] = d;
-      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
+      checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
@@ -464,7 +495,7 @@ class ContentLoader {
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {
       auto d = Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
-      checks_.add(d, doc_.path, doc_.lineOf(n.offset_debug()));
+      checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
@@ -705,6 +736,7 @@ class ContentLoader {
 
   std::string dir_, soundDir_;
   fs::path root_;  // the content folder, resolved
+  bool links_ = false;  // the pack holds a symbolic link somewhere: paths are resolved through them
   std::unique_ptr<Library> lib_;
   Doc doc_;
   fs::path folder_;
@@ -713,12 +745,13 @@ class ContentLoader {
   int layerOrder_ = 0;
   std::map<std::string, int> explicitFrames_;
   std::map<std::string, std::shared_ptr<Drawing>> drawings_;  // by resolved path
-  DrawingChecks checks_;  // last: its workers stop before the rest goes
+  std::unique_ptr<DrawingChecks> checks_ = std::make_unique<DrawingChecks>();  // last: its workers stop first
   std::vector<PendingLayers> pending_;
 };
 
-std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir) {
-  return ContentLoader(contentDir, soundDir).load();
+std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
+                                     bool deferDrawingChecks) {
+  return ContentLoader(contentDir, soundDir).load(deferDrawingChecks);
 }
 
 }  // namespace he

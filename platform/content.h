@@ -118,8 +118,20 @@ struct StageDef {
   double fps = 30;
 };
 
+class DrawingChecks;
+
 class Library {
  public:
+  Library();
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  // Waits for librsvg's checks of the drawings, when loadContent left them running, and throws
+  // ContentError for the first drawing (in pack order) that librsvg refuses. Then, and on later
+  // calls, nothing.
+  void finishChecks();
+
   const SymbolDef* symbol(const std::string& name) const;
   const SymbolDef& root() const { return *root_; }
   const StageDef& stage() const { return stage_; }
@@ -132,10 +144,14 @@ class Library {
   std::vector<SoundDef> sounds_;
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
+  std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
 };
 
 // Reads every *.xml under `contentDir`; sound files are looked up in `soundDir`.
-// Throws ContentError on the first fault.
-std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir);
+// Throws ContentError on the first fault. With `deferDrawingChecks` librsvg's check of every
+// drawing is still running when it returns (a host shows its first frame meanwhile) and
+// Library::finishChecks() reports its outcome.
+std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
+                                     bool deferDrawingChecks = false);
 
 }  // namespace he

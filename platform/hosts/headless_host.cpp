@@ -74,7 +74,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
     // A script starts once the first display frame has run; what it shows is drawn ahead.
     target.step(session->stage->frameMs());
     target.inner->prepare();
-    status = runScript(opts.script, target, std::cerr);
+    status = runScriptOnPack(opts.script, target, *session->library);
     session.reset();
   }
   SDL_Quit();

@@ -35,7 +35,9 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   std::thread fonts([] { FcInit(); });
   std::thread net([] { openLibrariesAhead(LazyLibraries::Network); });
   try {
-    s->library = loadContent(opts.contentDir, opts.soundDir);
+    // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
+    // it once that frame is shown (finishChecks), and a broken pack then ends the run.
+    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true);
   } catch (const ContentError& e) {
     fonts.join();
     net.join();
@@ -138,6 +140,46 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver target that, after the script's first command (the first frame has been shown by
+// then), waits for the pack's drawing checks: a drawing that librsvg refuses ends the run.
+class CheckingTarget final : public DriverTarget {
+ public:
+  CheckingTarget(DriverTarget& inner, Library& lib) : in_(inner), lib_(lib) {}
+  Stage& stage() override { return in_.stage(); }
+  void step(double ms) override { in_.step(ms); }
+  std::string shot(const std::string& path) override { return in_.shot(path); }
+  void present() override { in_.present(); }
+  void resize(int w, int h) override { in_.resize(w, h); }
+  RecordingSound& sound() override { return in_.sound(); }
+  RecordingLifecycle& lifecycle() override { return in_.lifecycle(); }
+  GameProbe& probe() override { return in_.probe(); }
+  void afterCommand() override {
+    in_.afterCommand();
+    lib_.finishChecks();
+  }
+
+ private:
+  DriverTarget& in_;
+  Library& lib_;
+};
+
+}  // namespace
+
+int runScriptOnPack(const std::string& path, DriverTarget& target, Library& lib) {
+  int status;
+  try {
+    CheckingTarget checking(target, lib);
+    status = runScript(path, checking, std::cerr);
+    lib.finishChecks();
+  } catch (const ContentError& e) {
+    std::cerr << "house-escape: broken content: " << e.what() << "\n";
+    return 2;
+  }
+  return status;
+}
 
 bool exitAtFirstFrame() {
   const char* v = std::getenv("HE_EXIT_AT_FIRST_FRAME");

@@ -328,13 +328,20 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       WindowTarget target(*session, win, r, window);
       // A script starts once the first display frame has run.
       target.step(session->stage->frameMs());
-      status = runScript(opts.script, target, std::cerr);
+      status = runScriptOnPack(opts.script, target, *session->library);
     } else {
       Renderer& renderer = *played;
       renderer.attach(r);
       if (renderer.render(*session->stage)) SDL_RenderPresent(r);
       session->stage->markDrawn();
       if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
+      // librsvg's checks of the pack end while the start screen shows; a broken pack ends the run.
+      try {
+        session->library->finishChecks();
+      } catch (const ContentError& e) {
+        std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
+        life.exit(2);
+      }
       // What the first frame did not need: the window's icon, and the audio device.
       setIcon();
       openMixerDevice(*session->sound);

@@ -11,6 +11,8 @@
 
 namespace he {
 
+class DriverTarget;
+
 struct Session {
   std::unique_ptr<Library> library;
   BehaviourRegistry behaviours;
@@ -39,6 +41,11 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
 // With HE_EXIT_AT_FIRST_FRAME set (and not "0") a host leaves right after it presents its first
 // frame, printing the screen that frame holds: how `make bench` times start-up.
 bool exitAtFirstFrame();
+
+// Runs a script against a session whose pack's drawing checks may still be running: they are
+// waited for after the first command and at the end, and a broken pack is status 2 with its one
+// line ("house-escape: broken content: ..."), whatever the script did.
+int runScriptOnPack(const std::string& path, DriverTarget& target, Library& lib);
 [[noreturn]] void leaveAtFirstFrame(Session& s);
 
 int runSdlHost(const HostOptions& opts, const GameBinding& game);
