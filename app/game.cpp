@@ -4,6 +4,7 @@
 #include "app/root.h"
 #include "app/shell.h"
 #include "app/volume_panel.h"
+#include "objects/objects.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
 
@@ -15,6 +16,7 @@ void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
   r.add<VolumePanel>("dgr15dcopy_17");
   r.add<IntroScene>("IntroScene");
   registerSceneBehaviours(r);
+  registerObjectBehaviours(r);
 }
 
 namespace {

@@ -1,0 +1,9 @@
+#include "objects/objects.h"
+
+namespace he {
+
+void registerObjectBehaviours(BehaviourRegistry& r) {
+  (void)r;  // each family adds its members here
+}
+
+}  // namespace he

@@ -1,0 +1,13 @@
+// The room objects: the clips placed in the views, one family to a file (pickups, cabinets,
+// markers, sockets...). Each family is one class and a table of its members, bound to the
+// members' symbol names.
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace he {
+
+// Every family's members.
+void registerObjectBehaviours(BehaviourRegistry& r);
+
+}  // namespace he
