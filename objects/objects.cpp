@@ -3,7 +3,7 @@
 namespace he {
 
 void registerObjectBehaviours(BehaviourRegistry& r) {
-  (void)r;  // each family adds its members here
+  registerMarkers(r);
 }
 
 }  // namespace he

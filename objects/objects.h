@@ -7,6 +7,8 @@
 
 namespace he {
 
+void registerMarkers(BehaviourRegistry& r);
+
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);
 
