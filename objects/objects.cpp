@@ -4,6 +4,7 @@ namespace he {
 
 void registerObjectBehaviours(BehaviourRegistry& r) {
   registerMarkers(r);
+  registerPickups(r);
 }
 
 }  // namespace he

@@ -8,6 +8,7 @@
 namespace he {
 
 void registerMarkers(BehaviourRegistry& r);
+void registerPickups(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);

@@ -1,0 +1,243 @@
+// Pickup clips and the collect sequence, on the real content: set-up by the taken flag, the
+// sequence's timing and lock, pose frames, absolute growth, the pillow, and a sequence whose view
+// goes before it ends.
+#include <algorithm>
+
+#include "objects/pickups.h"
+#include "tests/game/game_fixture.h"
+
+namespace he::testing {
+namespace {
+
+struct Placed {
+  const char* symbol;
+  const char* view;  // the close-up that holds it
+};
+// Where the house puts each plain pickup.
+const Placed kPlaced[] = {
+    {"Symbol19_465", "f4"},  {"Symbol17copy2_466", "f5"}, {"Symbol129_467", "f6"},
+    {"Symbol31_477", "f9"},  {"Symbol32_478", "f10"},     {"Symbol33_479", "f11"},
+    {"Symbol30_476", "f8"},  {"Symbol42_492", "f15"},     {"Symbol52_504", "f20"},
+    {"Symbol69_533", "f26"}, {"Symbol56_507", "f22"},     {"Symbol13_542", "f29"},
+    {"Symbol78_543", "f30"}, {"Symbol79_544", "f31"},     {"Symbol80_546", "f32"},
+    {"Symbol3copy9_547", "f33"}, {"Symbol82_548", "f34"}, {"Symbol89_558", "f36"},
+};
+
+class PickupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
+  }
+  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
+  // The pickup clip of `symbol` in the view on screen.
+  Clip* pickup(const std::string& symbol) {
+    for (const auto& c : scene().clip().children())
+      if (c->symbol() && c->symbol()->name == symbol) return c.get();
+    return nullptr;
+  }
+  // Whole display frames (33⅓ ms), so that taps fall between frames as a player's do.
+  void frames(int n) { game.step(n * game.stage().frameMs()); }
+  std::string tap(const Clip& c) { return game.run("tap " + c.path() + "\n"); }
+  int collectSounds() {
+    const auto& log = game.sound_.log();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.id == "collect"; }));
+  }
+  static const PickupMember& member(const std::string& symbol) {
+    for (const auto& m : pickupMembers())
+      if (symbol == m.symbol) return m;
+    throw std::runtime_error("no member " + symbol);
+  }
+
+  GameFixture game;
+};
+
+TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
+  ASSERT_EQ(pickupMembers().size(), std::size(kPlaced));
+  for (const auto& p : kPlaced) {
+    const PickupMember& m = member(p.symbol);
+    scene().showView(p.view);
+    frames(1);
+    Clip* c = pickup(p.symbol);
+    ASSERT_NE(c, nullptr) << p.symbol << " in " << p.view;
+    Clip* item = c->child(m.item);
+    ASSERT_NE(item, nullptr) << p.symbol;
+    EXPECT_TRUE(item->visible()) << p.symbol;
+    EXPECT_TRUE(item->buttonMode()) << p.symbol;
+    EXPECT_TRUE(item->has(EventType::Tap, "collect")) << p.symbol;
+    EXPECT_EQ(c->currentFrame(), 1) << p.symbol;
+  }
+}
+
+TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
+  for (const auto& p : kPlaced) {
+    const PickupMember& m = member(p.symbol);
+    *m.taken = true;
+    scene().showView(p.view);
+    frames(1);
+    Clip* c = pickup(p.symbol);
+    ASSERT_NE(c, nullptr) << p.symbol;
+    Clip* item = c->child(m.item);
+    ASSERT_NE(item, nullptr) << p.symbol;
+    EXPECT_FALSE(item->visible()) << p.symbol;
+    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << p.symbol;
+    Point at = item->localToGlobal({0, 0});
+    EXPECT_EQ(game.run("tapat " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\nwait 1000\n"), "");
+    EXPECT_EQ(collectSounds(), 0) << p.symbol;
+    EXPECT_TRUE(scene().stripNames().empty()) << p.symbol;
+    EXPECT_EQ(scene().clip().frameLabel(), p.view) << p.symbol;
+  }
+}
+
+// Each member in turn, in one game: the icons line up in the order of collection.
+TEST_F(PickupsTest, TheSequenceRecordsAtTheTapAndJoinsTheStripAfterItsPause) {
+  std::vector<std::string> strip;
+  for (const auto& p : kPlaced) {
+    const PickupMember& m = member(p.symbol);
+    scene().showView(p.view);
+    frames(1);
+    Clip* c = pickup(p.symbol);
+    ASSERT_NE(c, nullptr);
+    Clip* item = c->child(m.item);
+    ASSERT_NE(item, nullptr);
+    Clip* icon = scene().icon(m.icon);
+    ASSERT_NE(icon, nullptr);
+    int sounds = collectSounds();
+
+    ASSERT_EQ(tap(*item), "") << p.symbol;
+    EXPECT_TRUE(*m.taken) << p.symbol;
+    EXPECT_EQ(collectSounds(), sounds + 1) << p.symbol;
+    EXPECT_TRUE(scene().swipe) << p.symbol << ": the lock is taken";
+    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << p.symbol;
+    ASSERT_TRUE(item->glow()) << p.symbol;
+    EXPECT_EQ(item->glow()->blurX, 7);
+    EXPECT_EQ(item->glow()->strength, 5);
+    EXPECT_EQ(c->childIndex(item), static_cast<int>(c->children().size()) - 1) << p.symbol;
+    EXPECT_EQ(c->currentFrame(), m.poseFrame ? m.poseFrame : 1) << p.symbol;
+    EXPECT_EQ(c->child(m.item), item) << p.symbol << ": the pose frame keeps the instance";
+    double x = item->x(), y = item->y();
+
+    frames(3);
+    tap(*item);  // a second tap while the sequence runs
+    frames(6);   // 300 ms: grown
+    EXPECT_DOUBLE_EQ(item->scaleX(), m.scale) << p.symbol;
+    EXPECT_DOUBLE_EQ(item->scaleY(), m.scale) << p.symbol;
+    EXPECT_EQ(item->x(), x);
+    EXPECT_EQ(item->y(), y);
+    EXPECT_EQ(item->alpha(), 1) << p.symbol << ": still pausing";
+
+    frames(11);  // 667 ms from the tap
+    EXPECT_EQ(scene().stripNames(), strip) << p.symbol;
+    EXPECT_FALSE(icon->visible()) << p.symbol;
+    EXPECT_TRUE(scene().swipe) << p.symbol;
+    EXPECT_LT(item->alpha(), 0.3) << p.symbol;
+
+    frames(1);  // 700 ms
+    strip.push_back(m.icon);
+    EXPECT_EQ(scene().stripNames(), strip) << p.symbol;
+    EXPECT_TRUE(icon->visible()) << p.symbol;
+    EXPECT_FALSE(item->visible()) << p.symbol;
+    EXPECT_FALSE(scene().swipe) << p.symbol << ": the lock is released";
+    frames(30);
+    EXPECT_EQ(scene().stripNames(), strip) << p.symbol << ": one icon for two taps";
+    EXPECT_EQ(collectSounds(), sounds + 1) << p.symbol;
+  }
+}
+
+TEST_F(PickupsTest, GrowthTargetsAnAbsoluteScale) {
+  scene().showView("f4");
+  frames(1);
+  Clip* item = pickup("Symbol19_465")->child("yball1");
+  item->setScaleX(0.5);
+  item->setScaleY(0.5);
+  ASSERT_EQ(tap(*item), "");
+  frames(4);
+  EXPECT_NEAR(item->scaleX(), 0.5 + 0.7 * 4 / 9, 1e-9);  // on its way from 0.5 to 1.2, past 0.6
+  frames(5);
+  EXPECT_DOUBLE_EQ(item->scaleX(), 1.2);
+  EXPECT_DOUBLE_EQ(item->scaleY(), 1.2);
+}
+
+// However far the sequence has come when the view goes, it ends: lock off, icon shown, in the strip.
+TEST_F(PickupsTest, ASequenceWhoseViewGoesStillPutsTheIconInTheStrip) {
+  for (int leaveAfter : {0, 5, 10, 15}) {  // frames: growing, grown, pausing, fading
+    MyVar::yball1_Taken = false;
+    for (Clip* ic : std::vector<Clip*>(scene().andInvArray.begin() + 1, scene().andInvArray.end()))
+      scene().invSpliceFun(ic);
+    scene().showView("f4");
+    frames(1);
+    Clip* item = pickup("Symbol19_465")->child("yball1");
+    ASSERT_EQ(tap(*item), "");
+    frames(leaveAfter);
+    scene().showView("f1");
+    EXPECT_EQ(pickup("Symbol19_465"), nullptr);
+    frames(21 - leaveAfter);
+    EXPECT_EQ(scene().stripNames(), std::vector<std::string>{"Yball1"}) << leaveAfter;
+    EXPECT_TRUE(scene().icon("Yball1")->visible()) << leaveAfter;
+    EXPECT_FALSE(scene().swipe) << leaveAfter;
+    EXPECT_TRUE(MyVar::yball1_Taken);
+  }
+}
+
+TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
+  scene().showView("f14");
+  frames(1);
+  Clip* c = pickup("Symbol40_491");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->currentFrame(), 1);
+  Clip* ball = c->child("rball2");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_FALSE(ball->has(EventType::Tap, "collect")) << "the ball is covered";
+  frames(15);
+  EXPECT_EQ(c->currentFrame(), 1) << "the pickup rests until tapped";
+
+  ASSERT_EQ(tap(*c->child("pillow")), "");
+  EXPECT_TRUE(MyVar::pillowMove);
+  EXPECT_EQ(collectSounds(), 0) << "moving the pillow is silent";
+  EXPECT_EQ(c->currentFrame(), 2);
+  EXPECT_FALSE(c->child("pillow")->has(EventType::Tap, "pillowFun"));
+  frames(19);
+  EXPECT_EQ(c->currentFrame(), 21);
+  EXPECT_TRUE(scene().swipe) << "locked while the pillow moves";
+  frames(1);
+  EXPECT_EQ(c->currentFrame(), 22);
+  EXPECT_FALSE(scene().swipe) << "released on frame 22";
+  frames(1);
+  EXPECT_EQ(c->frameLabel(), "end");
+  frames(15);
+  EXPECT_EQ(c->frameLabel(), "end") << "it stops there";
+  ASSERT_EQ(c->child("rball2"), ball) << "the ball stays the same instance throughout";
+  EXPECT_TRUE(ball->has(EventType::Tap, "collect"));
+
+  // Left and entered again: the moved pillow at once, no lock, the ball still there.
+  scene().showView("f1");
+  scene().showView("f14");
+  frames(1);
+  c = pickup("Symbol40_491");
+  EXPECT_EQ(c->frameLabel(), "end");
+  EXPECT_FALSE(scene().swipe);
+  ball = c->child("rball2");
+  EXPECT_TRUE(ball->visible());
+  ASSERT_TRUE(ball->has(EventType::Tap, "collect"));
+
+  ASSERT_EQ(tap(*ball), "");
+  EXPECT_TRUE(MyVar::rball2_Taken);
+  EXPECT_EQ(collectSounds(), 1);
+  frames(9);
+  EXPECT_DOUBLE_EQ(ball->scaleX(), 1.3);
+  frames(14);  // 767 ms: the longer pause is not over
+  EXPECT_TRUE(scene().stripNames().empty());
+  frames(1);   // 800 ms
+  EXPECT_EQ(scene().stripNames(), std::vector<std::string>{"Rball2"});
+  EXPECT_FALSE(scene().swipe);
+
+  scene().showView("f1");
+  scene().showView("f14");
+  frames(1);
+  c = pickup("Symbol40_491");
+  EXPECT_EQ(c->frameLabel(), "end");
+  EXPECT_FALSE(c->child("rball2")->visible());
+  EXPECT_FALSE(c->child("rball2")->has(EventType::Tap, "collect"));
+}
+
+}  // namespace
+}  // namespace he::testing
