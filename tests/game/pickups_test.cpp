@@ -183,6 +183,7 @@ TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
   frames(1);
   Clip* c = pickup("Symbol40_491");
   ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->totalFrames(), 23);
   EXPECT_EQ(c->currentFrame(), 1);
   Clip* ball = c->child("rball2");
   ASSERT_NE(ball, nullptr);
