@@ -131,6 +131,9 @@ std::string RoomScene::showViewDirect(const std::string& label) {
   if (!clip().symbol()->frameOf(label) || label.empty()) return "no view \"" + label + "\" in the room scene";
   if (kindOf(clip().symbol()->frameOf(label)) == ViewKind::Popup && MyVar::cframe == 0)
     MyVar::cframe = clip().currentFrame();
+  // An animation of the view left is cut short by the jump: the input lock it held goes with it
+  // (a sequence that finishes off the stage releases it again, which changes nothing).
+  EnabledFunc();
   showView(label);
   return "";
 }
