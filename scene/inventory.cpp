@@ -46,6 +46,7 @@ void RoomScene::iconSetUp() {
     ic->setButtonMode(true);
     ic->setMouseChildren(false);  // pressed as one piece
     initInd_.emplace_back(ic, bar->childIndex(ic));
+    handle(*ic, EventType::PointerDown, "bstartdrag", [this, ic](Event&) { bstartdrag(ic); });
   }
   values = 30;
   andInvArray.assign(1, nullptr);

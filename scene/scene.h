@@ -4,7 +4,7 @@
 // pause, help menu) and the input lock that every object animation takes.
 //
 // The class is spread over files by concern: scene.cpp (start-up, views, navigation, lock),
-// hotspots.cpp, inventory.cpp, hud.cpp.
+// hotspots.cpp, inventory.cpp, item_use.cpp, hud.cpp.
 #pragma once
 
 #include <memory>
@@ -65,6 +65,25 @@ class RoomScene final : public Behaviour {
   double values = 30;              // y of every strip icon
   int invMoveNum = 0;              // 0 idle, 1 left arrow held, 2 right arrow held
 
+  // ---- item use: dragging icons onto their targets, and the set checks the sockets call
+  void bstartdrag(Clip* icon);
+  void bstopdrag();
+  void delayFun();
+  void Leave();
+  void yballCheck();
+  void gballsCheck();
+  void rballsCheck();
+  void key1Check();
+  void key2Check();
+  void vballsCheck();
+  void diamondCheck();
+  void redarrCheck();
+  void keysCheck();
+
+  Clip* curinvMc = nullptr;  // the icon of the current press
+  Point h;                   // its place in the bar when it was pressed
+  TimerId delayTime = 0;     // the 1 ms interval that ends a drag
+
   // ---- HUD
   void gtimefun();
   void pauseit();
@@ -103,6 +122,8 @@ class RoomScene final : public Behaviour {
   void arm(Clip* c, EventType t, const std::string& key, void (RoomScene::*fn)());
   void arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)());
   void disarm(const char* path, EventType t, const std::string& key);
+
+  void setCheck(const char* name);
 
   std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order
 };

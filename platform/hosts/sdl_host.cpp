@@ -130,11 +130,14 @@ class Window {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
           Point p = toStage(e.button.x, e.button.y);
+          // Held on to while the button is down, so a release outside the window still arrives.
+          SDL_CaptureMouse(SDL_TRUE);
           st.pointerDown(p.x, p.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+          SDL_CaptureMouse(SDL_FALSE);
           Point p = toStage(e.button.x, e.button.y);
           st.pointerUp(p.x, p.y);
         }
