@@ -137,6 +137,9 @@ void RoomScene::bstartdrag(Clip* ic) {
   }
   MyVar::IsClick = true;
   if (Clip* bar = ic->parent()) bar->raiseToTop(ic);
+  // The bar's mask keeps icons to its four slots; a lifted icon is seen wherever it is carried.
+  dragMask_ = ic->mask();
+  ic->setMask(std::nullopt);
   ic->startDrag();
   listen(EventType::PointerUp, "bstopdrag", [this](Event&) { bstopdrag(); });
 }
@@ -178,6 +181,7 @@ void RoomScene::Leave() {
   if (curinvMc) {
     curinvMc->stopDrag();
     curinvMc->setPosition(h.x, h.y);
+    curinvMc->setMask(dragMask_);
   }
   curinvMc = nullptr;
 }

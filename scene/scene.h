@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,8 @@ class RoomScene final : public Behaviour {
 
   void setCheck(const char* name);
 
-  std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order
+  std::vector<std::pair<Clip*, int>> initInd_;
+  std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  // each icon's place in the bar's stacking order
 };
 
 void registerSceneBehaviours(BehaviourRegistry& r);

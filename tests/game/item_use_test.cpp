@@ -262,6 +262,9 @@ TEST_F(ItemUseTest, TheDragFollowsThePointerUntilOneMillisecondAfterTheRelease) 
   EXPECT_EQ(game.run("press gameAll.games.speedControl.Yball1\n"), "");
   Clip& ic = icon("Yball1");
   double x0 = ic.x();
+  const auto slots = scene().invArray.back()->mask();  // every icon is kept to the four slots
+  ASSERT_TRUE(slots.has_value());
+  EXPECT_FALSE(ic.mask().has_value());  // a lifted icon is seen wherever it is carried
   EXPECT_EQ(ic.parent()->childIndex(&ic), static_cast<int>(ic.parent()->children().size()) - 1);  // on top
   Point p = game.stage().pointer();
   EXPECT_EQ(game.run("move " + std::to_string(p.x + 40) + " " + std::to_string(p.y - 30) + "\n"), "");
@@ -272,6 +275,9 @@ TEST_F(ItemUseTest, TheDragFollowsThePointerUntilOneMillisecondAfterTheRelease) 
   EXPECT_FALSE(MyVar::IsClick);
   EXPECT_EQ(ic.x(), 100);
   EXPECT_EQ(ic.y(), 30);
+  ASSERT_TRUE(ic.mask().has_value());
+  EXPECT_EQ(ic.mask()->x, slots->x);
+  EXPECT_EQ(ic.mask()->w, slots->w);
 }
 
 TEST_F(ItemUseTest, SetChecksNeedEveryFlagOfTheirSet) {
