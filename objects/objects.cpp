@@ -5,6 +5,7 @@ namespace he {
 void registerObjectBehaviours(BehaviourRegistry& r) {
   registerMarkers(r);
   registerPickups(r);
+  registerCabinets(r);
 }
 
 }  // namespace he
