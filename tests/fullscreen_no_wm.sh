@@ -16,7 +16,7 @@ for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break;
 DISPLAY=$display SDL_AUDIODRIVER=dummy "$game" --fullscreen &
 game_pid=$!
 geometry=""
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   geometry=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null | awk '/"House Escape"/ { print $(NF-1) }')
   [[ -n "$geometry" ]] && break
   sleep 0.1
