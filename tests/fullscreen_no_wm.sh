@@ -12,7 +12,7 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $game_pid $xvfb 2>/dev/null; wait 2>/dev/null' EXIT
 game_pid=""
-for _ in $(seq 50); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do DISPLAY=$display xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY=$display SDL_AUDIODRIVER=dummy "$game" --fullscreen &
 game_pid=$!
 geometry=""
