@@ -6,6 +6,7 @@ void registerObjectBehaviours(BehaviourRegistry& r) {
   registerMarkers(r);
   registerPickups(r);
   registerCabinets(r);
+  registerSockets(r);
 }
 
 }  // namespace he

@@ -10,6 +10,7 @@ namespace he {
 void registerMarkers(BehaviourRegistry& r);
 void registerPickups(BehaviourRegistry& r);
 void registerCabinets(BehaviourRegistry& r);
+void registerSockets(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);

@@ -79,8 +79,9 @@ class ItemUseTest : public ::testing::Test {
       icon(n).setVisible(true);
       scene().andInvFunc(&icon(n));
     }
-    scene().showView("main");
-    scene().showView(v);
+    // Shown as the driver's jump does, which also frees input from a socket still playing.
+    scene().showViewDirect("main");
+    scene().showViewDirect(v);
     soundMark_ = game.sound_.log().size();
     faultMark_ = game.stage().faults().size();
   }

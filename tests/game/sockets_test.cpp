@@ -1,0 +1,264 @@
+// Sockets: placing each item plays its socket under the input lock up to its unlock frame and
+// calls its set's check at its last frame; the set is complete whatever the order of placing; a
+// socket cut short completes its set at the next showing; display copies and the diamond board
+// follow the world state at each showing.
+#include <algorithm>
+
+#include "objects/sockets.h"
+#include "tests/game/game_fixture.h"
+
+namespace he::testing {
+namespace {
+
+bool& flag(const std::string& name) {
+  auto f = MyVar::field(name);
+  if (!f || !std::holds_alternative<bool*>(*f)) throw std::runtime_error("no flag " + name);
+  return *std::get<bool*>(*f);
+}
+
+// The sets as the player completes them: the view, where the icons are dropped, the icons in the
+// order of their sockets, the set flag and the clip its check opens.
+struct Set {
+  const char* view;
+  const char* target;
+  std::vector<const char*> icons;
+  const char* flag;
+  const char* opens;  // starts playing when the set is complete (nullptr: the check leaves the view)
+  bool onBoard;       // dropped on the red-arrow board, frame 2 of the box
+};
+
+const Set kSets[] = {
+    {"f7", "ydoor", {"Yball1", "Yball2", "Yball3"}, "yballs", "ydoor", false},
+    {"f12", "gdoor", {"Gball1", "Gball2", "Gball3"}, "gballs", "gdoor", false},
+    {"f16", "rdoor", {"Rball1", "Rball2", "Rball3"}, "rballs", "rdoor", false},
+    {"f27", "vdoor", {"Vball1", "Vball2", "Vball3"}, "vballs", nullptr, false},
+    {"f35", "ddoor", {"Diamond1", "Diamond2", "Diamond3", "Diamond4", "Diamond5", "Diamond6"}, "diamonds", nullptr,
+     false},
+    {"f37", "b2Win.b2.rHit", {"Redarr1", "Redarr2", "Redarr3", "Redarr4", "Redarr5"}, "redarrows", nullptr, true},
+    {"f21", "kdoor", {"Key1"}, "key1", "kdoor", false},
+    {"f23", "k2door", {"Key2"}, "key2", "k2door", false},
+};
+
+std::string lower(const char* icon) {
+  std::string s = icon;
+  s[0] = static_cast<char>(std::tolower(s[0]));
+  return s;
+}
+
+class SocketsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
+    ASSERT_NE(game.scene(), nullptr);
+  }
+  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
+  Clip& icon(const char* name) { return GameFixture::must(scene().icon(name), name); }
+  Clip* at(const std::string& path) { return scene().clip().find(path); }
+  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
+
+  // A fresh world with `names` in the strip.
+  void fresh(std::initializer_list<const char*> names = {}) {
+    MyVar::resetch();
+    MyVar::cframe = 2;
+    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
+    for (Clip* c : scene().invArray)
+      if (c) c->setVisible(false);
+    for (const char* n : names) put(n);
+  }
+  void put(const char* n) {
+    icon(n).setVisible(true);
+    scene().andInvFunc(&icon(n));
+  }
+  // Shows `v` freshly built (and, for the red arrows, the box open on its board).
+  void show(const Set& s) {
+    scene().showViewDirect("main");
+    scene().showViewDirect(s.view);
+    if (s.onBoard) GameFixture::must(at("b2Win.b2"), "the box").gotoAndStop(2);
+  }
+  // Drops the icon on the set's target; the socket starts at the release.
+  void drop(const Set& s, const char* name) {
+    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + name + " gameAll.games." + s.target + "\n"), "")
+        << name;
+    ASSERT_TRUE(flag(lower(name) + "_Hitted")) << name;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
+  }
+  const Socket::Member& socketOf(const char* name) {
+    const std::string item = lower(name) + "_Hitted";
+    for (const auto& m : Socket::members())
+      if (m.placed == std::get<bool*>(*MyVar::field(item))) return m;
+    throw std::runtime_error(std::string("no socket for ") + name);
+  }
+
+  GameFixture game;
+};
+
+TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsLastFrame) {
+  for (const Set& s : kSets)
+    for (const char* name : s.icons) {
+      const Socket::Member& m = socketOf(name);
+      const std::string what = std::string(name) + " in " + s.view;
+      fresh({name});
+      for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
+      show(s);
+      // Held: a check that leaves the view takes the socket off the stage.
+      std::shared_ptr<Clip> opens = s.opens ? GameFixture::must(at(s.opens), s.opens).shared_from_this() : nullptr;
+      drop(s, name);
+      std::shared_ptr<Clip> held = GameFixture::must(at(m.path), m.path).shared_from_this();
+      Clip& socket = *held;
+      ASSERT_EQ(socket.currentFrame(), 2) << what;
+      for (int f = 2; f < m.lastFrame; ++f) {
+        EXPECT_EQ(socket.currentFrame(), f) << what;
+        EXPECT_EQ(locked(), f < m.unlockFrame) << what << ", frame " << f;
+        EXPECT_FALSE(flag(s.flag)) << what << ", frame " << f;
+        frames(1);
+      }
+      // The last frame: the item in place, input free, the set complete.
+      EXPECT_EQ(socket.currentFrame(), m.lastFrame) << what;
+      EXPECT_EQ(socket.frameLabel(), "end") << what;
+      EXPECT_FALSE(socket.isPlaying()) << what;
+      EXPECT_TRUE(flag(s.flag)) << what;
+      if (opens) {
+        EXPECT_TRUE(opens->isPlaying()) << what;
+      }
+
+      // Shown again: every socket of the set in place at once, no lock, no check.
+      scene().EnabledFunc();
+      show(s);
+      for (const char* other : s.icons) {
+        Clip& o = GameFixture::must(at(socketOf(other).path), other);
+        EXPECT_EQ(o.frameLabel(), "end") << what << ", " << other;
+        EXPECT_FALSE(o.isPlaying()) << what << ", " << other;
+      }
+      EXPECT_FALSE(locked()) << what;
+      if (s.opens) {
+        EXPECT_FALSE(at(s.opens)->isPlaying()) << what << ": the check ran again";
+      }
+    }
+}
+
+TEST_F(SocketsTest, InAnyOrderOnlyTheLastSocketToEndCompletesItsSet) {
+  for (const Set& s : kSets) {
+    if (s.icons.size() < 2) continue;
+    std::vector<const char*> orders[] = {s.icons, {s.icons.rbegin(), s.icons.rend()}, s.icons};
+    std::rotate(orders[2].begin(), orders[2].begin() + 1, orders[2].end());
+    for (const auto& order : orders) {
+      std::string what = s.flag;
+      for (const char* n : order) what += std::string(" ") + n;
+      fresh();
+      show(s);
+      Clip* opens = s.opens ? at(s.opens) : nullptr;
+      for (size_t k = 0; k < order.size(); ++k) {
+        put(order[k]);  // the bar shows four slots: each icon joins the strip when its turn comes
+        drop(s, order[k]);
+        frames(socketOf(order[k]).lastFrame);
+        const bool last = k + 1 == order.size();
+        EXPECT_EQ(flag(s.flag), last) << what << ", after " << order[k];
+        if (opens && !last) {
+          EXPECT_EQ(opens->currentFrame(), 1) << what << ", after " << order[k];
+        }
+        if (last) break;
+        EXPECT_FALSE(locked()) << what << ", after " << order[k];
+      }
+      if (opens) {
+        EXPECT_GE(opens->currentFrame(), 2) << what;
+      }
+    }
+  }
+}
+
+TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
+  for (const Set& s : kSets) {
+    const char* name = s.icons.back();
+    const Socket::Member& m = socketOf(name);
+    fresh({name});
+    for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
+    show(s);
+    drop(s, name);
+    frames(3);  // mid-animation
+    ASSERT_LT(GameFixture::must(at(m.path), m.path).currentFrame(), m.lastFrame) << name;
+    scene().showViewDirect("main");
+    frames(m.lastFrame);
+    EXPECT_FALSE(flag(s.flag)) << name << ": the socket left before its last frame";
+    EXPECT_FALSE(locked()) << name;
+
+    show(s);
+    frames(1);
+    EXPECT_TRUE(flag(s.flag)) << name << ": completed at the next showing";
+    if (s.opens) {
+      EXPECT_GE(at(s.opens)->currentFrame(), 2) << name;
+    }
+  }
+}
+
+Clip* findSymbol(Clip& c, const std::string& symbol) {
+  if (c.symbol() && c.symbol()->name == symbol) return &c;
+  for (const auto& ch : c.children())
+    if (Clip* f = findSymbol(*ch, symbol)) return f;
+  return nullptr;
+}
+
+TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
+  struct Copy {
+    const char* symbol;
+    const char* view;
+  } copies[] = {
+      {"retertre_431", "f3"},        {"fdgfgdfgdfg_430", "f3"},     {"gfhgh_428", "f3"},
+      {"hfghfgh_151", "main"},       {"k_153", "main"},             {"hgjgh_154", "main"},
+      {"gfhfgh_336", "f1"},          {"Symbol2copy19_70", "f1"},    {"Symbol2copy9_339", "f14"},
+      {"Timeline_340", "f1"},        {"Symbol85copy7_119", "f2"},   {"Symbol85copy8_122", "f2"},
+      {"Symbol85copy9_123", "f2"},   {"Symbol85copy10_124", "f2"},  {"Symbol85copy11_125", "f2"},
+      {"Symbol85copy12_126", "f2"},  {"dfgfdg_163", "main"},        {"sd_171", "main"},
+      {"ghj_330", "f1"},
+  };
+  ASSERT_EQ(std::size(copies), std::size(SocketCopy::members()));
+  const char* sets[] = {"yballs", "gballs", "rballs", "vballs", "diamonds", "redarrows", "key1", "key2"};
+  for (const auto& cm : SocketCopy::members()) {
+    auto c = std::find_if(std::begin(copies), std::end(copies), [&](const Copy& x) { return x.symbol == std::string(cm.symbol); });
+    ASSERT_NE(c, std::end(copies)) << cm.symbol;
+    for (bool placed : {false, true}) {
+      const std::string what = std::string(cm.symbol) + (placed ? " placed" : " empty");
+      fresh();
+      // Every item placed but the copy's own as the case says: a copy calls no check.
+      for (const auto& m : Socket::members()) *const_cast<bool*>(m.placed) = true;
+      *const_cast<bool*>(cm.placed) = placed;
+      scene().showViewDirect("f9");
+      scene().showViewDirect(c->view);
+      frames(2);
+      Clip& copy = GameFixture::must(findSymbol(scene().clip(), cm.symbol), cm.symbol);
+      EXPECT_EQ(copy.currentFrame(), placed ? cm.lastFrame : 1) << what;
+      EXPECT_FALSE(copy.isPlaying()) << what;
+      EXPECT_FALSE(locked()) << what;
+      for (const char* s : sets) EXPECT_FALSE(flag(s)) << what << ": " << s;
+    }
+  }
+  // The pillow's copy: the red ball under the moved pillow until it is taken.
+  for (bool taken : {false, true}) {
+    fresh();
+    MyVar::pillowMove = true;
+    MyVar::rball2_Taken = taken;
+    scene().showViewDirect("f9");
+    scene().showViewDirect("f1");
+    frames(2);
+    Clip& copy = GameFixture::must(findSymbol(scene().clip(), "ghj_330"), "the pillow's copy");
+    Clip& ball = GameFixture::must(copy.find("rball2"), "its red ball");
+    EXPECT_EQ(ball.visible(), !taken) << "rball2_Taken " << taken;
+  }
+}
+
+TEST_F(SocketsTest, TheDiamondBoardShowsItsCompletedFrameOnceTheSetIsDone) {
+  for (bool done : {false, true}) {
+    fresh();
+    MyVar::diamonds = done;
+    scene().showViewDirect("main");
+    scene().showViewDirect("f35");
+    frames(2);
+    Clip& board = GameFixture::must(at("ddoor"), "the diamond board");
+    EXPECT_EQ(board.currentFrame(), done ? 2 : 1) << done;
+    EXPECT_FALSE(board.isPlaying()) << done;
+  }
+}
+
+}  // namespace
+}  // namespace he::testing
