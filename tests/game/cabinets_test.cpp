@@ -61,8 +61,10 @@ class CabinetsTest : public ::testing::Test {
     if (p.host) {
       Clip* h = findSymbol(scene().clip(), p.host);
       if (!h) return nullptr;
-      game.stage().deliver([h] { h->gotoAndStop(2); });
-      frames(1);  // a frame for its set-up, as for a view
+      if (h->currentFrame() != 2) {  // the diamond board stands there by itself once the set is done
+        game.stage().deliver([h] { h->gotoAndStop(2); });
+        frames(1);  // a frame for its set-up, as for a view
+      }
     }
     return findSymbol(scene().clip(), p.symbol);
   }
