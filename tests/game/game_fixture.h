@@ -114,4 +114,19 @@ class GameFixture : public DriverTarget {
   int scripts_ = 0;
 };
 
+// A test that starts on the game's "game" screen, the loading overlay gone and the bar set up.
+class InGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
+    ASSERT_NE(game.scene(), nullptr);
+  }
+  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
+  std::string view() { return scene().clip().frameLabel(); }
+  Clip& icon(const char* name) { return GameFixture::must(scene().icon(name), name); }
+  Clip* at(const std::string& path) { return scene().clip().find(path); }
+
+  GameFixture game;
+};
+
 }  // namespace he::testing

@@ -57,17 +57,8 @@ bool& flag(const char* name) {
   return *std::get<bool*>(*f);
 }
 
-class ItemUseTest : public ::testing::Test {
+class ItemUseTest : public InGameTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
-    ASSERT_NE(game.scene(), nullptr);
-  }
-  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
-  std::string view() { return scene().clip().frameLabel(); }
-  Clip& icon(const char* name) { return GameFixture::must(scene().icon(name), name); }
-  Clip* at(const std::string& path) { return scene().clip().find(path); }
-
   // A fresh world with `names` in the strip, showing `v` freshly built.
   void start(const char* v, std::initializer_list<const char*> names) {
     MyVar::resetch();
@@ -130,7 +121,6 @@ class ItemUseTest : public ::testing::Test {
     ASSERT_NE(at(frame == 1 ? "b2Win.b2.b2Hit" : "b2Win.b2.rHit"), nullptr);
   }
 
-  GameFixture game;
   size_t soundMark_ = 0, faultMark_ = 0;
 };
 

@@ -6,18 +6,9 @@
 namespace he::testing {
 namespace {
 
-// A game on its "game" screen with the loading overlay gone and the bar set up.
-class SceneTest : public ::testing::Test {
+class SceneTest : public InGameTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
-    ASSERT_NE(game.scene(), nullptr);
-  }
-  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
-  std::string view() { return scene().clip().frameLabel(); }
   Clip* icon(const char* name) { return scene().icon(name); }
-
-  GameFixture game;
 };
 
 TEST_F(SceneTest, SwipesNeedMoreThanTheThresholdsAndStayInTheirBand) {

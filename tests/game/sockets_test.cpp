@@ -45,15 +45,8 @@ std::string lower(const char* icon) {
   return s;
 }
 
-class SocketsTest : public ::testing::Test {
+class SocketsTest : public InGameTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
-    ASSERT_NE(game.scene(), nullptr);
-  }
-  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
-  Clip& icon(const char* name) { return GameFixture::must(scene().icon(name), name); }
-  Clip* at(const std::string& path) { return scene().clip().find(path); }
   bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
 
   // A fresh world with `names` in the strip.
@@ -90,8 +83,6 @@ class SocketsTest : public ::testing::Test {
       if (m.placed == std::get<bool*>(*MyVar::field(item))) return m;
     throw std::runtime_error(std::string("no socket for ") + name);
   }
-
-  GameFixture game;
 };
 
 TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsLastFrame) {
