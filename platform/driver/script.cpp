@@ -249,21 +249,25 @@ class Runner {
     } else if (verb == "move") {
       want(2);
       st.pointerMove(coordinate(args[0], "move X"), coordinate(args[1], "move Y"));
-    } else if (verb == "drag") {
+    } else if (verb == "drag" || verb == "mousedrag") {
       want(2);
       Point from = inside(args[0]);
       Clip& to = need(args[1]);
       Rect b = to.bounds(nullptr);
       if (b.empty()) fail(args[1] + " has nothing drawn to drag to");
       Point end{b.x + b.w / 2, b.y + b.h / 2};
-      st.pointerMove(from.x, from.y);
-      st.pointerDown(from.x, from.y);
+      // drag: straight to the stage; mousedrag: through the window system's mouse, where there is one.
+      auto pointer = [&](DriverTarget::Mouse what, double x, double y) {
+        if (verb == "mousedrag") t_.mouse(what, x, y);
+        else t_.DriverTarget::mouse(what, x, y);
+      };
+      pointer(DriverTarget::Mouse::Down, from.x, from.y);
       const int steps = 8;
       for (int i = 1; i <= steps; ++i) {
-        st.pointerMove(from.x + (end.x - from.x) * i / steps, from.y + (end.y - from.y) * i / steps);
+        pointer(DriverTarget::Mouse::Move, from.x + (end.x - from.x) * i / steps, from.y + (end.y - from.y) * i / steps);
         t_.step(st.frameMs());
       }
-      st.pointerUp(end.x, end.y);
+      pointer(DriverTarget::Mouse::Up, end.x, end.y);
     } else if (verb == "swipe") {
       want(4);
       double x1 = coordinate(args[0], "swipe X1"), y1 = coordinate(args[1], "swipe Y1");
@@ -434,6 +438,18 @@ class Runner {
 };
 
 }  // namespace
+
+void DriverTarget::mouse(Mouse what, double x, double y) {
+  Stage& st = stage();
+  if (what == Mouse::Down) {
+    st.pointerMove(x, y);
+    st.pointerDown(x, y);
+  } else if (what == Mouse::Move) {
+    st.pointerMove(x, y);
+  } else {
+    st.pointerUp(x, y);
+  }
+}
 
 std::string scriptFileProblem(const std::string& path) {
   struct stat st {};

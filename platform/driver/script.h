@@ -29,6 +29,11 @@ class DriverTarget {
   virtual GameProbe& probe() = 0;
   // Called after every command (a window presents what changed).
   virtual void afterCommand() {}
+  // The pointer as the window system's mouse moves it (`mousedrag`): a window turns it into its
+  // own mouse events, which its host then maps to the stage like a player's; elsewhere it goes to
+  // the stage directly. Stage coordinates.
+  enum class Mouse { Down, Move, Up };
+  virtual void mouse(Mouse what, double x, double y);
 };
 
 // The most a script file may hold.

@@ -156,6 +156,7 @@ class CheckingTarget final : public DriverTarget {
   RecordingSound& sound() override { return in_.sound(); }
   RecordingLifecycle& lifecycle() override { return in_.lifecycle(); }
   GameProbe& probe() override { return in_.probe(); }
+  void mouse(Mouse what, double x, double y) override { in_.mouse(what, x, y); }
   void afterCommand() override {
     in_.afterCommand();
     lib_.finishChecks();

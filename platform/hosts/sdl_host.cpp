@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -61,11 +62,31 @@ bool hasGpu() {
 
 namespace {
 
+// The mouse instance of the events a script makes (`mousedrag`), to tell them from real ones.
+constexpr Uint32 kDriverMouse = 0x44524956;
+
+bool fromDriver(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.which == kDriverMouse;
+    case SDL_MOUSEMOTION: return e.motion.which == kDriverMouse;
+    default: return false;
+  }
+}
+
 class Window {
  public:
   Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) {}
 
   // Window pixels (HiDPI aware) are stage pixels.
+  // A stage point in window coordinates (the other way round).
+  Point toWindow(double sx, double sy) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(win_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return {ow ? sx * ww / ow : sx, oh ? sy * wh / oh : sy};
+  }
+
   Point toStage(int wx, int wy) const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(win_, &ww, &wh);
@@ -111,7 +132,8 @@ class Window {
         }
         break;
       default:
-        if (!scripted) input(e);
+        // A script's window takes no input but the mouse events the script itself makes.
+        if (!scripted || fromDriver(e)) input(e);
         break;
     }
     return true;
@@ -196,6 +218,35 @@ class WindowTarget final : public SteppedTarget {
     window_.fitStage();
   }
   void afterCommand() override { frameDone(); }
+
+  // The window system's own mouse events, put in the window's queue and handled from there.
+  void mouse(Mouse what, double x, double y) override {
+    Point w = window_.toWindow(x, y);
+    SDL_Event e{};
+    int wx = static_cast<int>(std::lround(w.x)), wy = static_cast<int>(std::lround(w.y));
+    if (what == Mouse::Move || what == Mouse::Down) {
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = SDL_GetWindowID(win_);
+      e.motion.which = kDriverMouse;
+      e.motion.state = what == Mouse::Move ? SDL_BUTTON_LMASK : 0;
+      e.motion.x = wx;
+      e.motion.y = wy;
+      SDL_PushEvent(&e);
+    }
+    if (what != Mouse::Move) {
+      e = SDL_Event{};
+      e.type = what == Mouse::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = SDL_GetWindowID(win_);
+      e.button.which = kDriverMouse;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = what == Mouse::Down ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = wx;
+      e.button.y = wy;
+      SDL_PushEvent(&e);
+    }
+    frameDone();
+  }
 
  protected:
   void frameDone() override {
