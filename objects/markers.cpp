@@ -45,12 +45,6 @@ const TakenMarker::Member kMembers[29] = {
 
 const TakenMarker::Member (&TakenMarker::members())[29] { return kMembers; }
 
-const TakenMarker::Member* TakenMarker::member(std::string_view symbol) {
-  for (const auto& m : kMembers)
-    if (symbol == m.symbol) return &m;
-  return nullptr;
-}
-
 TakenMarker::TakenMarker(Clip& c, const Member& m) : Behaviour(c), m_(m) {
   frameScript(1, [this] { setUp(); });
 }

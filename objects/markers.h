@@ -4,7 +4,6 @@
 // through frame 1; the one of `Rball3` stops there.
 #pragma once
 
-#include <string_view>
 
 #include "platform/behaviour.h"
 
@@ -18,7 +17,6 @@ class TakenMarker final : public Behaviour {
     const bool* taken;  // the item's taken flag in the world state
     bool stops;         // stops its own timeline at frame 1
   };
-  static const Member* member(std::string_view symbol);
   static const Member (&members())[29];
 
   TakenMarker(Clip& c, const Member& m);

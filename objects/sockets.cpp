@@ -71,12 +71,6 @@ const C kCopies[19] = {
 
 const Socket::Member (&Socket::members())[25] { return kSockets; }
 
-const Socket::Member* Socket::member(std::string_view symbol) {
-  for (const auto& m : kSockets)
-    if (symbol == m.symbol) return &m;
-  return nullptr;
-}
-
 Socket::Socket(Clip& c, const Member& m) : Behaviour(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();

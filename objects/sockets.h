@@ -7,8 +7,6 @@
 // or check. The diamond board waits on frame 1 and shows the completed board on frame 2.
 #pragma once
 
-#include <string_view>
-
 #include "platform/behaviour.h"
 
 namespace he {
@@ -27,7 +25,6 @@ class Socket final : public Behaviour {
     int lastFrame;            // "end"
   };
   static const Member (&members())[25];
-  static const Member* member(std::string_view symbol);
 
   Socket(Clip& c, const Member& m);
 
