@@ -4,7 +4,6 @@
 // through frame 1; the one of `Rball3` stops there.
 #pragma once
 
-
 #include "platform/behaviour.h"
 
 namespace he {
