@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include <charconv>
+
 #include "app/intro.h"
 #include "app/root.h"
 #include "app/shell.h"
@@ -60,6 +62,28 @@ class Probe final : public GameProbe {
       return "no screen \"" + label + "\" in the shell";
     shell->gotoAndStop(label);
     return "";
+  }
+
+  std::string setFlag(const std::string& name, const std::string& value) override {
+    auto f = MyVar::field(name);
+    if (!f) return "no world-state field " + name;
+    if (auto b = std::get_if<bool*>(&*f)) {
+      if (value != "true" && value != "false") return name + " is true or false, not " + value;
+      **b = value == "true";
+      return "";
+    }
+    int n = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > 1000000)
+      return name + " is a whole number from 0 to 1000000, not " + value;
+    *std::get<int*>(*f) = n;
+    return "";
+  }
+
+  std::string give(const std::string& icon) override {
+    auto* s = scene();
+    if (!s) return "there is no room scene (the shell is not on \"game\")";
+    return s->giveDirect(icon);
   }
 
   std::string musicId() const override { return "bg"; }

@@ -28,6 +28,10 @@ class GameProbe {
   virtual std::string showView(const std::string& label) = 0;
   // Shows a screen of the shell directly (for galleries). Returns "" or why it cannot.
   virtual std::string showScreen(const std::string& label) = 0;
+  // Sets a world-state field (for galleries and content authors). Returns "" or why it cannot.
+  virtual std::string setFlag(const std::string& name, const std::string& value) = 0;
+  // Puts an icon of the inventory bar into the strip, its item taken. Returns "" or why it cannot.
+  virtual std::string give(const std::string& icon) = 0;
   // The id of the music asset, to tell music from effects.
   virtual std::string musicId() const = 0;
 };

@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "app/root.h"
@@ -135,6 +136,22 @@ std::string RoomScene::showViewDirect(const std::string& label) {
   // (a sequence that finishes off the stage releases it again, which changes nothing).
   EnabledFunc();
   showView(label);
+  return "";
+}
+
+std::string RoomScene::giveDirect(const std::string& icon) {
+  Clip* ic = nullptr;
+  for (Clip* c : invArray)
+    if (c && c->name() == icon) ic = c;
+  if (!ic) return "no icon \"" + icon + "\" in the inventory bar";
+  for (size_t k = 1; k < andInvArray.size(); ++k)
+    if (andInvArray[k] == ic) return "the icon " + icon + " is in the strip already";
+  std::string item = icon;
+  item[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(item[0])));
+  if (auto f = MyVar::field(item + "_Taken"))
+    if (auto b = std::get_if<bool*>(&*f)) **b = true;
+  ic->setVisible(true);
+  andInvFunc(ic);
   return "";
 }
 

@@ -106,6 +106,8 @@ class RoomScene final : public Behaviour {
 
   // ---- for content authors and galleries: show a view directly, as its set-up would
   std::string showViewDirect(const std::string& label);
+  // Puts an icon into the strip with its item taken, as collecting it would end.
+  std::string giveDirect(const std::string& icon);
 
   GameShell& shell() const;
   AppRoot& root() const;

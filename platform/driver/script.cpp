@@ -325,6 +325,14 @@ class Runner {
       want(1);
       std::string why = t_.probe().showView(args[0]);
       if (!why.empty()) fail(why);
+    } else if (verb == "set") {
+      want(2);
+      std::string why = t_.probe().setFlag(args[0], args[1]);
+      if (!why.empty()) fail(why);
+    } else if (verb == "give") {
+      want(1);
+      std::string why = t_.probe().give(args[0]);
+      if (!why.empty()) fail(why);
     } else if (verb == "expect") {
       expect(line, args);
     } else {
