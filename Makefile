@@ -4,6 +4,7 @@
 #   make test              build release and sanitizer builds, run every test in both
 #   make bench             release build, then the benchmarks
 #   make gallery           release build, then screenshots of the game into gallery/
+#   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
@@ -38,7 +39,7 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery clean release asan
+.PHONY: deps build play test bench gallery soak clean release asan
 
 deps:
 	@bash tools/deps.sh
@@ -71,6 +72,12 @@ test: release asan
 
 bench: release
 	bash $(RELEASE)/bench/run_bench.sh $(ARGS)
+
+SEED ?= 1
+MINUTES ?= 0
+soak: asan
+	env $(SANITIZER_ENV) HE_SOAK_SEED=$(SEED) HE_SOAK_MINUTES=$(MINUTES) SDL_AUDIODRIVER=dummy \
+	  $(ASAN)/tests/he_tests --gtest_filter='Soak.*'
 
 gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery

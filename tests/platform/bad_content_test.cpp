@@ -75,7 +75,9 @@ void replaceBox(const fs::path& pack, const std::function<void(const fs::path&)>
 // `pack/` (the valid pack), `sounds/` and the script, in a folder of their own.
 class Pack {
  public:
-  explicit Pack(const std::string& name) : top_(fs::path(::testing::TempDir()) / ("he_bad_content_" + name)) {
+  // The process id keeps test runs side by side (two build folders, two checkouts) apart.
+  explicit Pack(const std::string& name)
+      : top_(fs::path(::testing::TempDir()) / ("he_bad_content_" + std::to_string(::getpid()) + "_" + name)) {
     clear();
     write(top_ / "pack/main.xml", kMain);
     write(top_ / "pack/art/box.svg", kBox);

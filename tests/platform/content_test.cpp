@@ -1,5 +1,7 @@
 // The content pack loader: each broken pack stops loading with the file, the line and what is
 // wrong. Every case is a tiny pack written into a temporary folder.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 class TempPack {
  public:
   TempPack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files)
-      : top_(fs::path(::testing::TempDir()) / ("he_content_" + name)) {
+      : top_(fs::path(::testing::TempDir()) / ("he_content_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(top_);
     fs::create_directories(top_ / "pack");
     fs::create_directories(top_ / "sounds");

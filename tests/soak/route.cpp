@@ -1,0 +1,278 @@
+#include "tests/soak/route.h"
+
+
+#include "scene/scene.h"
+#include "state/MyVar.h"
+
+namespace he::testing {
+
+namespace {
+
+using K = RouteStep::Kind;
+
+const std::vector<RouteStep> kRoute = {
+    // "main"
+    {K::Tap, "f9", "gball1Pickup.gball1", nullptr, "gball1_Taken"},
+    {K::Tap, "f13", "clothCabinet.cloth", nullptr, "clothDraw"},
+    {K::Tap, "f13", "clothCabinet.rball1", nullptr, "rball1_Taken"},
+    // "f1"
+    {K::Tap, "f4", "yball1Pickup.yball1", nullptr, "yball1_Taken"},
+    {K::Tap, "f6", "yball3Pickup.yball3", nullptr, "yball3_Taken"},
+    {K::Tap, "f10", "gball2Pickup.gball2", nullptr, "gball2_Taken"},
+    {K::Tap, "f11", "gball3Pickup.gball3", nullptr, "gball3_Taken"},
+    {K::Tap, "f14", "pillowPickup.pillow", nullptr, "pillowMove"},
+    {K::Tap, "f14", "pillowPickup.rball2", nullptr, "rball2_Taken"},
+    {K::Tap, "f20", "key1Pickup.key1", nullptr, "key1_Taken"},
+    // "f2"
+    {K::Tap, "f31", "diamond3Pick.diamond3", nullptr, "diamond3_Taken"},
+    {K::Tap, "f32", "diamond4Pick.diamond4", nullptr, "diamond4_Taken"},
+    {K::Tap, "f33", "diamond5Pick.diamond5", nullptr, "diamond5_Taken"},
+    {K::Tap, "f34", "diamond6Pick.diamond6", nullptr, "diamond6_Taken"},
+    {K::Tap, "f36", "box2Pick.box2", nullptr, "box2_Taken"},
+    // "f3"
+    {K::Tap, "f5", "yball2Pick.yball2", nullptr, "yball2_Taken"},
+    {K::Tap, "f15", "rball3Pick.rball3", nullptr, "rball3_Taken"},
+    {K::Tap, "f22", "key2Pick.key2", nullptr, "key2_Taken"},
+    {K::Tap, "f8", "bluekeyPick.bluekey", nullptr, "bluekey_Taken"},
+    {K::Tap, "f26", "vball2Pick.vball2", nullptr, "vball2_Taken"},
+    {K::Tap, "f29", "diamond1Pick.diamond1", nullptr, "diamond1_Taken"},
+    {K::Tap, "f30", "diamond2Pick.diamond2", nullptr, "diamond2_Taken"},
+    // The yellow set and the red key.
+    {K::Use, "f7", "Yball1", "ydoor", "yball1_Hitted"},
+    {K::Use, "f7", "Yball2", "ydoor", "yball2_Hitted"},
+    {K::Use, "f7", "Yball3", "ydoor", "yball3_Hitted"},
+    {K::Tap, "f7", "ydoor.redkey", nullptr, "redkey_Taken"},
+    // The green set and the first red arrow.
+    {K::Use, "f12", "Gball1", "gdoor", "gball1_Hitted"},
+    {K::Use, "f12", "Gball2", "gdoor", "gball2_Hitted"},
+    {K::Use, "f12", "Gball3", "gdoor", "gball3_Hitted"},
+    {K::Tap, "f12", "gdoor.redarr1", nullptr, "redarr1_Taken"},
+    // The red set and the second red arrow.
+    {K::Use, "f16", "Rball1", "rdoor", "rball1_Hitted"},
+    {K::Use, "f16", "Rball2", "rdoor", "rball2_Hitted"},
+    {K::Use, "f16", "Rball3", "rdoor", "rball3_Hitted"},
+    {K::Tap, "f16", "rdoor.redarr2", nullptr, "redarr2_Taken"},
+    // Key 1, key 2.
+    {K::Use, "f21", "Key1", "kdoor", "key1_Hitted"},
+    {K::Tap, "f21", "kdoor.vball1", nullptr, "vball1_Taken"},
+    {K::Use, "f23", "Key2", "k2door", "key2_Hitted"},
+    {K::Tap, "f23", "k2door.box1", nullptr, "box1_Taken"},
+    // The diamond board.
+    {K::Use, "f35", "Diamond1", "ddoor", "diamond1_Hitted"},
+    {K::Use, "f35", "Diamond2", "ddoor", "diamond2_Hitted"},
+    {K::Use, "f35", "Diamond3", "ddoor", "diamond3_Hitted"},
+    {K::Use, "f35", "Diamond4", "ddoor", "diamond4_Hitted"},
+    {K::Use, "f35", "Diamond5", "ddoor", "diamond5_Hitted"},
+    {K::Use, "f35", "Diamond6", "ddoor", "diamond6_Hitted"},
+    {K::Tap, "f35", "ddoor.ddoor.redarr5", nullptr, "redarr5_Taken"},
+};
+
+// The hotspot of its wall that opens each close-up (the wall is where its down arrow leads).
+struct Opens {
+  const char* view;
+  const char* hotspot;
+};
+constexpr Opens kHotspotOf[] = {
+    {"f9", "mc1"},   {"f12", "mc2"},  {"f13", "mc3"},  {"f21", "mc4"},  {"f23", "mc5"},  {"f38", "mc6"},
+    {"f4", "mc7"},   {"f6", "mc8"},   {"f10", "mc9"},  {"f11", "mc10"}, {"f14", "mc11"}, {"f16", "mc12"},
+    {"f20", "mc13"}, {"f25", "mc14"}, {"f18", "mc15"}, {"f31", "mc16"}, {"f32", "mc17"}, {"f33", "mc18"},
+    {"f34", "mc19"}, {"f35", "mc20"}, {"f36", "mc21"}, {"f5", "mc22"},  {"f7", "mc23"},  {"f29", "mc24"},
+    {"f15", "mc25"}, {"f17", "mc26"}, {"f22", "mc27"}, {"f27", "mc28"}, {"f28", "mc28"}, {"f8", "mc29"},
+    {"f30", "mc30"}, {"f26", "mc31"},
+};
+
+// The two pop-ups open from the icon of their box.
+constexpr Opens kPopupIcon[] = {{"f24", "Box1"}, {"f37", "Box2"}};
+
+const char* const kWalls[] = {"main", "f1", "f2", "f3"};
+
+int wallIndex(const std::string& v) {
+  for (int i = 0; i < 4; ++i)
+    if (v == kWalls[i]) return i;
+  return -1;
+}
+
+template <size_t N>
+const char* lookup(const Opens (&table)[N], const std::string& v) {
+  for (const auto& o : table)
+    if (v == o.view) return o.hotspot;
+  return nullptr;
+}
+
+const char* popupIcon(const std::string& v) { return lookup(kPopupIcon, v); }
+
+}  // namespace
+
+const std::vector<RouteStep>& winningRoute() { return kRoute; }
+
+bool RoutePlayer::isDone(const char* field) const {
+  auto f = MyVar::field(field);
+  if (!f) return false;
+  if (auto b = std::get_if<bool*>(&*f)) return **b;
+  return *std::get<int*>(*f) != 0;
+}
+
+std::string RoutePlayer::view() const {
+  RoomScene* s = game_.scene();
+  return s && s->clip().onStage() ? s->clip().frameLabel() : std::string();
+}
+
+std::string RoutePlayer::run(const std::string& lines) {
+  // Waits in a row are written as one.
+  if (lines.rfind("wait ", 0) == 0) {
+    waited_ += std::stod(lines.substr(5));
+  } else {
+    flushWait();
+    script_ += lines;
+  }
+  return game_.run(lines);
+}
+
+void RoutePlayer::flushWait() {
+  if (waited_ > 0) script_ += "wait " + std::to_string(static_cast<long>(waited_)) + "\n";
+  waited_ = 0;
+}
+
+// Whether a tap on the clip at `path` would reach it (nothing covers it, it is drawn, it is shown).
+bool RoutePlayer::tappable(const std::string& path) const {
+  RoomScene* s = game_.scene();
+  Clip* c = s ? s->clip().find(path) : nullptr;
+  if (!c || !c->onStage()) return false;
+  auto p = game_.stage().pointInside(*c);
+  if (!p) return false;
+  for (Clip* hit = game_.stage().hitTest(*p); hit; hit = hit->parent())
+    if (hit == c) return true;
+  return false;
+}
+
+// The scene takes input again once the animation that locked it has ended.
+std::string RoutePlayer::waitForInput() {
+  auto free = [&] {
+    RoomScene* s = game_.scene();
+    return s && s->clip().mouseEnabled() && s->clip().mouseChildren() && !MyVar::IsClick;
+  };
+  for (int i = 0; i < 200 && !free(); ++i) {
+    std::string why = run("wait 100\n");
+    if (!why.empty()) return why;
+  }
+  return free() ? "" : "the scene kept its input locked for 20 s";
+}
+
+std::string RoutePlayer::goTo(const std::string& target) {
+  for (int moves = 0; moves < 12; ++moves) {
+    if (std::string why = waitForInput(); !why.empty()) return why;
+    const std::string at = view();
+    if (at.empty()) return "there is no room scene";
+    if (at == target) return "";
+    std::string line;
+    if (popupIcon(at)) {
+      line = "tap gameAll.games.closebtn\n";
+    } else if (const char* icon = popupIcon(target)) {
+      if (std::string why = bringIntoSlot(icon); !why.empty()) return why;
+      line = "press gameAll.games.speedControl." + std::string(icon) + "\nrelease\n";
+    } else if (wallIndex(at) < 0) {
+      line = "tap gameAll.games.downbtn\n";
+    } else {
+      const std::string wall = wallIndex(target) >= 0 ? target : RoomScene::downTarget(target);
+      if (wall.empty()) return "no way to the view " + target;
+      if (wall == at) {
+        const char* spot = lookup(kHotspotOf, target);
+        if (!spot) return "no hotspot opens " + target;
+        line = "tap gameAll.games." + std::string(spot) + "\n";
+      } else {
+        line = wallIndex(wall) < wallIndex(at) ? "tap gameAll.games.leftbtn\n" : "tap gameAll.games.rightbtn\n";
+      }
+    }
+    if (std::string why = run(line); !why.empty()) return why;
+  }
+  return "could not reach the view " + target + " (at " + view() + ")";
+}
+
+// Holds a scroll arrow until the icon stands within the four slots (x 100 to 400).
+std::string RoutePlayer::bringIntoSlot(const std::string& name) {
+  RoomScene* s = game_.scene();
+  Clip* icon = s ? s->icon(name) : nullptr;
+  if (!icon) return "no icon " + name;
+  auto inSlot = [&] { return icon->x() >= 95 && icon->x() <= 405; };
+  if (inSlot()) return "";
+  const bool left = icon->x() < 100;
+  std::string line = std::string("press gameAll.games.") + (left ? "Larrow" : "Rarrow") + "\n";
+  if (std::string why = run(line); !why.empty()) return why;
+  int frames = 0;
+  while (!inSlot() && frames < 400) {
+    game_.step(game_.stage().frameMs());
+    ++frames;
+  }
+  // Written as one count, as a player holds the arrow.
+  script_ += "frames " + std::to_string(frames) + "\n";
+  line = "release\n";
+  std::string why = run(line);
+  if (!why.empty()) return why;
+  return inSlot() ? "" : "the strip did not bring " + name + " into a slot";
+}
+
+std::string RoutePlayer::step(const RouteStep& s) {
+  flushWait();
+  script_ += std::string("# ") + s.done + "\n";
+  if (std::string why = goTo(s.view); !why.empty()) return why;
+  // A tap that finds its object still moving (a door half open) is tried again, as a player would.
+  for (int attempt = 0; attempt < 10 && !isDone(s.done); ++attempt) {
+    std::string line;
+    switch (s.kind) {
+      case K::Tap:
+        for (int i = 0; i < 100 && !tappable(s.what); ++i)
+          if (std::string why = run("wait 100\n"); !why.empty()) return why;
+        line = "tap gameAll.games." + std::string(s.what) + "\n";
+        break;
+      case K::Use:
+        if (std::string why = bringIntoSlot(s.what); !why.empty()) return why;
+        line = "drag gameAll.games.speedControl." + std::string(s.what) + " gameAll.games." + s.onto + "\n";
+        break;
+      case K::Type: line = "tap gameAll.games." + std::string(s.onto) + "\ntype " + s.what + "\n"; break;
+    }
+    if (std::string why = run(line); !why.empty()) return why;
+    for (int i = 0; i < 10 && !isDone(s.done); ++i)
+      if (std::string why = run("wait 100\n"); !why.empty()) return why;
+    if (std::string why = waitForInput(); !why.empty()) return why;
+  }
+  if (!isDone(s.done)) return std::string("it did not make ") + s.done + " hold";
+  run(std::string("expect flag ") + s.done + (MyVar::field(s.done) && std::holds_alternative<bool*>(*MyVar::field(s.done)) ? " true\n" : " 1\n"));
+  return waitForInput();
+}
+
+std::string RoutePlayer::play(const std::string& stopBefore) {
+  for (const auto& s : kRoute) {
+    if (s.done == stopBefore) return "";
+    if (isDone(s.done)) continue;
+    if (std::string why = step(s); !why.empty()) return std::string("at ") + s.done + ": " + why;
+  }
+  return "";
+}
+
+std::string RoutePlayer::playNext() {
+  for (const auto& s : kRoute) {
+    if (isDone(s.done)) continue;
+    std::string why = step(s);
+    flushWait();
+    return why.empty() ? "" : std::string("at ") + s.done + ": " + why;
+  }
+  return "";
+}
+
+std::string RoutePlayer::playUntil(const std::string& stopBefore) {
+  std::string why = play(stopBefore);
+  flushWait();
+  return why;
+}
+
+std::string RoutePlayer::playToTheEnd() {
+  if (std::string why = play(""); !why.empty()) return why;
+  for (int i = 0; i < 300 && game_.probe().screen() != "cong"; ++i)
+    if (std::string why = run("wait 100\n"); !why.empty()) return why;
+  if (game_.probe().screen() != "cong") return "every step is done, but the game was not won";
+  std::string why = run("expect screen cong\n");
+  flushWait();
+  return why;
+}
+
+}  // namespace he::testing

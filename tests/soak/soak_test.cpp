@@ -1,0 +1,215 @@
+// A seeded random player: taps whatever can be tapped, drags icons anywhere, swipes, scrolls the
+// strip, types, presses back, leaves and resumes, resizes. After every move the game must still be
+// sound, and when it stops the rest of the winning route must still play from where it stands.
+//
+// HE_SOAK_SEED (default 1) and HE_SOAK_STEPS (default 600) or HE_SOAK_MINUTES (wall time) choose
+// the run; `make soak SEED=… MINUTES=…` runs it under the sanitizer build.
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+
+#include "tests/soak/route.h"
+
+namespace he::testing {
+namespace {
+
+long envNumber(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  return end && *end == '\0' && n >= 0 ? n : fallback;
+}
+
+// Every clip on the stage that a tap at its drawn point would reach.
+void tappables(Stage& stage, Clip& c, std::vector<Clip*>& out) {
+  if (!c.visible()) return;
+  if (auto p = stage.pointInside(c)) {
+    for (Clip* hit = stage.hitTest(*p); hit; hit = hit->parent())
+      if (hit == &c) {
+        if (!c.name().empty()) out.push_back(&c);
+        break;
+      }
+  }
+  for (const auto& k : c.children()) tappables(stage, *k, out);
+}
+
+std::string pathOf(const Clip& c) {
+  std::string p;
+  for (const Clip* k = &c; k && k->parent(); k = k->parent()) p = k->name() + (p.empty() ? "" : "." + p);
+  return p.empty() ? "." : p;
+}
+
+class Soak {
+ public:
+  explicit Soak(unsigned seed) : rng_(seed) { fresh(); }
+
+  // One random move; returns "" or the move that broke a rule, and which.
+  std::string move() {
+    if (roll(8) == 0) {  // now and then a move of the winning route, so that play goes deep
+      if (std::string why = settle(); !why.empty()) return why;
+      RoutePlayer route(*game_);
+      std::string why = route.playNext();
+      log_ += route.script();
+      if (!why.empty()) return "the route could not go on: " + why;
+      return check();
+    }
+    std::string line = pick();
+    const std::string why = game_->run(line);
+    log_ += line;
+    if (game_->lifecycle().exited) {  // the player left the game: start it again
+      fresh();
+      return "";
+    }
+    if (!why.empty() && why.find("nothing drawn") == std::string::npos && why.find("not visible") == std::string::npos &&
+        why.find("no object at") == std::string::npos)
+      return "the driver refused \"" + line + "\": " + why;
+    return check();
+  }
+
+  std::string finish() {
+    if (std::string why = settle(); !why.empty()) return why;
+    RoutePlayer rest(*game_);
+    std::string why = rest.playUntil("");
+    return why.empty() ? "" : why + "\n--- the route from there:\n" + rest.script();
+  }
+
+  const std::string& log() const { return log_; }
+  long steps = 0;
+
+ private:
+  void fresh() {
+    game_.reset();
+    game_ = std::make_unique<GameFixture>();
+    game_->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n");
+    seen_.clear();
+  }
+
+  int roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string pick() {
+    Stage& st = game_->stage();
+    const int w = 800, h = 480;
+    switch (roll(20)) {
+      case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: {  // a tap on anything
+        std::vector<Clip*> all;
+        tappables(st, st.root(), all);
+        if (all.empty()) return "wait 100\n";
+        return "tap " + pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) + "\n";
+      }
+      case 8: case 9: case 10: {  // an icon of the strip dragged onto anything
+        RoomScene* s = game_->scene();
+        if (!s || !s->clip().onStage() || s->andInvArray.size() < 2) return "wait 50\n";
+        Clip* ic = s->andInvArray[1 + static_cast<size_t>(roll(static_cast<int>(s->andInvArray.size()) - 1))];
+        std::vector<Clip*> all;
+        tappables(st, s->clip(), all);
+        if (all.empty()) return "wait 50\n";
+        return "drag " + pathOf(*ic) + " " + pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) + "\n";
+      }
+      case 11:
+        return "swipe " + std::to_string(roll(w)) + " " + std::to_string(roll(h)) + " " + std::to_string(roll(w)) +
+               " " + std::to_string(roll(h)) + "\n";
+      case 12:
+        return std::string("press gameAll.games.") + (roll(2) ? "Larrow" : "Rarrow") + "\nframes " +
+               std::to_string(roll(60)) + "\nrelease\n";
+      case 13: {
+        static const char* texts[] = {"1", "38", "3851", "abc", "\\b", "9\\b\\b7", "!?%", "0000000000000"};
+        return std::string("type ") + texts[roll(8)] + "\n";
+      }
+      case 14: return roll(3) ? "key back\n" : "key menu\n";
+      case 15: return "deactivate\nwait " + std::to_string(roll(800)) + "\nactivate\n";
+      case 16: {
+        static const char* shapes[] = {"800 480", "2400 1080", "1080 2400", "1280 720"};
+        return std::string("resize ") + shapes[roll(4)] + "\n";
+      }
+      default: return "wait " + std::to_string(roll(2000)) + "\n";
+    }
+  }
+
+  // The rules every state must keep.
+  std::string check() {
+    Stage& st = game_->stage();
+    if (!st.faults().empty()) return "a script error was logged: " + st.faults().front();
+    RoomScene* s = game_->scene();
+    if (game_->probe().screen() != "game" || !s) {
+      seen_.clear();  // a new game starts from a clean world
+      return "";
+    }
+    std::set<std::string> names;
+    for (const auto& n : s->stripNames())
+      if (!names.insert(n).second) return "the icon " + n + " is in the strip twice";
+    for (const auto& f : MyVar::fields()) {
+      auto b = std::get_if<bool*>(&f.ref);
+      if (!b) continue;
+      const std::string name(f.name);
+      if (name == "IsClick") continue;
+      if (**b) seen_.insert(name);
+      else if (seen_.count(name)) return "the world-state flag " + name + " fell back to false";
+    }
+    // Whatever locked the scene has ended within a few seconds.
+    for (int i = 0; i < 100 && !(s->clip().mouseEnabled() && s->clip().mouseChildren()); ++i) {
+      if (game_->probe().screen() != "game") return "";
+      game_->step(100);
+    }
+    if (game_->probe().screen() == "game" && game_->scene() &&
+        !(game_->scene()->clip().mouseEnabled() && game_->scene()->clip().mouseChildren()))
+      return "the scene kept its input locked for 10 s";
+    return "";
+  }
+
+  // Closes whatever panel the random player left open and brings the game back to the room.
+  std::string settle() {
+    struct Closer {
+      const char* open;  // an expectation that holds while the panel is open
+      const char* tap;
+    };
+    static const Closer closers[] = {
+        {"expect visible gameAll.exitBg true", "gameAll.exitBg.conBtn"},
+        {"expect visible gameAll.soundMc true", "gameAll.soundMc.cls"},
+        {"expect field gameAll.games.instMc y 0", "gameAll.games.instMc.clsBtn"},
+        {"expect visible gameAll.games.HelpMc true", "gameAll.games.HelpMc.clsBtn"},
+    };
+    game_->run("resize 800 480\nactivate\nwait 3000\n");
+    for (int round = 0; round < 8; ++round) {
+      if (game_->probe().screen() != "game") {
+        fresh();
+        continue;
+      }
+      std::string open;
+      for (const auto& c : closers)
+        if (game_->run(std::string(c.open) + "\n").empty()) {
+          game_->run(std::string("tap ") + c.tap + "\nwait 600\n");
+          open += std::string(" ") + c.tap;
+        }
+      if (open.empty()) return "";
+      if (round == 7) return "panels stay open:" + open;
+    }
+    return "";
+  }
+
+  std::mt19937 rng_;
+  std::unique_ptr<GameFixture> game_;
+  std::set<std::string> seen_;
+  std::string log_;
+};
+
+TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
+  const auto seed = static_cast<unsigned>(envNumber("HE_SOAK_SEED", 1));
+  const long minutes = envNumber("HE_SOAK_MINUTES", 0);
+  const long maxSteps = minutes > 0 ? 0 : envNumber("HE_SOAK_STEPS", 600);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
+  Soak soak(seed);
+  for (long n = 0; minutes > 0 ? std::chrono::steady_clock::now() < until : n < maxSteps; ++n) {
+    std::string why = soak.move();
+    ++soak.steps;
+    ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n" << soak.log();
+  }
+  std::string why = soak.finish();
+  EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
+  std::cout << "soak: seed " << seed << ", " << soak.steps << " moves\n";
+}
+
+}  // namespace
+}  // namespace he::testing
