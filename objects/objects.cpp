@@ -7,6 +7,7 @@ void registerObjectBehaviours(BehaviourRegistry& r) {
   registerPickups(r);
   registerCabinets(r);
   registerSockets(r);
+  registerDigitLock(r);
 }
 
 }  // namespace he

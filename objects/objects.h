@@ -11,6 +11,7 @@ void registerMarkers(BehaviourRegistry& r);
 void registerPickups(BehaviourRegistry& r);
 void registerCabinets(BehaviourRegistry& r);
 void registerSockets(BehaviourRegistry& r);
+void registerDigitLock(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);

@@ -414,6 +414,11 @@ void TextField::setColor(unsigned rgb) {
   owner_.stage().markDirty();
 }
 
+void TextField::setSelectable(bool s) {
+  selectable_ = s;
+  if (!s && owner_.stage().focus() == &owner_) owner_.stage().setFocus(nullptr);
+}
+
 bool TextField::allowed(char32_t c) const {
   if (def_.restrict.empty()) return c >= 32;
   const std::string& r = def_.restrict;

@@ -354,8 +354,10 @@ void Stage::pointerDown(double x, double y) {
   Clip* target = hitTest(pointer_);
   pressTargetRef_ = target ? target->weak_from_this() : std::weak_ptr<Clip>();
   pressAt_ = pointer_;
-  if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput()) setFocus(target);
-  else setFocus(nullptr);
+  if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput() && target->text_->selectable())
+    setFocus(target);
+  else
+    setFocus(nullptr);
   dispatchPointer(EventType::PointerDown, target, x, y);
   dispatchPointer(EventType::TouchBegin, hitTest(pointer_), x, y);
   stageEvent(*this, EventType::PointerDown, x, y, &Stage::dispatchStage);
@@ -428,7 +430,7 @@ void Stage::setActive(bool active) {
 }
 
 void Stage::setFocus(Clip* field) {
-  if (field && (!field->text_ || !field->text_->isInput())) field = nullptr;
+  if (field && (!field->text_ || !field->text_->isInput() || !field->text_->selectable())) field = nullptr;
   if (focus_.lock().get() == field) return;
   focus_ = field ? field->weak_from_this() : std::weak_ptr<Clip>();
   dirty_ = true;
@@ -439,7 +441,7 @@ void Stage::focusNext() {
   std::vector<Clip*> fields;
   std::function<void(Clip&)> walk = [&](Clip& c) {
     if (!c.visible_) return;
-    if (c.text_ && c.text_->isInput()) fields.push_back(&c);
+    if (c.text_ && c.text_->isInput() && c.text_->selectable()) fields.push_back(&c);
     for (auto& ch : c.children_) walk(*ch);
   };
   if (root_) walk(*root_);

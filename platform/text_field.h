@@ -20,6 +20,14 @@ class TextField {
   void setColor(unsigned rgb);
   bool isInput() const { return def_.input; }
   int tabIndex() const { return def_.tabIndex; }
+  // Set by code, as the content's attributes of the same names set them.
+  void setRestrict(std::string chars) { def_.restrict = std::move(chars); }
+  void setMaxChars(int n) { def_.maxChars = n; }
+  void setTabIndex(int i) { def_.tabIndex = i; }
+  // An unselectable input field takes the focus neither from a press nor from Tab; making the
+  // focused field unselectable takes the focus from it.
+  bool selectable() const { return selectable_; }
+  void setSelectable(bool s);
 
   // The player's own edits (from the stage, on the focused field). They respect the field's
   // restriction and length and return whether the text changed.
@@ -32,6 +40,7 @@ class TextField {
   Clip& owner_;
   TextDef def_;
   std::string text_;
+  bool selectable_ = true;
 };
 
 }  // namespace he

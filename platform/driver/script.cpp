@@ -279,8 +279,12 @@ class Runner {
       st.pointerUp(x2, y2);
     } else if (verb == "key") {
       want(1);
-      Key k = args[0] == "back" ? Key::Back : args[0] == "menu" ? Key::Menu : args[0] == "search" ? Key::Search : Key::None;
-      if (k == Key::None) fail("key must be back, menu or search");
+      Key k = args[0] == "back"     ? Key::Back
+              : args[0] == "menu"   ? Key::Menu
+              : args[0] == "search" ? Key::Search
+              : args[0] == "tab"    ? Key::Tab
+                                    : Key::None;
+      if (k == Key::None) fail("key must be back, menu, search or tab");
       bool consumed = st.keyDown(k);
       if (k == Key::Back && !consumed) t_.lifecycle().exit(0);  // the platform's back action
     } else if (verb == "type") {

@@ -87,6 +87,13 @@ class Window {
     return {ow ? sx * ww / ow : sx, oh ? sy * wh / oh : sy};
   }
 
+  // A rectangle of the stage in window coordinates, rounded out.
+  SDL_Rect rectOf(const Rect& r) const {
+    Point a = toWindow(r.x, r.y), b = toWindow(r.x + r.w, r.y + r.h);
+    int x = static_cast<int>(std::floor(a.x)), y = static_cast<int>(std::floor(a.y));
+    return {x, y, static_cast<int>(std::ceil(b.x)) - x, static_cast<int>(std::ceil(b.y)) - y};
+  }
+
   Point toStage(int wx, int wy) const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(win_, &ww, &wh);
@@ -401,6 +408,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       openMixerDevice(*session->sound);
       Uint64 last = SDL_GetTicks64();
       bool textInput = false;
+      SDL_Rect textRect{0, 0, 0, 0};
       std::uint64_t drawnTick = 0;
       SDL_StopTextInput();
       while (!life.exited) {
@@ -420,10 +428,19 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
         // A long stall (a dragged window, a suspended laptop) does not replay seconds of frames.
         session->stage->advance(static_cast<double>(std::min<Uint64>(now - last, 250)));
         last = now;
-        bool wantText = session->stage->focus() != nullptr;
-        if (wantText != textInput) {
-          textInput = wantText;
-          if (wantText) SDL_StartTextInput();
+        // While an input field has the focus the platform takes text: on a touch screen that
+        // raises its on-screen keyboard, told where the field is so that it keeps it in view.
+        Clip* field = session->stage->focus();
+        if (field) {
+          SDL_Rect at = window.rectOf(field->bounds(nullptr));
+          if (at.x != textRect.x || at.y != textRect.y || at.w != textRect.w || at.h != textRect.h) {
+            textRect = at;
+            SDL_SetTextInputRect(&textRect);
+          }
+        }
+        if ((field != nullptr) != textInput) {
+          textInput = field != nullptr;
+          if (textInput) SDL_StartTextInput();
           else SDL_StopTextInput();
         }
         if (window.takeLost()) renderer.invalidate();

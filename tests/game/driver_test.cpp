@@ -46,7 +46,7 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"expect music stopped\n", ":1: expected music stopped, found playing"},
       {"expect exit 0\n", ":1: expected exit 0, but the game still runs"},
       {"tapat x 5\n", ":1: tapat X must be a number, not \"x\""},
-      {"key home\n", ":1: key must be back, menu or search"},
+      {"key home\n", ":1: key must be back, menu, search or tab"},
       {"key back\nkey back\nexpect exit 0\n", ""},
       {"key back\nkey back\nexpect exit 1\n", ":3: expected exit 1, found exit 0"},
       {"key back\nkey back\nwait 10\n", ":3: the game has exited; only \"expect exit CODE\" may follow"},

@@ -79,5 +79,24 @@ TEST(TextField, TabMovesTheFocusInTabIndexOrderOverVisibleFields) {
   EXPECT_EQ(rt.at("d2").text()->text(), "8");
 }
 
+TEST(TextField, AnUnselectableFieldTakesTheFocusNeitherByPressNorByTab) {
+  Runtime rt("text");
+  rt.start();
+  tapAt(rt, 125, 25);
+  ASSERT_EQ(rt.stage().focus(), &rt.at("d2"));
+  rt.at("d2").text()->setSelectable(false);
+  EXPECT_EQ(rt.stage().focus(), nullptr) << "the focused field lets go of the focus";
+  tapAt(rt, 125, 25);
+  EXPECT_EQ(rt.stage().focus(), nullptr);
+  rt.stage().setFocus(&rt.at("d2"));
+  EXPECT_EQ(rt.stage().focus(), nullptr);
+  std::string order;
+  for (int i = 0; i < 3; ++i) {
+    rt.stage().keyDown(Key::Tab);
+    order += (order.empty() ? "" : " ") + rt.stage().focus()->name();
+  }
+  EXPECT_EQ(order, "d3 d1 note");
+}
+
 }  // namespace
 }  // namespace he::runtime_test
