@@ -1,5 +1,7 @@
 #include "tests/soak/route.h"
 
+#include <algorithm>
+
 
 #include "scene/scene.h"
 #include "state/MyVar.h"
@@ -65,6 +67,10 @@ const std::vector<RouteStep> kRoute = {
     {K::Use, "f35", "Diamond5", "ddoor", "diamond5_Hitted"},
     {K::Use, "f35", "Diamond6", "ddoor", "diamond6_Hitted"},
     {K::Tap, "f35", "ddoor.ddoor.redarr5", nullptr, "redarr5_Taken"},
+    // The clue, the digit lock and the drawer it opens.
+    {K::Tap, "f17", "clue.clMve", nullptr, "numClue1"},
+    {K::Type, "f17", "3851", "dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4", "txtEntr1"},
+    {K::Tap, "f18", "drawer.redarr3", nullptr, "redarr3_Taken"},
 };
 
 // The hotspot of its wall that opens each close-up (the wall is where its down arrow leads).
@@ -228,7 +234,25 @@ std::string RoutePlayer::step(const RouteStep& s) {
         if (std::string why = bringIntoSlot(s.what); !why.empty()) return why;
         line = "drag gameAll.games.speedControl." + std::string(s.what) + " gameAll.games." + s.onto + "\n";
         break;
-      case K::Type: line = "tap gameAll.games." + std::string(s.onto) + "\ntype " + s.what + "\n"; break;
+      case K::Type: {
+        // One field: tap it, type the text. Several: tap each, type one character into it.
+        std::vector<std::string> fields;
+        std::string f;
+        for (const char* c = s.onto;; ++c) {
+          if (*c == ' ' || *c == '\0') {
+            if (!f.empty()) fields.push_back(f);
+            f.clear();
+            if (*c == '\0') break;
+          } else {
+            f += *c;
+          }
+        }
+        const std::string text = s.what;
+        for (size_t i = 0; i < fields.size(); ++i)
+          line += "tap gameAll.games." + fields[i] + "\ntype " +
+                  (fields.size() == 1 ? text : text.substr(std::min(i, text.size() - 1), 1)) + "\n";
+        break;
+      }
     }
     if (std::string why = run(line); !why.empty()) return why;
     for (int i = 0; i < 10 && !isDone(s.done); ++i)

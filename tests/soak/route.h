@@ -20,7 +20,8 @@ struct RouteStep {
   Kind kind;
   const char* view;  // where it is done
   const char* what;  // Tap: a path below the scene; Use: an icon; Type: the text
-  const char* onto;  // Use: the target path below the scene; Type: the field to tap first
+  const char* onto;  // Use: the target path below the scene; Type: the field to tap first, or
+                     // several fields (space-separated) that each get one character
   const char* done;  // the world-state field that is true (or non-zero) once it is done
 };
 
