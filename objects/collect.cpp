@@ -29,10 +29,10 @@ void collect(RoomScene& scene, Clip& owner, Clip& item, bool& taken, const std::
     grow.y = def.position->y;
   }
   auto afterJoin = def.afterJoin;
-  double pause = def.pauseMs;
-  stage.tween(item, grow, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause] {
-    stage.after(pause, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin] {
-      stage.tween(*itemClip, TweenDef{.seconds = 0.3, .alpha = 0.0}, ownerClip, [itemClip, rs, icon, afterJoin] {
+  double pause = def.pauseMs, fade = def.fadeSeconds;
+  stage.tween(item, grow, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause, fade] {
+    stage.after(pause, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, fade] {
+      stage.tween(*itemClip, TweenDef{.seconds = fade, .alpha = 0.0}, ownerClip, [itemClip, rs, icon, afterJoin] {
         RoomScene* s = rs();
         if (s) s->EnabledFunc();
         itemClip->setVisible(false);

@@ -117,6 +117,12 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       // Shown again: every socket of the set in place at once, no lock, no check.
       scene().EnabledFunc();
       show(s);
+      if (s.onBoard) {
+        // A full board is not shown again: the box opens past it, onto its key tray.
+        EXPECT_EQ(GameFixture::must(at("b2Win.b2"), "the box").currentFrame(), 3) << what;
+        EXPECT_FALSE(locked()) << what;
+        continue;
+      }
       for (const char* other : s.icons) {
         Clip& o = GameFixture::must(at(socketOf(other).path), other);
         EXPECT_EQ(o.frameLabel(), "end") << what << ", " << other;
