@@ -8,6 +8,7 @@ void registerObjectBehaviours(BehaviourRegistry& r) {
   registerCabinets(r);
   registerSockets(r);
   registerDigitLock(r);
+  registerWheels(r);
 }
 
 }  // namespace he

@@ -12,6 +12,7 @@ void registerPickups(BehaviourRegistry& r);
 void registerCabinets(BehaviourRegistry& r);
 void registerSockets(BehaviourRegistry& r);
 void registerDigitLock(BehaviourRegistry& r);
+void registerWheels(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);
