@@ -9,6 +9,7 @@ void registerObjectBehaviours(BehaviourRegistry& r) {
   registerSockets(r);
   registerDigitLock(r);
   registerBoxes(r);
+  registerWheels(r);
 }
 
 }  // namespace he

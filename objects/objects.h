@@ -13,6 +13,7 @@ void registerCabinets(BehaviourRegistry& r);
 void registerSockets(BehaviourRegistry& r);
 void registerDigitLock(BehaviourRegistry& r);
 void registerBoxes(BehaviourRegistry& r);
+void registerWheels(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);

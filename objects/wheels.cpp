@@ -1,0 +1,196 @@
+#include "objects/wheels.h"
+
+#include <memory>
+
+#include "objects/objects.h"
+#include "scene/scene.h"
+#include "state/MyVar.h"
+
+namespace he {
+
+namespace {
+
+using T = Turner::Member;
+using M = MyVar;
+
+// The wheels sit in the panel inside box 1's window (four containers below the scene); the dials
+// in their lock, which stands directly in its view.
+const T kTurners[6] = {
+    {"Symbol61copy_520", 9, 37, 38, &M::clr1, 25, 4},
+    {"Symbol61_521", 9, 36, 37, &M::clr2, 9, 4},
+    {"Symbol61copy5_523", 9, 36, 37, &M::clr3, 33, 4},
+    {"Symbol61_349", 8, 32, 33, nullptr, 0, 2},
+    {"Symbol61copy3_353", 8, 33, 34, nullptr, 0, 2},
+    {"Symbol61copy4_351", 8, 34, 35, nullptr, 0, 2},
+};
+
+const DialLock::Member kLocks[2] = {
+    {"Symbol66_348", EventType::Tap, 400},
+    {"Symbol66copy_79", EventType::Click, 800},
+};
+
+const char* const kSelectors[3] = {"n1", "n2", "n3"};
+const char* const kWheels[3] = {"m1", "m2", "m3"};
+const char* const kDials[3] = {"n1", "n2", "n3"};
+// The rest labels the dials n1, n2, n3 must show for the lock to open.
+const char* const kSolution[3] = {"a6", "a7", "a6"};
+
+}  // namespace
+
+// ---- Turner
+
+const Turner::Member (&Turner::members())[6] { return kTurners; }
+
+Turner::Turner(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+  expose("count", &count);
+  const int n = m_.positions;
+  for (int k = 0; k < n; ++k) {
+    const int restFrame = 4 * k + 1;
+    frameScript(restFrame, [this, restFrame] { rest(restFrame); });
+  }
+  for (int k = 1; k <= n; ++k) frameScript(4 * k - 2, [this] { scene().DisabledFunc(); });
+  for (int k = 1; k < n; ++k) frameScript(4 * k, [this] { scene().EnabledFunc(); });
+  frameScript(m_.lastRelease, [this] { scene().EnabledFunc(); });
+  frameScript(m_.lastFrame, [this] {
+    clip().stop();
+    if (!m_.flag) container<DialLock>(1).check_Fun();
+    clip().gotoAndStop(1);
+  });
+}
+
+RoomScene& Turner::scene() const { return container<RoomScene>(m_.sceneUp); }
+
+void Turner::rest(int frame) {
+  clip().stop();
+  if (m_.flag) {
+    if (frame == m_.flagRest) *m_.flag = true;
+  } else if (frame != 1) {
+    container<DialLock>(1).check_Fun();
+  }
+}
+
+// ---- the wheel panel
+
+WheelSelector::WheelSelector(Clip& c) : Behaviour(c) {
+  expose("count", &count);
+  expose("num", &num);
+}
+
+WheelPanel::WheelPanel(Clip& c) : Behaviour(c) {
+  frameScript(1, [this] {
+    clip().stop();
+    clrFunc();
+  });
+}
+
+RoomScene& WheelPanel::scene() const { return container<RoomScene>(kSceneUp); }
+
+void WheelPanel::clrFunc() {
+  for (int i = 0; i < 3; ++i) {
+    Clip* s = get(kSelectors[i]);
+    if (!s) continue;
+    if (auto* b = s->as<WheelSelector>()) {
+      b->count = 0;
+      b->num = i + 1;
+    }
+    s->setButtonMode(true);
+    handle(*s, EventType::PointerDown, "dwnFuncc", [this, name = std::string(kSelectors[i])](Event&) {
+      if (Clip* sel = get(name)) dwnFuncc(*sel);
+    });
+  }
+}
+
+void WheelPanel::dwnFuncc(Clip& selector) {
+  auto* b = selector.as<WheelSelector>();
+  if (!b || b->num < 1 || b->num > 3) return;
+  scene().playSound("fix");
+  listen(EventType::PointerUp, "upFuncc", [this](Event&) { upFuncc(); });
+  held_ = selector.name();
+  selector.gotoAndStop(2);
+  if (++b->count > 9) b->count = 1;
+  if (Clip* wheel = get(kWheels[b->num - 1])) wheel->gotoAndPlay("b" + std::to_string(b->count));
+}
+
+void WheelPanel::upFuncc() {
+  unlisten(EventType::PointerUp, "upFuncc");
+  Clip* s = held_.empty() ? nullptr : clip().child(held_);
+  if (s && s->currentFrame() == 2) s->gotoAndStop(1);
+}
+
+// ---- the dial lock
+
+const DialLock::Member (&DialLock::members())[2] { return kLocks; }
+
+DialLock::DialLock(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+  frameScript(1, [this] {
+    clip().stop();
+    if (MyVar::Check1) {
+      clip().gotoAndStop(2);
+      return;
+    }
+    for (const char* name : kDials) {
+      Clip* d = get(name);
+      if (!d) continue;
+      if (auto* t = d->as<Turner>()) t->count = 0;
+      d->setButtonMode(true);
+      handle(*d, m_.turn, "num_Fun", [this, name = std::string(name)](Event&) {
+        if (Clip* dial = get(name)) num_Fun(*dial);
+      });
+    }
+  });
+}
+
+// Both locks stand directly in their views.
+RoomScene& DialLock::scene() const { return container<RoomScene>(1); }
+
+void DialLock::num_Fun(Clip& dial) {
+  auto* t = dial.as<Turner>();
+  if (!t) return;
+  scene().playSound("Arrowsnd");
+  if (++t->count > 8) t->count = 1;
+  dial.gotoAndPlay("b" + std::to_string(t->count));
+  check_Fun();
+}
+
+void DialLock::disarm() {
+  for (const char* name : kDials)
+    if (Clip* d = clip().child(name)) {
+      d->off(m_.turn, "num_Fun");
+      d->setButtonMode(false);
+    }
+}
+
+void DialLock::check_Fun() {
+  for (int i = 0; i < 3; ++i) {
+    Clip* d = clip().child(kDials[i]);
+    if (!d || d->currentLabel() != kSolution[i]) return;
+  }
+  if (MyVar::Check1 || !MyVar::clr1 || !MyVar::clr2 || !MyVar::clr3) return;
+
+  RoomScene& s = scene();
+  s.playSound("correct");
+  disarm();
+  MyVar::Check1 = true;
+  if (Clip* box = s.icon("Box1")) {
+    box->setVisible(false);
+    s.invSpliceFun(box);
+  }
+  s.DisabledFunc();
+  // The lock is given back even if the view goes meanwhile: the scene is held from here.
+  auto sceneClip = s.clip().shared_from_this();
+  after(m_.delayMs, [this, sceneClip] {
+    if (auto* rs = sceneClip->as<RoomScene>()) rs->EnabledFunc();
+    if (clip().onStage()) clip().gotoAndStop(2);
+  });
+}
+
+void registerWheels(BehaviourRegistry& r) {
+  for (const auto& m : kTurners)
+    r.add(m.symbol, [&m](Clip& c) { return std::make_unique<Turner>(c, m); });
+  r.add<WheelSelector>("F24WheelSelector");
+  r.add<WheelPanel>("Symbol12copy11_519");
+  for (const auto& m : kLocks)
+    r.add(m.symbol, [&m](Clip& c) { return std::make_unique<DialLock>(c, m); });
+}
+
+}  // namespace he
