@@ -10,6 +10,7 @@ void registerObjectBehaviours(BehaviourRegistry& r) {
   registerDigitLock(r);
   registerBoxes(r);
   registerWheels(r);
+  registerKeyDoor(r);
 }
 
 }  // namespace he

@@ -14,6 +14,7 @@ void registerSockets(BehaviourRegistry& r);
 void registerDigitLock(BehaviourRegistry& r);
 void registerBoxes(BehaviourRegistry& r);
 void registerWheels(BehaviourRegistry& r);
+void registerKeyDoor(BehaviourRegistry& r);
 
 // Every family's members.
 void registerObjectBehaviours(BehaviourRegistry& r);

@@ -1,0 +1,57 @@
+// The key door in "f38" (`kddoor`) and the exit. Each coloured key goes into its keyhole (`k1`
+// blue, `k2` red, `k3` green), which the use table plays from frame 2; at the keyhole's last frame
+// ("end") the key's rod (`d1`..`d3`) slides back. At its own last frame a rod records that it has
+// moved and asks the room scene whether all three keys are in; the third starts the lever `lr`,
+// which shows "main". There, with the door unlocked, the final door's `md2` plays the escape: it
+// stops every sound, hides the right arrow and, at its last frame, ends the game.
+//
+// Nothing is kept in the clips: every showing rebuilds the door from the key and rod flags, so a
+// keyhole or a rod whose view was left mid-animation moves on at the next showing. "main" shows
+// the door a second time, small: display copies, which take no lock and call no check (a rod copy
+// still records its rod's move).
+//
+// Every live part takes the input lock on its frame 2 and gives it back at its unlock frame, one
+// frame before its last.
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace he {
+
+class RoomScene;
+
+class KeyDoorPart final : public Behaviour {
+ public:
+  enum class Kind {
+    Keyhole,  // frame 1 empty, "end" the key turned; starts its rod
+    Rod,      // frame 1 bolted, "end" drawn back; records its move, asks for the keys
+    Lever,    // frame 1 the locked door; its last frame shows "main"
+    Exit,     // frame 1 the closed exit door; its last frame ends the game
+  };
+  struct Member {
+    const char* symbol;
+    Kind kind;
+    bool live;             // false: a display copy, with no lock and no check
+    const bool* key;       // its key's placed flag (keyholes, rods)
+    bool* rod;             // its rod's moved flag: read by keyholes, written by rods
+    const char* rodName;   // a keyhole's rod, its sibling
+    int unlockFrame;       // live parts: the input lock goes back here
+    int lastFrame;         // "end"
+    int sceneUp;           // containers up to the room scene (live parts)
+  };
+  static const Member (&members())[15];
+
+  KeyDoorPart(Clip& c, const Member& m);
+
+ private:
+  RoomScene& scene() const;
+  void keyholeEnd();
+  void rodEnd();
+  void exitEnd();
+
+  const Member& m_;
+};
+
+void registerKeyDoor(BehaviourRegistry& r);
+
+}  // namespace he

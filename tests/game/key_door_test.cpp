@@ -1,0 +1,328 @@
+// The key door and the exit: the keys go in in any order, each keyhole drawing back its own rod;
+// the lever starts only at the third rod's last frame; every live part holds the input lock from
+// its frame 2 to its unlock frame; a keyhole or rod cut short moves on at the next showing; the
+// small door in "main" follows the flags without lock or check; the escape stops every sound and
+// ends the game once, also with the back key pressed on the way.
+#include <algorithm>
+#include <array>
+
+#include "app/shell.h"
+#include "objects/key_door.h"
+#include "tests/game/game_fixture.h"
+
+namespace he::testing {
+namespace {
+
+struct Key {
+  const char* icon;
+  bool* placed;
+  bool* moved;
+  const char* hole;
+  const char* rod;
+};
+
+const Key kKeys[3] = {
+    {"Bluekey", &MyVar::bluekey_Hitted, &MyVar::rod1_Move, "k1", "d1"},
+    {"Redkey", &MyVar::redkey_Hitted, &MyVar::rod2_Move, "k2", "d2"},
+    {"Greenkey", &MyVar::greenkey_Hitted, &MyVar::rod3_Move, "k3", "d3"},
+};
+
+class KeyDoorTest : public InGameTest {
+ protected:
+  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
+
+  // A fresh world with `keys` in the strip.
+  void fresh(std::initializer_list<const Key*> keys = {}) {
+    MyVar::resetch();
+    MyVar::cframe = 2;
+    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
+    for (Clip* c : scene().invArray)
+      if (c) c->setVisible(false);
+    for (const Key* k : keys) {
+      icon(k->icon).setVisible(true);
+      scene().andInvFunc(&icon(k->icon));
+    }
+  }
+  // Shows `v` built afresh.
+  void show(const char* v) {
+    scene().showViewDirect("f1");
+    scene().showViewDirect(v);
+  }
+  void drop(const Key& k) {
+    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + k.icon + " gameAll.games.kddoor\n"), "")
+        << k.icon;
+    ASSERT_TRUE(*k.placed) << k.icon;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
+  }
+  Clip& part(const std::string& path) { return GameFixture::must(at(path), path.c_str()); }
+
+  static const KeyDoorPart::Member* row(const Clip& c) {
+    for (const auto& m : KeyDoorPart::members())
+      if (c.symbol() && c.symbol()->name == m.symbol) return &m;
+    return nullptr;
+  }
+  // Whether a live part of the door or the exit stands between its frame 2 and its unlock frame.
+  bool moving() {
+    for (const char* p : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
+                          "kddoor.lr", "md.md1.md2"}) {
+      Clip* c = at(p);
+      const KeyDoorPart::Member* m = c ? row(*c) : nullptr;
+      if (m && m->live && c->currentFrame() >= 2 && c->currentFrame() < m->unlockFrame) return true;
+    }
+    return false;
+  }
+  // A frame, and the lock as the moving parts want it.
+  void frameLocked(const std::string& what) {
+    frames(1);
+    if (game.scene()) {
+      EXPECT_EQ(locked(), moving()) << what << " (view " << view() << ")";
+    }
+  }
+};
+
+TEST_F(KeyDoorTest, InEveryOrderEachKeyDrawsItsOwnRodAndTheThirdRodStartsTheLever) {
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    std::string what = "order";
+    for (int i : order) what += std::string(" ") + kKeys[i].icon;
+    fresh({&kKeys[0], &kKeys[1], &kKeys[2]});
+    show("f38");
+    for (size_t n = 0; n < order.size(); ++n) {
+      const Key& k = kKeys[order[n]];
+      const bool third = n + 1 == order.size();
+      const std::string step = what + ", " + k.icon;
+      drop(k);
+      EXPECT_EQ(part(std::string("kddoor.") + k.hole).currentFrame(), 2) << step;
+      Clip& rod = part(std::string("kddoor.") + k.rod);
+      for (int f = 0; f < 100 && rod.frameLabel() != "end"; ++f) {
+        EXPECT_EQ(part("kddoor.lr").currentFrame(), 1) << step << ": the lever before the rod's last frame";
+        frameLocked(step);
+      }
+      ASSERT_EQ(rod.frameLabel(), "end") << step;
+      EXPECT_FALSE(rod.isPlaying()) << step;
+      EXPECT_TRUE(*k.moved) << step;
+      EXPECT_EQ(MyVar::keys, third) << step;
+      for (size_t o = n + 1; o < order.size(); ++o) {
+        const Key& later = kKeys[order[o]];
+        EXPECT_FALSE(*later.moved) << step << ": " << later.rod;
+        EXPECT_EQ(part(std::string("kddoor.") + later.rod).currentFrame(), 1) << step << ": " << later.rod;
+        EXPECT_EQ(part(std::string("kddoor.") + later.hole).currentFrame(), 1) << step << ": " << later.hole;
+      }
+      Clip& lever = part("kddoor.lr");
+      EXPECT_EQ(lever.currentFrame(), third ? 2 : 1) << step;
+      EXPECT_EQ(lever.isPlaying(), third) << step;
+      EXPECT_EQ(locked(), third) << step;
+      if (third) break;
+
+      // Shown again: the keys in so far at "end" at once, the others empty, no lock, no lever.
+      show("f38");
+      frames(1);
+      for (size_t o = 0; o < order.size(); ++o) {
+        const Key& other = kKeys[order[o]];
+        const int expect = o <= n ? 0 : 1;  // 0: at "end"
+        for (const char* p : {other.hole, other.rod}) {
+          Clip& c = part(std::string("kddoor.") + p);
+          if (expect == 0) {
+            EXPECT_EQ(c.frameLabel(), "end") << step << ", shown again: " << p;
+          } else {
+            EXPECT_EQ(c.currentFrame(), 1) << step << ", shown again: " << p;
+          }
+          EXPECT_FALSE(c.isPlaying()) << step << ", shown again: " << p;
+        }
+      }
+      EXPECT_FALSE(MyVar::keys) << step;
+      EXPECT_EQ(part("kddoor.lr").currentFrame(), 1) << step;
+      EXPECT_FALSE(locked()) << step;
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(KeyDoorTest, AKeyholeOrRodCutShortMovesOnAtTheNextShowing) {
+  struct Case {
+    const char* what;
+    int key;           // the key dropped last
+    bool third;        // the other two keys are in and their rods moved
+    int framesIn;      // after the drop, before the view is left
+    const char* away;  // the view shown meanwhile
+    bool movedAway;    // the rod's move is recorded meanwhile (by the small door's copy)
+  };
+  const Case cases[] = {
+      {"blue keyhole mid-turn", 0, false, 5, "f1", false},
+      {"red rod mid-slide", 1, false, 30 + 10, "f1", false},
+      {"green rod mid-slide, seen on the small door", 2, false, 36 + 10, "main", true},
+      {"third key's rod mid-slide", 0, true, 32 + 10, "f1", false},
+      {"third key's keyhole mid-turn", 2, true, 8, "f1", false},
+      {"third key's rod, seen on the small door", 1, true, 30 + 20, "main", true},
+  };
+  for (const Case& c : cases) {
+    const Key& k = kKeys[c.key];
+    fresh({&k});
+    if (c.third)
+      for (const Key& o : kKeys) *o.placed = *o.moved = &o != &k;
+    show("f38");
+    drop(k);
+    frames(c.framesIn);
+    Clip& rod = part(std::string("kddoor.") + k.rod);
+    ASSERT_NE(rod.frameLabel(), "end") << c.what;
+    scene().showViewDirect(c.away);
+    frames(40);
+    EXPECT_EQ(*k.moved, c.movedAway) << c.what;
+    EXPECT_FALSE(MyVar::keys) << c.what << ": no check away from the door";
+    EXPECT_FALSE(locked()) << c.what;
+
+    scene().showViewDirect("f38");
+    Clip& again = part(std::string("kddoor.") + k.rod);
+    // A rod not yet drawn back slides again from its frame 2; one recorded meanwhile rests drawn back.
+    EXPECT_EQ(again.currentFrame(), c.movedAway ? again.totalFrames() : 2) << c.what;
+    if (c.third) {
+      // The rods already drawn back ask for the keys at the showing, and all three are in: the
+      // lever turns at once, whatever the rod cut short is doing.
+      frames(1);
+      EXPECT_TRUE(MyVar::keys) << c.what;
+      EXPECT_EQ(part(std::string("kddoor.") + k.hole).frameLabel(), "end") << c.what;
+      EXPECT_EQ(again.isPlaying(), !c.movedAway) << c.what;
+      EXPECT_TRUE(part("kddoor.lr").isPlaying()) << c.what;
+      EXPECT_TRUE(locked()) << c.what;
+      continue;
+    }
+    for (int f = 0; f < 60 && again.frameLabel() != "end"; ++f) frameLocked(c.what);
+    EXPECT_EQ(again.frameLabel(), "end") << c.what;
+    EXPECT_EQ(part(std::string("kddoor.") + k.hole).frameLabel(), "end") << c.what;
+    EXPECT_TRUE(*k.moved) << c.what;
+    EXPECT_FALSE(MyVar::keys) << c.what;
+    EXPECT_EQ(part("kddoor.lr").currentFrame(), 1) << c.what;
+  }
+}
+
+TEST_F(KeyDoorTest, TheSmallDoorInMainFollowsTheKeysWithoutLockOrCheck) {
+  const std::vector<std::vector<int>> placed = {{}, {0}, {1}, {2}, {0, 2}, {0, 1, 2}};
+  for (const auto& keys : placed) {
+    std::string what = "keys in:";
+    fresh();
+    for (int i : keys) {
+      *kKeys[i].placed = true;
+      what += std::string(" ") + kKeys[i].icon;
+    }
+    show("main");
+    frames(2);
+    for (int i = 0; i < 3; ++i) {
+      const bool in = std::find(keys.begin(), keys.end(), i) != keys.end();
+      for (const char* p : {kKeys[i].hole, kKeys[i].rod}) {
+        Clip& c = part(std::string("kddoorCopy.") + p);
+        EXPECT_EQ(c.currentFrame(), in ? c.totalFrames() : 1) << what << ": " << p;
+        EXPECT_FALSE(c.isPlaying()) << what << ": " << p;
+      }
+      EXPECT_EQ(*kKeys[i].moved, in) << what << ": the copy records the rod's move";
+    }
+    EXPECT_EQ(part("kddoorCopy.lr").currentFrame(), 1) << what;
+    EXPECT_FALSE(MyVar::keys) << what << ": a copy calls no check";
+    EXPECT_EQ(part("md.md1.md2").currentFrame(), 1) << what;
+    EXPECT_FALSE(locked()) << what;
+  }
+}
+
+// The last key goes in with the others in place; the chain runs to the end of the game. Returns
+// a failure, or "" once the shell shows the congratulations screen; `at(frame of md2)` runs when
+// the escape enters each of its frames.
+class KeyDoorEndTest : public KeyDoorTest {
+ protected:
+  void lastKey() {
+    const Key& k = kKeys[1];
+    fresh({&k});
+    for (const Key& o : kKeys) *o.placed = *o.moved = &o != &k;
+    show("f38");
+    drop(k);
+  }
+  // Steps frame by frame to the congratulations screen; `during(md2 frame)` runs on the frames
+  // the escape shows. Returns the escape's frame on the last frame before the game ended.
+  template <class F>
+  int toCong(F during) {
+    int last = 0;
+    for (int f = 0; f < 400 && game.shell().clip().frameLabel() == "game"; ++f) {
+      if (game.scene() && view() == "main")
+        if (Clip* md2 = at("md.md1.md2")) {
+          last = md2->currentFrame();
+          during(last);
+        }
+      frameLocked("the chain");
+    }
+    return last;
+  }
+};
+
+TEST_F(KeyDoorEndTest, TheEscapeStopsEverySoundHidesTheRightArrowAndEndsTheGameOnce) {
+  const size_t faults = game.stage().faults().size();
+  lastKey();
+  const int stopsBefore = game.sound().stopAllCount();
+  bool checked = false;
+  const int last = toCong([&](int md2) {
+    if (md2 != 2 || checked) return;
+    checked = true;
+    EXPECT_GT(game.sound().stopAllCount(), stopsBefore);
+    for (const auto& e : game.sound().log()) EXPECT_TRUE(e.stopped) << e.id;
+    EXPECT_FALSE(part("rightbtn").visible());
+    EXPECT_EQ(part("md.md1").currentFrame(), 2);
+    EXPECT_TRUE(locked());
+  });
+  EXPECT_TRUE(checked) << "the escape was seen at its frame 2";
+  EXPECT_EQ(last, 18) << "the game ends as the escape enters its frame 19";
+  EXPECT_EQ(game.shell().clip().frameLabel(), "cong");
+  frames(60);
+  EXPECT_EQ(game.shell().clip().frameLabel(), "cong");
+  EXPECT_EQ(game.scene(), nullptr);
+  EXPECT_EQ(game.stage().faults().size(), faults) << game.stage().faults().back();
+  EXPECT_FALSE(game.lifecycle().exited);
+}
+
+TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
+  struct Case {
+    const char* what;
+    bool inLever;       // pressed while the lever turns (else during the escape)
+    int at;             // the lever's or the escape's frame
+    bool carryOn;       // "continue" tapped on the exit dialog right after
+    const char* again;  // a view shown again after the key ("" none)
+  };
+  const Case cases[] = {
+      {"back while the lever turns", true, 10, false, ""},
+      {"back at the escape's frame 2", false, 2, false, ""},
+      {"back mid-escape", false, 9, false, ""},
+      {"back mid-escape, then continue", false, 9, true, ""},
+      {"back one frame before the end", false, 18, false, ""},
+      {"back, then the wall shown again mid-escape", false, 9, false, "main"},
+  };
+  for (const Case& c : cases) {
+    // Each case plays a game of its own to its end.
+    if (game.shell().clip().frameLabel() == "cong") {
+      if (game.shell().clip().child("exitBg")->visible()) ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "")
+          << c.what;
+    }
+    const size_t faults = game.stage().faults().size();
+    lastKey();
+    Clip* lever = &part("kddoor.lr");
+    if (c.inLever) {
+      for (int f = 0; f < 200 && lever->currentFrame() != c.at; ++f) frames(1);
+      ASSERT_EQ(lever->currentFrame(), c.at) << c.what;
+    } else {
+      for (int f = 0; f < 200 && !(view() == "main" && at("md.md1.md2")->currentFrame() == c.at); ++f) frames(1);
+      ASSERT_EQ(at("md.md1.md2")->currentFrame(), c.at) << c.what;
+    }
+    ASSERT_EQ(game.run("key back\n"), "") << c.what;
+    EXPECT_TRUE(game.shell().Pause) << c.what;
+    if (c.carryOn) ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "") << c.what;
+    if (*c.again) scene().showViewDirect(c.again);
+    toCong([](int) {});
+    EXPECT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
+    frames(60);
+    EXPECT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
+    EXPECT_EQ(game.scene(), nullptr) << c.what;
+    EXPECT_EQ(game.stage().faults().size(), faults) << c.what;
+    EXPECT_FALSE(game.lifecycle().exited) << c.what;
+    EXPECT_EQ(game.shell().clip().child("exitBg")->visible(), !c.carryOn) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace he::testing
