@@ -223,9 +223,7 @@ TEST_F(KeyDoorTest, TheSmallDoorInMainFollowsTheKeysWithoutLockOrCheck) {
   }
 }
 
-// The last key goes in with the others in place; the chain runs to the end of the game. Returns
-// a failure, or "" once the shell shows the congratulations screen; `at(frame of md2)` runs when
-// the escape enters each of its frames.
+// The red key goes in last, the other two in place, and the chain runs on to the end of the game.
 class KeyDoorEndTest : public KeyDoorTest {
  protected:
   void lastKey() {
@@ -313,7 +311,7 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
     EXPECT_TRUE(game.shell().Pause) << c.what;
     if (c.carryOn) ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "") << c.what;
     if (*c.again) scene().showViewDirect(c.again);
-    toCong([](int) {});
+    EXPECT_EQ(toCong([](int) {}), 18) << c.what << ": the game ends from the escape's last frame";
     EXPECT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
     frames(60);
     EXPECT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
