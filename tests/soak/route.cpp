@@ -1,8 +1,10 @@
 #include "tests/soak/route.h"
 
 #include <algorithm>
+#include <cstring>
 
 
+#include "platform/text_field.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
 
@@ -71,6 +73,34 @@ const std::vector<RouteStep> kRoute = {
     {K::Tap, "f17", "clue.clMve", nullptr, "numClue1"},
     {K::Type, "f17", "3851", "dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4", "txtEntr1"},
     {K::Tap, "f18", "drawer.redarr3", nullptr, "redarr3_Taken"},
+    // Box 1 and its colour wheels: 6, 2 and 8 presses.
+    {K::Use, "f24", "Box1", "b1Win.b1.b1Hit", "box1_Hitted"},
+    {K::Tap, "f24", "b1Win.b1.wheels.n1", nullptr, "clr1"},
+    {K::Tap, "f24", "b1Win.b1.wheels.n2", nullptr, "clr2"},
+    {K::Tap, "f24", "b1Win.b1.wheels.n3", nullptr, "clr3"},
+    // The dial lock at the wheels' colours, and the colour cabinet inside it.
+    {K::Tap, "f25", "dialLock.n1", nullptr, "dialLock.n1@a6"},
+    {K::Tap, "f25", "dialLock.n2", nullptr, "dialLock.n2@a7"},
+    {K::Tap, "f25", "dialLock.n3", nullptr, "Check1"},
+    {K::Tap, "f25", "dialLock.clrNest.clrcab.vball3", nullptr, "vball3_Taken"},
+    // The violet balls, and the fourth red arrow behind their door.
+    {K::Use, "f27", "Vball1", "vdoor", "vball1_Hitted"},
+    {K::Use, "f27", "Vball2", "vdoor", "vball2_Hitted"},
+    {K::Use, "f27", "Vball3", "vdoor", "vball3_Hitted"},
+    {K::Tap, "f28", "vcab.redarr4", nullptr, "redarr4_Taken"},
+    // Box 2: its icon into its clasp, the five red arrows onto its board, the green key from the
+    // tray (spot r5 of the first run, m7 of the second).
+    {K::Use, "f37", "Box2", "b2Win.b2.b2Hit", "box2_Hitted"},
+    {K::Use, "f37", "Redarr1", "b2Win.b2.rHit", "redarr1_Hitted"},
+    {K::Use, "f37", "Redarr2", "b2Win.b2.rHit", "redarr2_Hitted"},
+    {K::Use, "f37", "Redarr3", "b2Win.b2.rHit", "redarr3_Hitted"},
+    {K::Use, "f37", "Redarr4", "b2Win.b2.rHit", "redarr4_Hitted"},
+    {K::Use, "f37", "Redarr5", "b2Win.b2.rHit", "redarr5_Hitted"},
+    {K::Tap, "f37", "b2Win.b2.runA.r5|b2Win.b2.runB.m7", nullptr, "greenkey_Taken"},
+    // The three keys into the key door.
+    {K::Use, "f38", "Bluekey", "kddoor", "bluekey_Hitted"},
+    {K::Use, "f38", "Redkey", "kddoor", "redkey_Hitted"},
+    {K::Use, "f38", "Greenkey", "kddoor", "greenkey_Hitted"},
 };
 
 // The hotspot of its wall that opens each close-up (the wall is where its down arrow leads).
@@ -112,6 +142,12 @@ const char* popupIcon(const std::string& v) { return lookup(kPopupIcon, v); }
 const std::vector<RouteStep>& winningRoute() { return kRoute; }
 
 bool RoutePlayer::isDone(const char* field) const {
+  // "PATH@LABEL": a clip below the scene stands on that label.
+  if (const char* at = std::strchr(field, '@')) {
+    RoomScene* s = game_.scene();
+    Clip* c = s ? s->clip().find(std::string(field, at)) : nullptr;
+    return c && c->frameLabel() == at + 1;
+  }
   auto f = MyVar::field(field);
   if (!f) return false;
   if (auto b = std::get_if<bool*>(&*f)) return **b;
@@ -154,6 +190,7 @@ bool RoutePlayer::tappable(const std::string& path) const {
 // The scene takes input again once the animation that locked it has ended.
 std::string RoutePlayer::waitForInput() {
   auto free = [&] {
+    if (game_.probe().screen() != "game") return true;  // the game has ended: nothing is locked
     RoomScene* s = game_.scene();
     return s && s->clip().mouseEnabled() && s->clip().mouseChildren() && !MyVar::IsClick;
   };
@@ -168,7 +205,7 @@ std::string RoutePlayer::goTo(const std::string& target) {
   for (int moves = 0; moves < 12; ++moves) {
     if (std::string why = waitForInput(); !why.empty()) return why;
     const std::string at = view();
-    if (at.empty()) return "there is no room scene";
+    if (at.empty()) return game_.probe().screen() == "game" ? "there is no room scene" : "";
     if (at == target) return "";
     std::string line;
     if (popupIcon(at)) {
@@ -222,14 +259,33 @@ std::string RoutePlayer::step(const RouteStep& s) {
   script_ += std::string("# ") + s.done + "\n";
   if (std::string why = goTo(s.view); !why.empty()) return why;
   // A tap that finds its object still moving (a door half open) is tried again, as a player would.
-  for (int attempt = 0; attempt < 10 && !isDone(s.done); ++attempt) {
+  for (int attempt = 0; attempt < 12 && !isDone(s.done); ++attempt) {
     std::string line;
     switch (s.kind) {
-      case K::Tap:
-        for (int i = 0; i < 100 && !tappable(s.what); ++i)
+      case K::Tap: {
+        // "A|B": whichever of the two can be tapped.
+        std::vector<std::string> paths;
+        std::string p;
+        for (const char* c = s.what;; ++c) {
+          if (*c == '|' || *c == '\0') {
+            paths.push_back(p);
+            p.clear();
+            if (*c == '\0') break;
+          } else {
+            p += *c;
+          }
+        }
+        auto ready = [&]() -> std::string {
+          for (const auto& q : paths)
+            if (tappable(q)) return q;
+          return "";
+        };
+        for (int i = 0; i < 100 && ready().empty(); ++i)
           if (std::string why = run("wait 100\n"); !why.empty()) return why;
-        line = "tap gameAll.games." + std::string(s.what) + "\n";
+        const std::string q = ready();
+        line = "tap gameAll.games." + (q.empty() ? paths.front() : q) + "\n";
         break;
+      }
       case K::Use:
         if (std::string why = bringIntoSlot(s.what); !why.empty()) return why;
         line = "drag gameAll.games.speedControl." + std::string(s.what) + " gameAll.games." + s.onto + "\n";
@@ -260,7 +316,16 @@ std::string RoutePlayer::step(const RouteStep& s) {
     if (std::string why = waitForInput(); !why.empty()) return why;
   }
   if (!isDone(s.done)) return std::string("it did not make ") + s.done + " hold";
-  run(std::string("expect flag ") + s.done + (MyVar::field(s.done) && std::holds_alternative<bool*>(*MyVar::field(s.done)) ? " true\n" : " 1\n"));
+  if (const char* at = std::strchr(s.done, '@'))
+    run("expect frame gameAll.games." + std::string(s.done, at) + " " + (at + 1) + "\n");
+  else if (auto f = MyVar::field(s.done); f && std::holds_alternative<bool*>(*f))
+    run(std::string("expect flag ") + s.done + " true\n");
+  else
+    run(std::string("expect flag ") + s.done + " 1\n");
+  std::string strip = "expect strip";
+  if (RoomScene* sc = game_.scene())
+    for (const auto& n : sc->stripNames()) strip += " " + n;
+  run(strip + "\n");
   return waitForInput();
 }
 
@@ -291,6 +356,12 @@ std::string RoutePlayer::playUntil(const std::string& stopBefore) {
 
 std::string RoutePlayer::playToTheEnd() {
   if (std::string why = play(""); !why.empty()) return why;
+  // With the three keys in, the exit opens when the door's wall is shown.
+  flushWait();
+  script_ += "# the exit\n";
+  if (RoomScene* sc = game_.scene())
+    if (Clip* t = sc->clip().child("times"); t && t->text()) run("expect text gameAll.games.times " + t->text()->text() + "\n");
+  if (std::string why = goTo("main"); !why.empty()) return why;
   for (int i = 0; i < 300 && game_.probe().screen() != "cong"; ++i)
     if (std::string why = run("wait 100\n"); !why.empty()) return why;
   if (game_.probe().screen() != "cong") return "every step is done, but the game was not won";
