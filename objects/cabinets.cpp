@@ -10,18 +10,21 @@ namespace {
 using Other = CabinetMember::Other;
 }
 
+// The five cabinets of the sets are first opened by the scene's set check. Their set's flag is
+// also their trigger: an opening left in the frame between its lock's release and its open rest
+// (the counter still 0) opens again at the next showing instead of staying shut for good.
 const std::vector<CabinetMember>& cabinetMembers() {
   static const std::vector<CabinetMember> members = {
       {"Symbol25_471", &MyVar::yballs_Door, 7, 14, "redkeyclose", "redkeyopen", "redkey", &MyVar::redkey_Taken,
-       "Redkey", 100, nullptr, Other::RedKeyMove, 1},
+       "Redkey", 100, &MyVar::yballs, Other::RedKeyMove, 1},
       {"Symbol34copy2_481", &MyVar::gballs_Door, 11, 21, "redarr1close", "redarr1open", "redarr1",
-       &MyVar::redarr1_Taken, "Redarr1", 100, nullptr, Other::None, 1},
+       &MyVar::redarr1_Taken, "Redarr1", 100, &MyVar::gballs, Other::None, 1},
       {"Symbol43_493", &MyVar::rballs_Door, 9, 18, "redarr2close", "redarr2open", "redarr2", &MyVar::redarr2_Taken,
-       "Redarr2", 100, nullptr, Other::None, 1},
+       "Redarr2", 100, &MyVar::rballs, Other::None, 1},
       {"Symbol53_505", &MyVar::key1_Door, 9, 17, "vball1close", "vball1open", "vball1", &MyVar::vball1_Taken,
-       "Vball1", 100, nullptr, Other::None, 1},
+       "Vball1", 100, &MyVar::key1, Other::None, 1},
       {"Symbol57_508", &MyVar::key2_Door, 10, 19, "box1close", "box1open", "box1", &MyVar::box1_Taken, "Box1", 100,
-       nullptr, Other::None, 1},
+       &MyVar::key2, Other::None, 1},
       {"Symbol39copy_487", &MyVar::clothDraw, 8, 16, "rball1close", "rball1open", "rball1", &MyVar::rball1_Taken,
        "Rball1", 100, nullptr, Other::Cloth, 1},
       // Its two areas are named the other way round.

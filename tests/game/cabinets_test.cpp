@@ -149,6 +149,34 @@ TEST_F(CabinetsTest, TheCounterGoesOneTwoOneUnderTheLockWithDoorSounds) {
   }
 }
 
+// A set's cabinet whose first opening is left in the one frame without the lock before its open
+// rest (a swipe there) opens at the next showing: the set is done, and nothing else would open it.
+TEST_F(CabinetsTest, AnOpeningLeftBeforeItsRestOpensAtTheNextShowing) {
+  const std::pair<const char*, bool*> sets[] = {{"Symbol25_471", &MyVar::yballs},
+                                                {"Symbol34copy2_481", &MyVar::gballs},
+                                                {"Symbol43_493", &MyVar::rballs},
+                                                {"Symbol53_505", &MyVar::key1},
+                                                {"Symbol57_508", &MyVar::key2}};
+  for (const auto& [symbol, set] : sets) {
+    MyVar::resetch();
+    const CabinetMember& m = *std::find_if(cabinetMembers().begin(), cabinetMembers().end(),
+                                           [&](const CabinetMember& x) { return x.symbol == std::string(symbol); });
+    Clip* c = show(placed(symbol));
+    ASSERT_NE(c, nullptr) << symbol;
+    *set = true;  // as the set check sets it, then plays the cabinet
+    game.stage().deliver([c] { c->gotoAndPlay(2); });
+    for (int guard = 0; c->currentFrame() != m.open - 1 && guard < 40; ++guard) frames(1);
+    ASSERT_FALSE(scene().swipe) << symbol << ": free a frame before its rest";
+    scene().showView("f1");
+    frames(2);
+    EXPECT_EQ(*m.door, 0) << symbol;
+    c = show(placed(symbol));
+    for (int guard = 0; c->currentFrame() != m.open && guard < 40; ++guard) frames(1);
+    EXPECT_EQ(c->frameLabel(), "open") << symbol;
+    EXPECT_EQ(*m.door, 1) << symbol;
+  }
+}
+
 TEST_F(CabinetsTest, CollectingTheItemClosesTheCabinetForGood) {
   std::vector<std::string> strip;
   for (const CabinetMember& m : cabinetMembers()) {

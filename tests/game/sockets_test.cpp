@@ -114,7 +114,10 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
         EXPECT_TRUE(opens->isPlaying()) << what;
       }
 
-      // Shown again: every socket of the set in place at once, no lock, no check.
+      // Shown again once its cabinet rests open: every socket of the set in place at once, no lock,
+      // no check.
+      if (opens)
+        for (int guard = 0; opens->frameLabel() != "open" && guard < 40; ++guard) frames(1);
       scene().EnabledFunc();
       show(s);
       if (s.onBoard) {

@@ -79,8 +79,8 @@ const std::vector<RouteStep> kRoute = {
     {K::Tap, "f24", "b1Win.b1.wheels.n2", nullptr, "clr2"},
     {K::Tap, "f24", "b1Win.b1.wheels.n3", nullptr, "clr3"},
     // The dial lock at the wheels' colours, and the colour cabinet inside it.
-    {K::Tap, "f25", "dialLock.n1", nullptr, "dialLock.n1@a6"},
-    {K::Tap, "f25", "dialLock.n2", nullptr, "dialLock.n2@a7"},
+    {K::Tap, "f25", "dialLock.n1", nullptr, "Check1|dialLock.n1@a6"},
+    {K::Tap, "f25", "dialLock.n2", nullptr, "Check1|dialLock.n2@a7"},
     {K::Tap, "f25", "dialLock.n3", nullptr, "Check1"},
     {K::Tap, "f25", "dialLock.clrNest.clrcab.vball3", nullptr, "vball3_Taken"},
     // The violet balls, and the fourth red arrow behind their door.
@@ -142,6 +142,8 @@ const char* popupIcon(const std::string& v) { return lookup(kPopupIcon, v); }
 const std::vector<RouteStep>& winningRoute() { return kRoute; }
 
 bool RoutePlayer::isDone(const char* field) const {
+  // "A|B": either holds.
+  if (const char* bar = std::strchr(field, '|')) return isDone(std::string(field, bar).c_str()) || isDone(bar + 1);
   // "PATH@LABEL": a clip below the scene stands on that label.
   if (const char* at = std::strchr(field, '@')) {
     RoomScene* s = game_.scene();
@@ -256,7 +258,9 @@ std::string RoutePlayer::bringIntoSlot(const std::string& name) {
 
 std::string RoutePlayer::step(const RouteStep& s) {
   flushWait();
-  script_ += std::string("# ") + s.done + "\n";
+  std::string title = s.done;
+  if (auto bar = title.find('|'); bar != std::string::npos) title.replace(bar, 1, " or ");
+  script_ += "# " + title + "\n";
   if (std::string why = goTo(s.view); !why.empty()) return why;
   // A tap that finds its object still moving (a door half open) is tried again, as a player would.
   for (int attempt = 0; attempt < 12 && !isDone(s.done); ++attempt) {
@@ -316,12 +320,15 @@ std::string RoutePlayer::step(const RouteStep& s) {
     if (std::string why = waitForInput(); !why.empty()) return why;
   }
   if (!isDone(s.done)) return std::string("it did not make ") + s.done + " hold";
-  if (const char* at = std::strchr(s.done, '@'))
-    run("expect frame gameAll.games." + std::string(s.done, at) + " " + (at + 1) + "\n");
-  else if (auto f = MyVar::field(s.done); f && std::holds_alternative<bool*>(*f))
-    run(std::string("expect flag ") + s.done + " true\n");
+  std::string done = s.done;
+  if (auto bar = done.find('|'); bar != std::string::npos)
+    done = isDone(done.substr(0, bar).c_str()) ? done.substr(0, bar) : done.substr(bar + 1);
+  if (auto at = done.find('@'); at != std::string::npos)
+    run("expect frame gameAll.games." + done.substr(0, at) + " " + done.substr(at + 1) + "\n");
+  else if (auto f = MyVar::field(done); f && std::holds_alternative<bool*>(*f))
+    run("expect flag " + done + " true\n");
   else
-    run(std::string("expect flag ") + s.done + " 1\n");
+    run("expect flag " + done + " 1\n");
   std::string strip = "expect strip";
   if (RoomScene* sc = game_.scene())
     for (const auto& n : sc->stripNames()) strip += " " + n;

@@ -72,7 +72,7 @@ class Soak {
   std::string finish() {
     if (std::string why = settle(); !why.empty()) return why;
     RoutePlayer rest(*game_);
-    std::string why = rest.playUntil("");
+    std::string why = rest.playToTheEnd();
     return why.empty() ? "" : why + "\n--- the route from there:\n" + rest.script();
   }
 
