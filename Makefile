@@ -5,6 +5,7 @@
 #   make bench             release build, then the benchmarks
 #   make gallery           release build, then screenshots of the game into gallery/
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
+#   make package           release build, then a .deb of it (build/release/house-escape_*.deb)
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
@@ -39,7 +40,7 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery soak clean release asan
+.PHONY: deps build play test bench gallery soak clean release asan package
 
 deps:
 	@bash tools/deps.sh
@@ -78,6 +79,8 @@ MINUTES ?= 0
 soak: asan
 	env $(SANITIZER_ENV) HE_SOAK_SEED=$(SEED) HE_SOAK_MINUTES=$(MINUTES) SDL_AUDIODRIVER=dummy \
 	  $(ASAN)/tests/he_tests --gtest_filter='Soak.*'
+package: release
+	cd $(RELEASE) && cpack -G DEB
 
 gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
