@@ -5,6 +5,8 @@
 #   make bench             release build, then the benchmarks
 #   make gallery           release build, then screenshots of the game into gallery/
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
+#   make package           release build, then a .deb of it (build/release/house-escape_*.deb)
+#   make fuzz [SECONDS=60] build the libFuzzer targets (clang) and run them all, side by side
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
@@ -20,6 +22,12 @@ NPROC ?= $(shell nproc)
 ARGS ?=
 RELEASE := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+SECONDS ?= 60
+# The fuzz targets, as fuzz/targets.cmake lists them.
+FUZZ_TARGETS := $(shell sed -n 's/^set(HE_FUZZ_TARGETS \(.*\))$$/\1/p' fuzz/targets.cmake)
+# The tests run the fuzz targets too when clang is there (HE_SKIP_FUZZ=1 leaves them out).
+FUZZ_IN_TESTS := $(if $(filter-out 0,$(HE_SKIP_FUZZ)),,$(if $(shell command -v clang++),fuzz-build,))
 # Ninja when there is no build folder yet; an existing folder keeps the generator it was made with.
 GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 
@@ -39,7 +47,7 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery soak clean release asan
+.PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build
 
 deps:
 	@bash tools/deps.sh
@@ -60,7 +68,7 @@ play: deps
 	$(RELEASE)/house-escape $(ARGS)
 
 # Both builds must succeed; then both test runs go ahead, and the target fails if either failed.
-test: release asan
+test: release asan $(FUZZ_IN_TESTS)
 	@status=0; \
 	echo "== tests: release"; \
 	ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -j $(NPROC) || status=1; \
@@ -78,6 +86,21 @@ MINUTES ?= 0
 soak: asan
 	env $(SANITIZER_ENV) HE_SOAK_SEED=$(SEED) HE_SOAK_MINUTES=$(MINUTES) SDL_AUDIODRIVER=dummy \
 	  $(ASAN)/tests/he_tests --gtest_filter='Soak.*'
+
+package: release
+	cd $(RELEASE) && cpack -G DEB
+
+fuzz-build: deps
+	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHE_FUZZ=ON -DHE_TESTS=OFF -DHE_BENCH=OFF)
+	cmake --build $(FUZZ) -j $(NPROC) --target fuzzers
+
+# Every target at once, each for SECONDS; the run fails if any target found a fault.
+fuzz: fuzz-build
+	@status=0; pids=(); \
+	for t in $(FUZZ_TARGETS); do bash fuzz/run.sh $(FUZZ) $$t $(SECONDS) & pids+=($$!); done; \
+	for p in "$${pids[@]}"; do wait $$p || status=1; done; \
+	if (( status != 0 )); then echo "== fuzz: a target found a fault"; fi; \
+	exit $$status
 
 gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery

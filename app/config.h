@@ -26,4 +26,18 @@ struct GameConfig {
   static GameConfig fromBuild();
 };
 
+// Where the game reads its data: the content pack and the sound folder.
+struct DataFolders {
+  std::string content, sounds;
+};
+
+// The data of the game whose executable is at `executable` (a resolved path): the build tree's own
+// executable (in `buildDir`) reads `buildTree`; any other one is installed and reads the folder
+// `dataRelative` from its executable's folder (<prefix>/share/house-escape from <prefix>/bin),
+// its content/ and sounds/. An empty `executable` (it cannot be told) reads `buildTree`.
+DataFolders dataFoldersFor(const std::string& executable, const std::string& buildDir,
+                           const std::string& dataRelative, const DataFolders& buildTree);
+// The same for this process, with the folders this binary was built with.
+DataFolders dataFolders();
+
 }  // namespace he

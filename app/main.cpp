@@ -6,5 +6,7 @@ int main(int argc, char** argv) {
   he::GameConfig config = he::GameConfig::fromBuild();
   he::GameBinding binding = he::gameBinding(config);
   binding.httpTimeouts = {he::build::kHttpConnectTimeoutMs, he::build::kHttpTotalTimeoutMs};
-  return he::runGame(argc, argv, binding, he::build::kContentDir, he::build::kSoundDir);
+  // The build tree's data, or the installed data beside the executable (see dataFolders).
+  he::DataFolders data = he::dataFolders();
+  return he::runGame(argc, argv, binding, data.content, data.sounds);
 }

@@ -66,6 +66,159 @@ bool matches(const FieldValue& v, const std::string& want) {
   return std::get<std::string>(v) == want;
 }
 
+[[noreturn]] void fail(const std::string& m) { throw Failure{m}; }
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+// Numbers are written plainly: an optional minus, digits, and an optional fraction ("-12",
+// "0.5"). No exponents, no "inf" or "nan", nothing after the digits.
+bool plainNumber(const std::string& s, double& v) {
+  size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
+  size_t digits = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < s.size() && s[i] == '.') {
+    size_t fraction = 0;
+    for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++fraction;
+    if (fraction == 0) return false;
+  }
+  if (i != s.size()) return false;
+  v = std::strtod(s.c_str(), nullptr);
+  return std::isfinite(v);
+}
+
+std::string plain(double v) {
+  std::ostringstream o;
+  o.precision(15);
+  o << v;
+  return o.str();
+}
+
+double number(const std::string& s, const char* what) {
+  double v = 0;
+  if (!plainNumber(s, v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
+  return v;
+}
+
+// A number within [lo, hi]; `whole` asks for a whole one.
+double number(const std::string& s, const char* what, double lo, double hi, bool whole = false,
+              const char* unit = "") {
+  double v = number(s, what);
+  if (whole && v != std::floor(v)) fail(std::string(what) + " must be a whole number, not \"" + s + "\"");
+  if (v < lo || v > hi)
+    fail(std::string(what) + " must be from " + plain(lo) + " to " + plain(hi) + unit + ", not " + s);
+  return v;
+}
+
+// A point on (or near) the stage: far-off values are refused before they reach pixel maths.
+double coordinate(const std::string& s, const char* what) { return number(s, what, -kMaxCoordinate, kMaxCoordinate); }
+
+// A path's form: "." (the root), or names, "*" and "**" joined by dots, none empty.
+void checkPath(const std::string& path) {
+  if (path == ".") return;
+  auto segs = split(path, '.');
+  if (segs.size() > kMaxPathSegments)
+    fail("a path has at most " + std::to_string(kMaxPathSegments) + " segments; this one has " +
+         std::to_string(segs.size()));
+  for (const auto& s : segs)
+    if (s.empty()) fail("path \"" + path + "\" has an empty name in it (\".\" alone is the root)");
+}
+
+// The form of one command, before anything runs: a known verb, the number of its arguments, its
+// numbers, paths and words as written. The numbers are kept in `c.numbers`, in argument order.
+void checkForm(ScriptCommand& c) {
+  const std::string& verb = c.verb;
+  const auto& args = c.args;
+  auto want = [&](size_t n) {
+    if (args.size() != n) fail("\"" + verb + "\" takes " + std::to_string(n) + " argument(s)");
+  };
+  auto keep = [&](double v) { c.numbers.push_back(v); };
+  if (verb == "tap" || verb == "press") {
+    want(1);
+    checkPath(args[0]);
+  } else if (verb == "tapat" || verb == "move") {
+    want(2);
+    keep(coordinate(args[0], (verb + " X").c_str()));
+    keep(coordinate(args[1], (verb + " Y").c_str()));
+  } else if (verb == "release" || verb == "deactivate" || verb == "activate" || verb == "present") {
+    want(0);
+  } else if (verb == "drag" || verb == "mousedrag") {
+    want(2);
+    checkPath(args[0]);
+    checkPath(args[1]);
+  } else if (verb == "swipe") {
+    want(4);
+    const char* names[] = {"swipe X1", "swipe Y1", "swipe X2", "swipe Y2"};
+    for (size_t i = 0; i < 4; ++i) keep(coordinate(args[i], names[i]));
+  } else if (verb == "key") {
+    want(1);
+    if (args[0] != "back" && args[0] != "menu" && args[0] != "search" && args[0] != "tab")
+      fail("key must be back, menu, search or tab");
+  } else if (verb == "type") {
+    std::string text = trim(c.text.substr(4));
+    if (text.empty()) fail("\"type\" takes a text");
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\\') continue;
+      if (++i == text.size()) fail("type: the \\ at the end of the text escapes nothing (\\\\ types a backslash)");
+      if (text[i] != 'b' && text[i] != '\\')
+        fail("type: \\b is backspace and \\\\ a backslash; \"\\" + std::string(1, text[i]) + "\" is neither");
+    }
+  } else if (verb == "resize") {
+    want(2);
+    keep(number(args[0], "resize W", 16, 8192, true));
+    keep(number(args[1], "resize H", 16, 8192, true));
+  } else if (verb == "wait") {
+    want(1);
+    keep(number(args[0], "wait MS", 0, kMaxWaitMs, false, " (an hour of game time)"));
+  } else if (verb == "frames") {
+    want(1);
+    keep(number(args[0], "frames N", 0, kMaxFrames, true));
+  } else if (verb == "shot" || verb == "screen" || verb == "view" || verb == "give") {
+    want(1);
+  } else if (verb == "set") {
+    want(2);
+  } else if (verb == "expect") {
+    if (args.empty()) fail("expect what?");
+    const std::string& what = args[0];
+    auto wantE = [&](size_t n) {
+      if (args.size() != n) fail("\"expect " + what + "\" takes " + std::to_string(n - 1) + " argument(s)");
+    };
+    if (what == "exit" || what == "screen" || what == "view") {
+      wantE(2);
+    } else if (what == "flag") {
+      wantE(3);
+    } else if (what == "visible") {
+      wantE(3);
+      if (args[2] != "true" && args[2] != "false") fail("expect visible wants true or false, not " + args[2]);
+      checkPath(args[1]);
+    } else if (what == "text") {
+      if (args.size() < 2) fail("\"expect text\" takes a path and a text");
+      checkPath(args[1]);
+    } else if (what == "strip") {
+    } else if (what == "field") {
+      wantE(4);
+      checkPath(args[1]);
+    } else if (what == "frame") {
+      wantE(3);
+      checkPath(args[1]);
+    } else if (what == "sound") {
+      if (args.size() < 2) fail("\"expect sound\" takes an id");
+    } else if (what == "music") {
+      wantE(2);
+      if (args[1] != "playing" && args[1] != "stopped") fail("expect music playing|stopped");
+    } else {
+      fail("unknown expectation \"" + what + "\"");
+    }
+  } else {
+    fail("unknown command \"" + verb + "\"");
+  }
+}
+
 class Runner {
  public:
   Runner(DriverTarget& t, std::ostream& err) : t_(t), err_(err) {}
@@ -86,90 +239,32 @@ class Runner {
       err_ << path << ": cannot run the script: " << why << "\n";
       return 1;
     }
-    std::istringstream in(text);
-    std::string line;
-    int n = 0;
-    soundMark_ = t_.sound().log().size();
-    try {
-      while (std::getline(in, line)) {
-        ++n;
-        std::string cmd = trim(line);
-        if (cmd.empty() || cmd[0] == '#') continue;
-        command(cmd);
-        t_.afterCommand();
-      }
-    } catch (const Failure& f) {
-      err_ << path << ":" << n << ": " << f.message << "\n";
+    std::vector<ScriptCommand> commands;
+    if (std::string wrong = parseScript(text, commands); !wrong.empty()) {
+      err_ << path << ":" << wrong << "\n";
       return 1;
+    }
+    soundMark_ = t_.sound().log().size();
+    for (const auto& c : commands) {
+      try {
+        command(c);
+        t_.afterCommand();
+      } catch (const Failure& f) {
+        err_ << path << ":" << c.line << ": " << f.message << "\n";
+        return 1;
+      }
     }
     return 0;
   }
 
  private:
-  static std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-  }
-
-  [[noreturn]] void fail(const std::string& m) { throw Failure{m}; }
-
-  // Numbers are written plainly: an optional minus, digits, and an optional fraction ("-12",
-  // "0.5"). No exponents, no "inf" or "nan", nothing after the digits.
-  static bool plainNumber(const std::string& s, double& v) {
-    size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
-    size_t digits = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < s.size() && s[i] == '.') {
-      size_t fraction = 0;
-      for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++fraction;
-      if (fraction == 0) return false;
-    }
-    if (i != s.size()) return false;
-    v = std::strtod(s.c_str(), nullptr);
-    return std::isfinite(v);
-  }
-
-  static std::string plain(double v) {
-    std::ostringstream o;
-    o.precision(15);
-    o << v;
-    return o.str();
-  }
-
-  double number(const std::string& s, const char* what) {
-    double v = 0;
-    if (!plainNumber(s, v)) fail(std::string(what) + " must be a number, not \"" + s + "\"");
-    return v;
-  }
-
-  // A number within [lo, hi]; `whole` asks for a whole one.
-  double number(const std::string& s, const char* what, double lo, double hi, bool whole = false,
-                const char* unit = "") {
-    double v = number(s, what);
-    if (whole && v != std::floor(v)) fail(std::string(what) + " must be a whole number, not \"" + s + "\"");
-    if (v < lo || v > hi)
-      fail(std::string(what) + " must be from " + plain(lo) + " to " + plain(hi) + unit + ", not " + s);
-    return v;
-  }
-
-  // A point on (or near) the stage: far-off values are refused before they reach pixel maths.
-  double coordinate(const std::string& s, const char* what) { return number(s, what, -kMaxCoordinate, kMaxCoordinate); }
-
   // Paths start below the root; "." is the root; "*" is any one child, "**" any chain. The first
   // match in stacking order wins. A (clip, segment) pair that failed once fails again, so each
   // is tried at most once: a path of many "**" costs clips x segments, not exponential time.
   Clip* resolve(const std::string& path) {
     Clip& root = t_.stage().root();
     if (path == ".") return &root;
-    auto segs = split(path, '.');
-    if (segs.size() > kMaxPathSegments)
-      fail("a path has at most " + std::to_string(kMaxPathSegments) + " segments; this one has " +
-           std::to_string(segs.size()));
-    for (const auto& s : segs)
-      if (s.empty()) fail("path \"" + path + "\" has an empty name in it (\".\" alone is the root)");
+    auto segs = split(path, '.');  // checked when the script was read
     std::set<std::pair<const Clip*, size_t>> failed;
     std::function<Clip*(Clip&, size_t)> walk = [&](Clip& c, size_t i) -> Clip* {
       if (i == segs.size()) return &c;
@@ -215,42 +310,30 @@ class Runner {
     if (t_.lifecycle().exited && verb != "expect") fail("the game has exited; only \"expect exit CODE\" may follow");
   }
 
-  void command(const std::string& line) {
-    std::istringstream in(line);
-    std::string verb;
-    in >> verb;
-    std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
-    auto want = [&](size_t n) {
-      if (args.size() != n) fail("\"" + verb + "\" takes " + std::to_string(n) + " argument(s)");
-    };
+  void command(const ScriptCommand& c) {
+    const std::string& verb = c.verb;
+    const auto& args = c.args;
+    const auto& num = c.numbers;
     checkRunning(verb);
     Stage& st = t_.stage();
     if (verb == "tap") {
-      want(1);
       Point p = inside(args[0]);
       st.pointerMove(p.x, p.y);
       st.pointerDown(p.x, p.y);
       st.pointerUp(p.x, p.y);
     } else if (verb == "tapat") {
-      want(2);
-      double x = coordinate(args[0], "tapat X"), y = coordinate(args[1], "tapat Y");
-      st.pointerMove(x, y);
-      st.pointerDown(x, y);
-      st.pointerUp(x, y);
+      st.pointerMove(num[0], num[1]);
+      st.pointerDown(num[0], num[1]);
+      st.pointerUp(num[0], num[1]);
     } else if (verb == "press") {
-      want(1);
       Point p = inside(args[0]);
       st.pointerMove(p.x, p.y);
       st.pointerDown(p.x, p.y);
     } else if (verb == "release") {
-      want(0);
       st.pointerUp(st.pointer().x, st.pointer().y);
     } else if (verb == "move") {
-      want(2);
-      st.pointerMove(coordinate(args[0], "move X"), coordinate(args[1], "move Y"));
+      st.pointerMove(num[0], num[1]);
     } else if (verb == "drag" || verb == "mousedrag") {
-      want(2);
       Point from = inside(args[0]);
       Clip& to = need(args[1]);
       Rect b = to.bounds(nullptr);
@@ -269,116 +352,79 @@ class Runner {
       }
       pointer(DriverTarget::Mouse::Up, end.x, end.y);
     } else if (verb == "swipe") {
-      want(4);
-      double x1 = coordinate(args[0], "swipe X1"), y1 = coordinate(args[1], "swipe Y1");
-      double x2 = coordinate(args[2], "swipe X2"), y2 = coordinate(args[3], "swipe Y2");
+      double x1 = num[0], y1 = num[1], x2 = num[2], y2 = num[3];
       st.pointerMove(x1, y1);
       st.pointerDown(x1, y1);
       st.pointerMove((x1 + x2) / 2, (y1 + y2) / 2);
       st.pointerMove(x2, y2);
       st.pointerUp(x2, y2);
     } else if (verb == "key") {
-      want(1);
-      Key k = args[0] == "back"     ? Key::Back
-              : args[0] == "menu"   ? Key::Menu
-              : args[0] == "search" ? Key::Search
-              : args[0] == "tab"    ? Key::Tab
-                                    : Key::None;
-      if (k == Key::None) fail("key must be back, menu, search or tab");
+      Key k = args[0] == "back"   ? Key::Back
+              : args[0] == "menu" ? Key::Menu
+              : args[0] == "tab"  ? Key::Tab
+                                  : Key::Search;
       bool consumed = st.keyDown(k);
       if (k == Key::Back && !consumed) t_.lifecycle().exit(0);  // the platform's back action
     } else if (verb == "type") {
-      std::string text = trim(line.substr(4));
-      if (text.empty()) fail("\"type\" takes a text");
-      // Escapes are checked before anything is typed, so a bad one types nothing.
-      for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') continue;
-        if (++i == text.size()) fail("type: the \\ at the end of the text escapes nothing (\\\\ types a backslash)");
-        if (text[i] != 'b' && text[i] != '\\')
-          fail("type: \\b is backspace and \\\\ a backslash; \"\\" + std::string(1, text[i]) + "\" is neither");
-      }
+      std::string text = trim(c.text.substr(4));  // its escapes were checked with the script
       for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && text[++i] == 'b') st.keyDown(Key::Backspace);
         else st.textInput(std::string(1, text[i]));
       }
     } else if (verb == "deactivate" || verb == "activate") {
-      want(0);
       st.setActive(verb == "activate");
     } else if (verb == "resize") {
-      want(2);
-      double w = number(args[0], "resize W", 16, 8192, true), h = number(args[1], "resize H", 16, 8192, true);
-      t_.resize(static_cast<int>(w), static_cast<int>(h));
+      t_.resize(static_cast<int>(num[0]), static_cast<int>(num[1]));
     } else if (verb == "wait") {
-      want(1);
-      t_.step(number(args[0], "wait MS", 0, kMaxWaitMs, false, " (an hour of game time)"));
+      t_.step(num[0]);
     } else if (verb == "frames") {
-      want(1);
-      t_.step(number(args[0], "frames N", 0, kMaxFrames, true) * st.frameMs());
+      t_.step(num[0] * st.frameMs());
     } else if (verb == "present") {
-      want(0);
       t_.present();
     } else if (verb == "shot") {
-      want(1);
       std::string why = t_.shot(args[0]);
       if (!why.empty()) fail("could not write the shot " + args[0] + ": " + why);
     } else if (verb == "screen") {
-      want(1);
       std::string why = t_.probe().showScreen(args[0]);
       if (!why.empty()) fail(why);
     } else if (verb == "view") {
-      want(1);
       std::string why = t_.probe().showView(args[0]);
       if (!why.empty()) fail(why);
     } else if (verb == "set") {
-      want(2);
       std::string why = t_.probe().setFlag(args[0], args[1]);
       if (!why.empty()) fail(why);
     } else if (verb == "give") {
-      want(1);
       std::string why = t_.probe().give(args[0]);
       if (!why.empty()) fail(why);
     } else if (verb == "expect") {
-      expect(line, args);
-    } else {
-      fail("unknown command \"" + verb + "\"");
+      expect(c.text, args);
     }
   }
 
   void expect(const std::string& line, const std::vector<std::string>& a) {
-    if (a.empty()) fail("expect what?");
-    const std::string& what = a[0];
-    auto want = [&](size_t n) {
-      if (a.size() != n) fail("\"expect " + what + "\" takes " + std::to_string(n - 1) + " argument(s)");
-    };
+    const std::string& what = a[0];  // its form was checked with the script
     if (t_.lifecycle().exited && what != "exit") fail("the game has exited; only \"expect exit CODE\" may follow");
     if (what == "exit") {
-      want(2);
       if (!t_.lifecycle().exited) fail("expected exit " + a[1] + ", but the game still runs");
       if (std::to_string(t_.lifecycle().exitCode) != a[1])
         fail("expected exit " + a[1] + ", found exit " + std::to_string(t_.lifecycle().exitCode));
     } else if (what == "screen") {
-      want(2);
       std::string s = t_.probe().screen();
       if (s != a[1]) fail("expected screen " + a[1] + ", found " + (s.empty() ? "(no label)" : s));
     } else if (what == "view") {
-      want(2);
       auto v = t_.probe().view();
       if (!v) fail("expected view " + a[1] + ", but there is no room scene");
       if (*v != a[1]) fail("expected view " + a[1] + ", found " + *v);
     } else if (what == "flag") {
-      want(3);
       auto v = t_.probe().flag(a[1]);
       if (!v) fail("no world-state field " + a[1]);
       if (!matches(*v, a[2])) fail("expected flag " + a[1] + " " + a[2] + ", found " + show(*v));
     } else if (what == "visible") {
-      want(3);
-      if (a[2] != "true" && a[2] != "false") fail("expect visible wants true or false, not " + a[2]);
       Clip& c = need(a[1]);
       bool v = onScreen(c);
       if ((a[2] == "true") != v)
         fail("expected " + a[1] + " visible " + a[2] + ", found " + (v ? "true" : "false"));
     } else if (what == "text") {
-      if (a.size() < 2) fail("\"expect text\" takes a path and a text");
       Clip& c = need(a[1]);
       if (!c.text()) fail(a[1] + " is not a text field");
       size_t at = line.find(a[1]) + a[1].size();
@@ -394,7 +440,6 @@ class Runner {
         fail("expected strip [" + line.substr(line.find("strip") + 5) + " ], found [" + found + "]");
       }
     } else if (what == "field") {
-      want(4);
       Clip& c = need(a[1]);
       std::optional<FieldValue> v;
       if (c.behaviour()) v = c.behaviour()->field(a[2]);
@@ -416,14 +461,12 @@ class Runner {
         fail("expected " + a[1] + " " + a[2] + " " + a[3] + ", found " + show(*v));
       }
     } else if (what == "frame") {
-      want(3);
       Clip& c = need(a[1]);
       bool isNum = a[2].find_first_not_of("0123456789") == std::string::npos;
       if (isNum ? std::to_string(c.currentFrame()) != a[2] : c.frameLabel() != a[2])
         fail("expected " + a[1] + " at frame " + a[2] + ", found frame " + std::to_string(c.currentFrame()) +
              (c.frameLabel().empty() ? "" : " \"" + c.frameLabel() + "\""));
     } else if (what == "sound") {
-      if (a.size() < 2) fail("\"expect sound\" takes an id");
       std::string id = trim(line.substr(line.find("sound") + 5));
       const auto& log = t_.sound().log();
       bool found = false;
@@ -433,14 +476,10 @@ class Runner {
       soundMark_ = log.size();
       if (!found) fail("expected sound \"" + id + "\", played since: " + (played.empty() ? "nothing" : played));
     } else if (what == "music") {
-      want(2);
-      if (a[1] != "playing" && a[1] != "stopped") fail("expect music playing|stopped");
       bool on = false;
       for (const auto& e : t_.sound().log())
         if (e.id == t_.probe().musicId() && !e.stopped) on = true;
       if (on != (a[1] == "playing")) fail(std::string("expected music ") + a[1] + ", found " + (on ? "playing" : "stopped"));
-    } else {
-      fail("unknown expectation \"" + what + "\"");
     }
   }
 
@@ -470,6 +509,31 @@ std::string scriptFileProblem(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return "is not a regular file";
   if (static_cast<unsigned long long>(st.st_size) > kMaxScriptBytes) return "is larger than 1 MiB";
   if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+std::string parseScript(const std::string& text, std::vector<ScriptCommand>& out) {
+  out.clear();
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    ScriptCommand c;
+    c.line = n;
+    c.text = trim(line);
+    if (c.text.empty() || c.text[0] == '#') continue;
+    std::istringstream words(c.text);
+    words >> c.verb;
+    for (std::string w; words >> w;) c.args.push_back(w);
+    try {
+      checkForm(c);
+    } catch (const Failure& f) {
+      out.clear();
+      return std::to_string(n) + ": " + f.message;
+    }
+    out.push_back(std::move(c));
+  }
   return "";
 }
 

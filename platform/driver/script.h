@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace he {
 
@@ -43,7 +44,22 @@ constexpr std::size_t kMaxScriptBytes = 1 << 20;
 // a device), unreadable or over kMaxScriptBytes — or "" when it can.
 std::string scriptFileProblem(const std::string& path);
 
-// Runs the script file; failures and errors are written to `err` with their line number.
+// One command of a script: its line number, the line trimmed, its verb and arguments, and the
+// numbers among them (in argument order) as read.
+struct ScriptCommand {
+  int line = 0;
+  std::string text, verb;
+  std::vector<std::string> args;
+  std::vector<double> numbers;
+};
+
+// Reads a script's text into its commands (blank lines and comments left out) and checks the form
+// of each: a known command, its number of arguments, numbers and paths as written. Runs nothing.
+// Returns "" or "LINE: what is wrong" for the first malformed line (then `out` is empty).
+std::string parseScript(const std::string& text, std::vector<ScriptCommand>& out);
+
+// Runs the script file, once every line of it has the right form (else none of it runs); failures
+// and errors are written to `err` with their line number.
 // Returns 0 when every expectation held, 1 otherwise (a file that cannot be run included).
 int runScript(const std::string& path, DriverTarget& target, std::ostream& err);
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: house-escape [--headless] [--script FILE] [--size WxH] [--fullscreen]\n"
-    "                    [--content DIR] [--sounds DIR]\n";
+    "                    [--data DIR] [--content DIR] [--sounds DIR]\n";
 
 }  // namespace
 
@@ -99,8 +99,10 @@ std::string folderProblem(const std::string& path) {
 
 // Reads the command line into `opts`; returns what is wrong with it, or "". Each option may be
 // given once, and a value is checked where it is given; `help` is set by --help.
+// --data DIR stands for --content DIR/content --sounds DIR/sounds, except where those are given.
 std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
   std::set<std::string> seen;
+  std::string data;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -110,7 +112,7 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
     };
     std::string v;
     bool known = a == "--headless" || a == "--fullscreen" || a == "--script" || a == "--content" ||
-                 a == "--sounds" || a == "--size";
+                 a == "--sounds" || a == "--size" || a == "--data";
     if (known && !seen.insert(a).second) return a + " is given twice";
     if (a == "--headless") {
       opts.headless = true;
@@ -118,7 +120,7 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
       opts.fullscreen = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
-    } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size") {
+    } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size" || a == "--data") {
       if (!value(v)) return a + " needs a value";
       if (a == "--size") {
         std::string why = parseSize(v, opts.width, opts.height);
@@ -130,11 +132,15 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
       } else {
         std::string why = folderProblem(v);
         if (!why.empty()) return a + " " + v + ": " + why;
-        (a == "--content" ? opts.contentDir : opts.soundDir) = v;
+        (a == "--content" ? opts.contentDir : a == "--sounds" ? opts.soundDir : data) = v;
       }
     } else {
       return (a.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + a;
     }
+  }
+  if (!data.empty()) {
+    if (!seen.count("--content")) opts.contentDir = data + "/content";
+    if (!seen.count("--sounds")) opts.soundDir = data + "/sounds";
   }
   return "";
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "platform/driver/script.h"
 
 namespace he::testing {
@@ -124,6 +125,10 @@ TEST_F(CommandLine, RefusesABadCommandLineWithStatus64AndTheReason) {
       {{"stray"}, 64, "house-escape: unexpected argument stray"},
       {{"--headless"}, 64, "house-escape: --headless needs --script FILE"},
       {{"--help"}, 0, ""},
+      {{"--headless", "--script", ok, "--data", ok}, 64, "house-escape: --data " + ok + ": not a folder"},
+      {{"--data", dir_, "--data", dir_}, 64, "house-escape: --data is given twice"},
+      {{"--headless", "--script", ok, "--data", dir_}, 2, dir_ + "/content: content folder not found"},
+      {{"--headless", "--script", ok, "--data", dir_, "--content", build::kContentDir, "--sounds", build::kSoundDir}, 0, ""},
   });
 }
 

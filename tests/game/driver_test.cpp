@@ -115,6 +115,38 @@ TEST(Driver, RefusesInputItCannotActOn) {
   expectOutcomes(cases);
 }
 
+// The form of every line is read before anything runs, with no game at all: a bad line at the end
+// of a script stops it before its first command.
+TEST(Driver, ReadsTheWholeScriptBeforeRunningAny) {
+  const Case cases[] = {
+      {"# comment\n\n  tapat 1 -2.5  \nexpect strip\n", ""},
+      {"wait 10\nexpect screen start\nwait x\n", "3: wait MS must be a number, not \"x\""},
+      {"key back\nkey back\nframes -1\n", "3: frames N must be from 0 to 108000"},
+      {"tap a\n\ndrag a b.\n", "3: path \"b.\" has an empty name in it"},
+      {"expect\n", "1: expect what?"},
+      {"expect nothing\n", "1: unknown expectation \"nothing\""},
+      {"expect music loud\n", "1: expect music playing|stopped"},
+      {"swipe 1 2 3\n", "1: \"swipe\" takes 4 argument(s)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptCommand> commands;
+    std::string err = parseScript(c.script, commands);
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(err, "") << c.script;
+      ASSERT_EQ(commands.size(), 2u);
+      EXPECT_EQ(commands[0].line, 3);
+      EXPECT_EQ(commands[0].numbers, (std::vector<double>{1, -2.5}));
+    } else {
+      EXPECT_EQ(err.rfind(c.error, 0), 0u) << c.script << "\ngot: " << err;
+      EXPECT_TRUE(commands.empty());
+    }
+  }
+  GameFixture game;
+  std::string err = game.run("shot " + ::testing::TempDir() + "/he_never.png\nfrobnicate\n");
+  EXPECT_NE(err.find(":2: unknown command"), std::string::npos) << err;
+  EXPECT_NE(::access((::testing::TempDir() + "/he_never.png").c_str(), F_OK), 0);
+}
+
 // A script is a readable regular file of at most kMaxScriptBytes; anything else is refused before a
 // line runs (a folder would read as empty and pass, a device could be read for ever).
 TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
