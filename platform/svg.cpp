@@ -64,6 +64,43 @@ void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
       throw std::runtime_error(source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
 }
 
+// A text size past this is a mistake, and librsvg aborts the whole program on some of them.
+constexpr double kMaxFontSize = 2048;
+
+// The font-size of an element, from its attribute or its style ("font-size:40px"), in px; -1 when
+// it names none, NaN when it is not a plain number of px or pt.
+double fontSizeOf(const pugi::xml_node& n) {
+  std::string v = n.attribute("font-size").value();
+  std::string style = n.attribute("style").value();
+  if (auto at = style.find("font-size"); at != std::string::npos) {
+    auto colon = style.find(':', at);
+    auto end = style.find(';', at);
+    if (colon != std::string::npos) v = style.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+  }
+  auto first = v.find_first_not_of(" \t");
+  if (first == std::string::npos) return -1;
+  v = v.substr(first);
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  if (end == v.c_str()) return -1;  // a keyword ("larger") or a percentage of the parent
+  std::string unit(end);
+  while (!unit.empty() && (unit.back() == ' ' || unit.back() == '\t')) unit.pop_back();
+  if (unit == "pt") d *= 4.0 / 3.0;
+  else if (!(unit.empty() || unit == "px" || unit == "%" || unit == "em")) return -1;
+  return unit == "em" ? d * 16 : (unit == "%" ? d * 0.16 : d);
+}
+
+void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
+  for (auto n : svg.select_nodes("//*[@font-size or contains(@style, 'font-size')]")) {
+    double d = fontSizeOf(n.node());
+    if (d >= 0 && !(d <= kMaxFontSize))
+      throw std::runtime_error(source + ": a font-size must be at most " + std::to_string(static_cast<int>(kMaxFontSize)) +
+                               " px, not \"" + (n.node().attribute("font-size") ? n.node().attribute("font-size").value()
+                                                                                 : n.node().attribute("style").value()) +
+                               "\"");
+  }
+}
+
 // The area the document covers in its own px: the viewBox scaled to width × height. `hasText`:
 // whether it holds a <text> element.
 Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
@@ -78,6 +115,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   }));
   std::string root = svg.name();
   if (root != "svg" && root != "svg:svg") throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
+  if (hasText) refuseHugeText(svg, source);
   double w = pxLength(svg.attribute("width"), source, "width");
   double h = pxLength(svg.attribute("height"), source, "height");
   Rect vb;

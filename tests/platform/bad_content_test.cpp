@@ -142,6 +142,20 @@ const std::vector<Case> kCases = {
     {"SvgWiderThanCairoDraws",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\"")); },
      2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\"", Through::Both},
+    // librsvg aborts the program on some text sizes far past any screen.
+    {"SvgTextOfAHugeSize",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"100\"", "<text x=\"5\" y=\"50\" font-size=\"268888888888888888888\">Box</text>"));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: a font-size must be at most 2048 px, not \"268888888888888888888\"",
+     Through::Both},
+    {"SvgTextOfAHugeSizeInItsStyle",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"100\"", "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
+     },
+     2, "pack/main.xml:11: ", "a font-size must be at most 2048 px", Through::Both},
     {"SvgHeightOf1e10",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\"")); },
      2, "pack/main.xml:11: ", "the SVG's height must be at most 8192 px, not \"1e10\""},
