@@ -231,6 +231,25 @@ int IMG_SavePNG_RW(SDL_Surface* surface, SDL_RWops* dst, int freedst) {
   return real(surface, dst, freedst);
 }
 
+int IMG_SaveJPG_RW(SDL_Surface* surface, SDL_RWops* dst, int freedst, int quality) {
+  HE_REAL(image, IMG_SaveJPG_RW);
+  if (!real) {
+    if (freedst && dst) SDL_RWclose(dst);
+    return SDL_SetError("SDL2_image is not installed");
+  }
+  return real(surface, dst, freedst, quality);
+}
+
+SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, const char* type) {
+  HE_REAL(image, IMG_LoadTyped_RW);
+  if (!real) {
+    if (freesrc && src) SDL_RWclose(src);
+    SDL_SetError("SDL2_image is not installed");
+    return nullptr;
+  }
+  return real(src, freesrc, type);
+}
+
 // ------------------------------------------------------------------ ALSA
 
 #ifdef HE_HAVE_ALSA

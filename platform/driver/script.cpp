@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,7 @@ class Runner {
     std::string line;
     int n = 0;
     soundMark_ = t_.sound().log().size();
+    if (auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls)) openedMark_ = urls->opened.size();
     try {
       while (std::getline(in, line)) {
         ++n;
@@ -432,6 +434,21 @@ class Runner {
       for (size_t i = soundMark_; i < log.size(); ++i) played += (played.empty() ? "" : ", ") + log[i].id;
       soundMark_ = log.size();
       if (!found) fail("expected sound \"" + id + "\", played since: " + (played.empty() ? "nothing" : played));
+    } else if (what == "opened") {
+      // The addresses opened since the previous `expect opened`, all of them, in order.
+      std::vector<std::string> wanted(a.begin() + 1, a.end());
+      auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls);
+      std::vector<std::string> opened;
+      if (urls) opened.assign(urls->opened.begin() + static_cast<std::ptrdiff_t>(std::min(openedMark_, urls->opened.size())), urls->opened.end());
+      openedMark_ = urls ? urls->opened.size() : 0;
+      if (opened != wanted) {
+        std::string found;
+        for (const std::string& u : opened) found += (found.empty() ? "" : " ") + u;
+        std::string expected;
+        for (const std::string& u : wanted) expected += (expected.empty() ? "" : " ") + u;
+        fail("expected opened " + (expected.empty() ? "nothing" : expected) + ", opened since: " +
+             (found.empty() ? "nothing" : found));
+      }
     } else if (what == "music") {
       want(2);
       if (a[1] != "playing" && a[1] != "stopped") fail("expect music playing|stopped");
@@ -447,6 +464,7 @@ class Runner {
   DriverTarget& t_;
   std::ostream& err_;
   size_t soundMark_ = 0;
+  size_t openedMark_ = 0;
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ struct Transfer {
   CURL* easy = nullptr;
   bool added = false;  // easy is in the multi handle
   std::string body;
+  std::size_t maxBytes = kMaxBodyBytes;
   bool tooBig = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -51,7 +52,7 @@ HttpResult failure(std::string why) {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  if (transfer->body.size() + bytes > kMaxBodyBytes) {
+  if (transfer->body.size() + bytes > transfer->maxBytes) {
     transfer->tooBig = true;
     return 0;  // anything short of `bytes` makes curl end the transfer with CURLE_WRITE_ERROR
   }
@@ -63,7 +64,7 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
   HttpResult result;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
   if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
-    result.error = "response body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    result.error = "response body larger than " + std::to_string(transfer.maxBytes) + " bytes";
   } else if (code != CURLE_OK) {
     result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
   } else if (result.status < 200 || result.status > 299) {
@@ -90,10 +91,13 @@ class CurlHttp final : public HttpService {
   CurlHttp(const CurlHttp&) = delete;
   CurlHttp& operator=(const CurlHttp&) = delete;
 
-  RequestId get(const std::string& url, Done done) override {
+  RequestId get(const std::string& url, Done done) override { return getCapped(url, kMaxBodyBytes, std::move(done)); }
+
+  RequestId getCapped(const std::string& url, std::size_t maxBytes, Done done) override {
     const RequestId id = nextId_++;
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
+    transfer->maxBytes = std::min(maxBytes, kMaxBodyBytes);
     transfer->done = std::move(done);
     if (std::string why = start(*transfer, url); !why.empty()) {
       // Still ends from poll(), like every other request.
@@ -153,7 +157,7 @@ class CurlHttp final : public HttpService {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     // Refuses early when the server announces a bigger body; writeBody catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     if (CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
       return curl_multi_strerror(code);
     }
