@@ -152,6 +152,17 @@ CURLMsg* curl_multi_info_read(CURLM* m, int* left) {
   return real ? real(m, left) : nullptr;
 }
 
+CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret) {
+  HE_REAL(curl, curl_multi_poll);
+  if (ret) *ret = 0;
+  return real ? real(m, extra_fds, extra_nfds, timeout_ms, ret) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* m) {
+  HE_REAL(curl, curl_multi_wakeup);
+  return real ? real(m) : CURLM_BAD_HANDLE;
+}
+
 const char* curl_multi_strerror(CURLMcode code) {
   HE_REAL(curl, curl_multi_strerror);
   return real ? real(code) : "libcurl is not installed";

@@ -20,7 +20,8 @@ struct HttpResult {
   std::string error;    // why it failed, for logs and tests; never shown to the player
 };
 
-// GET requests, polled from the main loop: no threads and no blocking in game code.
+// GET requests. The real service runs its transfers on a thread of its own; the callbacks run
+// on the game's thread, from poll(): no blocking and no threads in game code.
 // Every request ends exactly once, in success or failure, unless cancelled: the connect and total
 // time-outs turn a host that never answers into a failure.
 class HttpService {
