@@ -107,3 +107,11 @@ gallery: release
 
 clean:
 	rm -rf build gallery
+
+# The local promotion server for the catalogue: `make promo-server [ARGS="--port N --shape NAME"]`,
+# then play with `make play ARGS="--promo-host 127.0.0.1:8642"`.
+.PHONY: promo-server
+promo-server: deps
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	cmake --build $(RELEASE) -j $(NPROC) --target promo-server
+	$(RELEASE)/tools/promo-server $(ARGS)

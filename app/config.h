@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace he {
 
@@ -24,6 +25,14 @@ struct GameConfig {
 
   // The values this binary was built with.
   static GameConfig fromBuild();
+
+  // Takes the host options (--promo-host, --video-host, --probe-host, --store-host, each
+  // HOST[:PORT] and given at most once) out of `args` and applies them; returns "" or what is
+  // wrong with them. The other arguments stay as they were, in order.
+  std::string takeHostOptions(std::vector<std::string>& args);
+  static constexpr const char* kHostUsage =
+      "       [--promo-host HOST[:PORT]] [--video-host HOST[:PORT]] [--probe-host HOST[:PORT]]\n"
+      "       [--store-host HOST[:PORT]]   servers in place of the build's\n";
 };
 
 // Where the game reads its data: the content pack and the sound folder.
@@ -39,5 +48,8 @@ DataFolders dataFoldersFor(const std::string& executable, const std::string& bui
                            const std::string& dataRelative, const DataFolders& buildTree);
 // The same for this process, with the folders this binary was built with.
 DataFolders dataFolders();
+// Whether `s` is HOST[:PORT]: a host name or IPv4 address (letters, digits, dots and hyphens,
+// at most 253 characters) and an optional port from 1 to 65535.
+bool validHostPort(const std::string& s);
 
 }  // namespace he

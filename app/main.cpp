@@ -1,12 +1,25 @@
 // house-escape: a point-and-click game of escaping from a house.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/game.h"
 #include "build_settings.h"
 
 int main(int argc, char** argv) {
   he::GameConfig config = he::GameConfig::fromBuild();
+  // The servers may be named at run time; every other option is the host's.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::string why = config.takeHostOptions(args); !why.empty()) {
+    std::fprintf(stderr, "house-escape: %s\nusage: house-escape [options]\n%s", why.c_str(), he::GameConfig::kHostUsage);
+    return 64;
+  }
+  std::vector<char*> rest{argv[0]};
+  for (std::string& a : args) rest.push_back(a.data());
+  rest.push_back(nullptr);
   he::GameBinding binding = he::gameBinding(config);
   binding.httpTimeouts = {he::build::kHttpConnectTimeoutMs, he::build::kHttpTotalTimeoutMs};
   // The build tree's data, or the installed data beside the executable (see dataFolders).
   he::DataFolders data = he::dataFolders();
-  return he::runGame(argc, argv, binding, data.content, data.sounds);
+  return he::runGame(static_cast<int>(rest.size()) - 1, rest.data(), binding, data.content, data.sounds);
 }

@@ -152,6 +152,17 @@ CURLMsg* curl_multi_info_read(CURLM* m, int* left) {
   return real ? real(m, left) : nullptr;
 }
 
+CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret) {
+  HE_REAL(curl, curl_multi_poll);
+  if (ret) *ret = 0;
+  return real ? real(m, extra_fds, extra_nfds, timeout_ms, ret) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* m) {
+  HE_REAL(curl, curl_multi_wakeup);
+  return real ? real(m) : CURLM_BAD_HANDLE;
+}
+
 const char* curl_multi_strerror(CURLMcode code) {
   HE_REAL(curl, curl_multi_strerror);
   return real ? real(code) : "libcurl is not installed";
@@ -229,6 +240,25 @@ int IMG_SavePNG_RW(SDL_Surface* surface, SDL_RWops* dst, int freedst) {
     return SDL_SetError("SDL2_image is not installed");
   }
   return real(surface, dst, freedst);
+}
+
+int IMG_SaveJPG_RW(SDL_Surface* surface, SDL_RWops* dst, int freedst, int quality) {
+  HE_REAL(image, IMG_SaveJPG_RW);
+  if (!real) {
+    if (freedst && dst) SDL_RWclose(dst);
+    return SDL_SetError("SDL2_image is not installed");
+  }
+  return real(surface, dst, freedst, quality);
+}
+
+SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, const char* type) {
+  HE_REAL(image, IMG_LoadTyped_RW);
+  if (!real) {
+    if (freesrc && src) SDL_RWclose(src);
+    SDL_SetError("SDL2_image is not installed");
+    return nullptr;
+  }
+  return real(src, freesrc, type);
 }
 
 // ------------------------------------------------------------------ ALSA

@@ -2,10 +2,12 @@
 // implementation (chosen by the SDL host) and a test twin (chosen by the headless host and tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace he {
@@ -18,7 +20,8 @@ struct HttpResult {
   std::string error;    // why it failed, for logs and tests; never shown to the player
 };
 
-// GET requests, polled from the main loop: no threads and no blocking in game code.
+// GET requests. The real service runs its transfers on a thread of its own; the callbacks run
+// on the game's thread, from poll(): no blocking and no threads in game code.
 // Every request ends exactly once, in success or failure, unless cancelled: the connect and total
 // time-outs turn a host that never answers into a failure.
 class HttpService {
@@ -28,6 +31,12 @@ class HttpService {
   virtual ~HttpService() = default;
   // Starts the request at once; `done` runs later, from poll(), never from inside get().
   virtual RequestId get(const std::string& url, Done done) = 0;
+  // The same with a smaller cap on the body: a longer answer ends as a failure, the transfer
+  // stopped as soon as it passes `maxBytes`. A twin may ignore the cap.
+  virtual RequestId getCapped(const std::string& url, std::size_t maxBytes, Done done) {
+    (void)maxBytes;
+    return get(url, std::move(done));
+  }
   // Drops a request; its `done` never runs. Unknown or finished ids are ignored.
   virtual void cancel(RequestId id) = 0;
   // Moves transfers on and delivers the requests that ended. Never blocks.

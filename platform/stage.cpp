@@ -241,6 +241,13 @@ std::shared_ptr<Clip> Stage::instantiate(const std::string& symbol, const std::s
   return instantiate(*s, name);
 }
 
+std::shared_ptr<Clip> Stage::drawingClip(std::shared_ptr<Drawing> drawing, const std::string& name) {
+  auto c = std::shared_ptr<Clip>(new Clip(*this, Clip::Kind::Shape));
+  c->drawing_ = std::move(drawing);
+  c->name_ = name;
+  return c;
+}
+
 void Stage::queueScript(Clip& c, int frame) {
   if (c.behaviour_ && c.behaviour_->hasFrameScript(frame)) scripts_.push_back({c.weak_from_this(), frame});
 }

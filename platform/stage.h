@@ -155,6 +155,8 @@ class Stage {
   // ---- construction and scripts (used by Clip)
   std::shared_ptr<Clip> instantiate(const SymbolDef& s, const std::string& name);
   std::shared_ptr<Clip> instantiate(const std::string& symbol, const std::string& name);
+  // A clip that shows a drawing made at run time (a downloaded icon), for a script to add.
+  std::shared_ptr<Clip> drawingClip(std::shared_ptr<Drawing> drawing, const std::string& name);
   void queueScript(Clip& c, int frame);
   // Runs the queued frame scripts — unless a script, handler or callback is running, in which
   // case they run right after it returns.

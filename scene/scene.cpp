@@ -50,6 +50,7 @@ RoomScene::RoomScene(Clip& c) : Behaviour(c) {
   expose("netCnt", &netCnt);
   expose("invMoveNum", &invMoveNum);
   expose("values", &values);
+  expose("str", &str);
   expose("sec", &sec);
   expose("min", &min);
   frameScript(1, [this] { startUp(); });
@@ -104,6 +105,7 @@ void RoomScene::startUp() {
   for (const char* name : {"HelpMc", "wthrough1", "vidLoader"})
     if (Clip* c = get(name)) c->setVisible(false);
   startClock();
+  categoryMenuSetUp();
   iconSetUp();
   if (Clip* loader = shell().bLoader()) loader->setVisible(true);
   netCnt = 0;

@@ -4,7 +4,7 @@
 // pause, help menu) and the input lock that every object animation takes.
 //
 // The class is spread over files by concern: scene.cpp (start-up, views, navigation, lock),
-// hotspots.cpp, inventory.cpp, item_use.cpp, hud.cpp.
+// hotspots.cpp, inventory.cpp, item_use.cpp, hud.cpp, category_menu.cpp.
 #pragma once
 
 #include <memory>
@@ -104,6 +104,13 @@ class RoomScene final : public Behaviour {
   int sec = 0, min = 0;
   std::string ssec, smin;
 
+  // ---- the help menu's more-games entry: the category menu `catMc` and the catalogue `moreMc`
+  void mgamesfun();
+  void clickFunc(const std::string& item);
+  void closeFunc();
+  void catcloseFunc();
+  std::string str;  // the chosen category, "1" to "4"
+
   // ---- for content authors and galleries: show a view directly, as its set-up would
   std::string showViewDirect(const std::string& label);
   // Puts an icon into the strip with its item taken, as collecting it would end.
@@ -122,6 +129,7 @@ class RoomScene final : public Behaviour {
   void iconSetUp();
   void barSetUp();
   void startClock();
+  void categoryMenuSetUp();
   void arm(Clip* c, EventType t, const std::string& key, void (RoomScene::*fn)());
   void arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)());
   void disarm(const char* path, EventType t, const std::string& key);
@@ -129,6 +137,7 @@ class RoomScene final : public Behaviour {
   void setCheck(const char* name);
 
   std::vector<std::pair<Clip*, int>> initInd_;
+  TweenId catTween_ = 0;  // the category menu coming in
   std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  // each icon's place in the bar's stacking order
 };
 

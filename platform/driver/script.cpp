@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -199,7 +200,7 @@ void checkForm(ScriptCommand& c) {
     } else if (what == "text") {
       if (args.size() < 2) fail("\"expect text\" takes a path and a text");
       checkPath(args[1]);
-    } else if (what == "strip") {
+    } else if (what == "strip" || what == "opened") {
     } else if (what == "field") {
       wantE(4);
       checkPath(args[1]);
@@ -245,6 +246,7 @@ class Runner {
       return 1;
     }
     soundMark_ = t_.sound().log().size();
+    if (auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls)) openedMark_ = urls->opened.size();
     for (const auto& c : commands) {
       try {
         command(c);
@@ -475,6 +477,21 @@ class Runner {
       for (size_t i = soundMark_; i < log.size(); ++i) played += (played.empty() ? "" : ", ") + log[i].id;
       soundMark_ = log.size();
       if (!found) fail("expected sound \"" + id + "\", played since: " + (played.empty() ? "nothing" : played));
+    } else if (what == "opened") {
+      // The addresses opened since the previous `expect opened`, all of them, in order.
+      std::vector<std::string> wanted(a.begin() + 1, a.end());
+      auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls);
+      std::vector<std::string> opened;
+      if (urls) opened.assign(urls->opened.begin() + static_cast<std::ptrdiff_t>(std::min(openedMark_, urls->opened.size())), urls->opened.end());
+      openedMark_ = urls ? urls->opened.size() : 0;
+      if (opened != wanted) {
+        std::string found;
+        for (const std::string& u : opened) found += (found.empty() ? "" : " ") + u;
+        std::string expected;
+        for (const std::string& u : wanted) expected += (expected.empty() ? "" : " ") + u;
+        fail("expected opened " + (expected.empty() ? "nothing" : expected) + ", opened since: " +
+             (found.empty() ? "nothing" : found));
+      }
     } else if (what == "music") {
       bool on = false;
       for (const auto& e : t_.sound().log())
@@ -486,6 +503,7 @@ class Runner {
   DriverTarget& t_;
   std::ostream& err_;
   size_t soundMark_ = 0;
+  size_t openedMark_ = 0;
 };
 
 }  // namespace

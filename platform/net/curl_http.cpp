@@ -1,17 +1,20 @@
-// The real HTTP service: libcurl's multi interface, moved on by poll() from the main loop.
+// The real HTTP service: libcurl's multi interface on a thread of its own, so that the game's
+// thread never runs a transfer, a name lookup or a TLS handshake.
 //
-// One multi handle owns every transfer. get() adds an easy handle at once; poll() runs
-// curl_multi_perform (which never waits) and hands out what curl_multi_info_read reports as done.
-// Finished transfers are first taken out of curl and out of our table, and only then are their
-// callbacks run, so a callback may start or cancel requests freely — even cancel another request
-// that ended in the same poll: its callback then does not run.
+// get() hands the request to the network thread and wakes it; the thread moves every transfer
+// on (curl_multi_poll sleeps until a socket or a wake-up needs it) and puts each ended transfer's
+// result on a list. poll(), on the game's thread, takes that list and runs the callbacks, which
+// never leave the game's thread: a callback may start or cancel requests freely — even cancel
+// another request that ended in the same poll: its callback then does not run.
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cassert>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,9 +35,11 @@ CURLcode initCurlOnce() {
   return code;
 }
 
+// A transfer as the network thread knows it: no callback of the game in here.
 struct Transfer {
   HttpService::RequestId id = 0;
-  HttpService::Done done;
+  std::string url;
+  std::size_t maxBytes = kMaxBodyBytes;
   CURL* easy = nullptr;
   bool added = false;  // easy is in the multi handle
   std::string body;
@@ -51,7 +56,7 @@ HttpResult failure(std::string why) {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  if (transfer->body.size() + bytes > kMaxBodyBytes) {
+  if (transfer->body.size() + bytes > transfer->maxBytes) {
     transfer->tooBig = true;
     return 0;  // anything short of `bytes` makes curl end the transfer with CURLE_WRITE_ERROR
   }
@@ -63,7 +68,7 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
   HttpResult result;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
   if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
-    result.error = "response body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+    result.error = "response body larger than " + std::to_string(transfer.maxBytes) + " bytes";
   } else if (code != CURLE_OK) {
     result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
   } else if (result.status < 200 || result.status > 299) {
@@ -80,9 +85,16 @@ class CurlHttp final : public HttpService {
  public:
   explicit CurlHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {
     if (initCurlOnce() == CURLE_OK) multi_ = curl_multi_init();
+    if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
   }
 
   ~CurlHttp() override {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    if (multi_ != nullptr) curl_multi_wakeup(multi_);
+    if (thread_.joinable()) thread_.join();
     for (auto& [id, transfer] : transfers_) release(*transfer);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
   }
@@ -90,56 +102,94 @@ class CurlHttp final : public HttpService {
   CurlHttp(const CurlHttp&) = delete;
   CurlHttp& operator=(const CurlHttp&) = delete;
 
-  RequestId get(const std::string& url, Done done) override {
+  RequestId get(const std::string& url, Done done) override { return getCapped(url, kMaxBodyBytes, std::move(done)); }
+
+  RequestId getCapped(const std::string& url, std::size_t maxBytes, Done done) override {
     const RequestId id = nextId_++;
+    dones_.emplace(id, std::move(done));
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
-    transfer->done = std::move(done);
-    if (std::string why = start(*transfer, url); !why.empty()) {
-      // Still ends from poll(), like every other request.
-      release(*transfer);
-      ready_.push_back({id, std::move(transfer->done), failure(std::move(why))});
+    transfer->url = url;
+    transfer->maxBytes = std::min(maxBytes, kMaxBodyBytes);
+    if (multi_ == nullptr) {
+      std::lock_guard lock(m_);
+      ended_.push_back({id, failure("curl could not be initialised")});
       return id;
     }
-    transfers_.emplace(id, std::move(transfer));
+    {
+      std::lock_guard lock(m_);
+      incoming_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
     return id;
   }
 
   void cancel(RequestId id) override {
-    if (auto it = transfers_.find(id); it != transfers_.end()) {
-      release(*it->second);
-      transfers_.erase(it);
-      return;
+    if (dones_.erase(id) == 0) return;  // unknown, delivered or cancelled already
+    if (multi_ == nullptr) return;
+    {
+      std::lock_guard lock(m_);
+      cancels_.push_back(id);
     }
-    for (Ready& ready : ready_) {
-      if (ready.id == id) ready.done = nullptr;
-    }
+    curl_multi_wakeup(multi_);
   }
 
   void poll() override {
-    collectFinished();
+    std::vector<Ended> ended;
+    {
+      std::lock_guard lock(m_);
+      ended.swap(ended_);
+    }
+    for (Ended& e : ended) ready_.push_back(std::move(e));
     deliver();
   }
 
-  bool busy() const override {
-    return !transfers_.empty() ||
-           std::any_of(ready_.begin(), ready_.end(), [](const Ready& r) { return bool(r.done); });
-  }
+  bool busy() const override { return !dones_.empty(); }
 
  private:
-  struct Ready {
+  struct Ended {
     RequestId id;
-    Done done;  // empty once delivered or cancelled
     HttpResult result;
   };
 
+  // ---- the network thread
+  void run() {
+    for (;;) {
+      std::vector<std::unique_ptr<Transfer>> incoming;
+      std::vector<RequestId> cancels;
+      {
+        std::lock_guard lock(m_);
+        if (stopping_) return;
+        incoming.swap(incoming_);
+        cancels.swap(cancels_);
+      }
+      for (auto& transfer : incoming) {
+        const RequestId id = transfer->id;
+        if (std::string why = start(*transfer); !why.empty()) {
+          release(*transfer);
+          std::lock_guard lock(m_);
+          ended_.push_back({id, failure(std::move(why))});
+          continue;
+        }
+        transfers_.emplace(id, std::move(transfer));
+      }
+      for (RequestId id : cancels) {
+        if (auto it = transfers_.find(id); it != transfers_.end()) {
+          release(*it->second);
+          transfers_.erase(it);
+        }
+      }
+      collectFinished();
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
   // Sets the transfer up and hands it to the multi handle; returns why not, or "".
-  std::string start(Transfer& transfer, const std::string& url) {
-    if (multi_ == nullptr) return "curl could not be initialised";
+  std::string start(Transfer& transfer) {
     transfer.easy = curl_easy_init();
     if (transfer.easy == nullptr) return "curl_easy_init failed";
     CURL* easy = transfer.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody);
@@ -153,10 +203,8 @@ class CurlHttp final : public HttpService {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     // Refuses early when the server announces a bigger body; writeBody catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-    if (CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) {
-      return curl_multi_strerror(code);
-    }
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    if (CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) return curl_multi_strerror(code);
     transfer.added = true;
     return "";
   }
@@ -184,22 +232,27 @@ class CurlHttp final : public HttpService {
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
       auto* transfer = static_cast<Transfer*>(user);
       auto it = transfers_.find(transfer->id);
-      assert(it != transfers_.end() && it->second.get() == transfer);
+      if (it == transfers_.end() || it->second.get() != transfer) continue;
       HttpResult result = resultOf(*transfer, message->data.result);
-      ready_.push_back({transfer->id, std::move(transfer->done), std::move(result)});
+      {
+        std::lock_guard lock(m_);
+        ended_.push_back({transfer->id, std::move(result)});
+      }
       release(*transfer);
       transfers_.erase(it);
     }
   }
 
   void failAll(const std::string& why) {
+    std::lock_guard lock(m_);
     for (auto& [id, transfer] : transfers_) {
       release(*transfer);
-      ready_.push_back({id, std::move(transfer->done), failure(why)});
+      ended_.push_back({id, failure(why)});
     }
     transfers_.clear();
   }
 
+  // ---- the game's thread
   // Runs the callbacks of ready_. A callback may call get(), cancel() or even poll(); a nested
   // poll() only collects, and the outer loop delivers what it added.
   void deliver() {
@@ -213,20 +266,34 @@ class CurlHttp final : public HttpService {
       }
     } reset{*this};
     for (std::size_t i = 0; i < ready_.size(); ++i) {
-      Done done = std::move(ready_[i].done);
-      ready_[i].done = nullptr;
-      if (!done) continue;
+      auto it = dones_.find(ready_[i].id);
+      if (it == dones_.end()) continue;  // cancelled
+      Done done = std::move(it->second);
+      dones_.erase(it);
       const HttpResult result = std::move(ready_[i].result);
-      done(result);
+      if (done) done(result);
     }
   }
 
   HttpTimeouts timeouts_;
   CURLM* multi_ = nullptr;
+
+  // The game's thread only.
   RequestId nextId_ = 1;
-  std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
-  std::vector<Ready> ready_;
+  std::unordered_map<RequestId, Done> dones_;  // requests not yet delivered nor cancelled
+  std::vector<Ended> ready_;
   bool delivering_ = false;
+
+  // Shared, under m_.
+  std::mutex m_;
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<Transfer>> incoming_;
+  std::vector<RequestId> cancels_;
+  std::vector<Ended> ended_;
+
+  // The network thread only (and the destructor, after it has stopped).
+  std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
+  std::thread thread_;
 };
 
 }  // namespace

@@ -132,6 +132,22 @@ TEST_F(CommandLine, RefusesABadCommandLineWithStatus64AndTheReason) {
   });
 }
 
+TEST_F(CommandLine, HostOptionsNameTheServersInPlaceOfTheBuilds) {
+  const std::string ok = file("hosts.txt", "expect screen start\n");
+  expectOutcomes({
+      {{"--headless", "--script", ok, "--promo-host", "127.0.0.1:8642", "--video-host", "video.example",
+        "--probe-host", "localhost:9", "--store-host", "store.example.com"}, 0, ""},
+      {{"--promo-host", "a.example", "--promo-host", "b.example"}, 64, "house-escape: --promo-host is given twice"},
+      {{"--video-host"}, 64, "house-escape: --video-host needs a value (HOST[:PORT])"},
+      {{"--probe-host", "--headless"}, 64, "--probe-host takes HOST[:PORT], not \"--headless\""},
+      {{"--store-host", "a.example:0"}, 64, "not \"a.example:0\""},
+      {{"--store-host", "a.example:65536"}, 64, "not \"a.example:65536\""},
+      {{"--promo-host", "http://a.example"}, 64, "not \"http://a.example\""},
+      {{"--promo-host", "a.example/path"}, 64, "not \"a.example/path\""},
+      {{"--promo-host", "a.example:80:81"}, 64, "not \"a.example:80:81\""},
+  });
+}
+
 // A shot that cannot be written fails its line; one that can is a PNG.
 TEST_F(CommandLine, AScriptFailsOnAShotThatCannotBeWritten) {
   const std::string png = dir_ + "/stage.png";

@@ -236,6 +236,36 @@ TEST_F(CurlHttpTest, AnswersFromTheServer) {
   }
 }
 
+// Transfers run on the service's own thread; callbacks on the thread that polls.
+TEST_F(CurlHttpTest, CallbacksRunOnThePollersThread) {
+  Outcome outcome;
+  std::thread::id calledOn;
+  http_->get(server_.url("/sized/2000000"), [&](const HttpResult& r) {
+    calledOn = std::this_thread::get_id();
+    record(outcome)(r);
+  });
+  ASSERT_TRUE(pollUntil(*http_, [&] { return outcome.calls == 1; }));
+  EXPECT_EQ(outcome.result.body.size(), 2000000u);
+  EXPECT_EQ(calledOn, std::this_thread::get_id());
+}
+
+// A smaller cap per request stops a longer answer.
+TEST_F(CurlHttpTest, ARequestMayHaveASmallerCap) {
+  const struct {
+    std::size_t cap, size;
+    bool ok;
+  } cases[] = {{1000, 1000, true}, {1000, 1001, false}, {kMaxBody * 2, kMaxBody + 1, false}};
+  for (const auto& c : cases) {
+    Outcome outcome;
+    for (const char* kind : {"/sized/", "/chunked/"}) {
+      outcome = {};
+      http_->getCapped(server_.url(kind + std::to_string(c.size)), c.cap, record(outcome));
+      ASSERT_TRUE(pollUntil(*http_, [&] { return outcome.calls == 1; }));
+      EXPECT_EQ(outcome.result.ok, c.ok) << kind << c.size << " capped at " << c.cap;
+    }
+  }
+}
+
 TEST_F(CurlHttpTest, FailsWithoutAResponse) {
   RefusingPort refusing;
   ASSERT_GT(refusing.port(), 0);

@@ -169,6 +169,8 @@ class Soak {
         {"expect visible gameAll.exitBg true", "gameAll.exitBg.conBtn"},
         {"expect visible gameAll.soundMc true", "gameAll.soundMc.cls"},
         {"expect field gameAll.games.instMc y 0", "gameAll.games.instMc.clsBtn"},
+        {"expect field gameAll.games.moreMc y 0", "gameAll.games.moreMc.closeBtn"},
+        {"expect field gameAll.games.catMc y 0", "gameAll.games.catMc.closeBtn"},
         {"expect visible gameAll.games.HelpMc true", "gameAll.games.HelpMc.clsBtn"},
     };
     game_->run("resize 800 480\nactivate\nwait 3000\n");
