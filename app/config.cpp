@@ -13,6 +13,7 @@ GameConfig GameConfig::fromBuild() {
   c.promoHost = build::kPromoHost;
   c.videoHost = build::kVideoHost;
   c.videoId = build::kVideoId;
+  c.videoFile = build::kVideoFile;
   c.hasRatingService = build::kHasRatingService;
   return c;
 }

@@ -7,6 +7,7 @@
 #include "app/shell.h"
 #include "app/volume_panel.h"
 #include "objects/objects.h"
+#include "panels/walkthrough.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
 
@@ -19,6 +20,7 @@ void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
   r.add<IntroScene>("IntroScene");
   registerSceneBehaviours(r);
   registerObjectBehaviours(r);
+  registerWalkthroughBehaviours(r);
 }
 
 namespace {

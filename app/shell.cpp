@@ -2,6 +2,7 @@
 
 #include "app/root.h"
 #include "app/volume_panel.h"
+#include "panels/walkthrough.h"
 #include "state/MyVar.h"
 
 namespace he {
@@ -132,7 +133,7 @@ void GameShell::CheckKeypress(Event& e) {
     Clip* panel = clip().find("games.wthrough1");
     if (panel && panel->visible()) {
       r.wthrw = false;
-      if (VideoPlayer* v = stage().services().video) v->close();
+      if (auto* w = panel->as<Walkthrough>()) w->delVideoFun();
       panel->setVisible(false);
       e.preventDefault();
       Pause = false;

@@ -74,12 +74,14 @@ void RoomScene::helpEnaFun() {
   arm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc", &RoomScene::helpClsFunc);
   arm("HelpMc.musicMc", EventType::Tap, "musicFunc", &RoomScene::musicFunc);
   arm("HelpMc.instMc", EventType::Tap, "instFunc", &RoomScene::instFunc);
+  arm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun", &RoomScene::wthrwfun);
 }
 
 void RoomScene::helpClsFunc() {
   shell().Pause = false;
   shell().gameDisable = false;
   disarm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc");
+  disarm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun");
   helpDisFun();
 }
 
