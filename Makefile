@@ -5,6 +5,9 @@
 #   make bench             release build, then the benchmarks
 #   make gallery           release build, then screenshots of the game into gallery/
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
+#   make walkthrough-video [SCENARIO=...]
+#                          release build, then the walkthrough video recorded from SCENARIO
+#                          (tests/scenarios/walkthrough.txt unless given) into the game's data
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
@@ -18,6 +21,7 @@ SHELL := bash
 
 NPROC ?= $(shell nproc)
 ARGS ?=
+SCENARIO ?= tests/scenarios/walkthrough.txt
 RELEASE := build/release
 ASAN := build/asan
 # Ninja when there is no build folder yet; an existing folder keeps the generator it was made with.
@@ -39,7 +43,7 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery soak clean release asan
+.PHONY: deps build play test bench gallery soak clean release asan walkthrough-video
 
 deps:
 	@bash tools/deps.sh
@@ -81,6 +85,10 @@ soak: asan
 
 gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
+
+walkthrough-video: release
+	cmake -S . -B $(RELEASE) -DHE_WALKTHROUGH_SCENARIO=$(abspath $(SCENARIO)) >/dev/null
+	cmake --build $(RELEASE) --target walkthrough-video
 
 clean:
 	rm -rf build gallery

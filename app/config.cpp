@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include <cstdlib>
+
 #include "build_settings.h"
 
 namespace he {
@@ -14,6 +16,8 @@ GameConfig GameConfig::fromBuild() {
   c.videoHost = build::kVideoHost;
   c.videoId = build::kVideoId;
   c.videoFile = build::kVideoFile;
+  // Window tests play a short clip of their own in place of the recording.
+  if (const char* f = std::getenv("HE_WALKTHROUGH_FILE"); f && *f) c.videoFile = f;
   c.hasRatingService = build::kHasRatingService;
   return c;
 }

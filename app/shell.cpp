@@ -133,8 +133,10 @@ void GameShell::CheckKeypress(Event& e) {
     Clip* panel = clip().find("games.wthrough1");
     if (panel && panel->visible()) {
       r.wthrw = false;
-      if (auto* w = panel->as<Walkthrough>()) w->delVideoFun();
+      auto* w = panel->as<Walkthrough>();
+      if (w) w->delVideoFun();
       panel->setVisible(false);
+      if (w) w->follow();
       e.preventDefault();
       Pause = false;
       gameDisable = false;

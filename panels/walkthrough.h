@@ -23,6 +23,9 @@ class Walkthrough final : public Behaviour {
   void onLoaderInit();
   void onPlayerReady();
   void onPlayerStateChange(int state);
+  // Keeps the player over vLoad while the panel shows, and out of sight while it does not: on
+  // every frame, and at once when the panel is shown or hidden.
+  void follow();
 
   static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5, STATE_READY = -1;
   static constexpr int kWidth = 650, kHeight = 450;
@@ -35,8 +38,6 @@ class Walkthrough final : public Behaviour {
   void setUp();
   GameShell& shell() const;
   VideoPlayer* service() const;
-  // Keeps the player over vLoad while the panel shows, and out of sight while it does not.
-  void follow();
   void forward(const Event& e, bool down);
 
   struct Placed {

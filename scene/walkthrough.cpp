@@ -21,6 +21,7 @@ void RoomScene::wthrwfun() {
   disarm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun");
   if (Clip* menu = get("HelpMc")) menu->setVisible(false);
   arm("wthrough1.wclsBtn", EventType::Tap, "wthrwClsFunc", &RoomScene::wthrwClsFunc);
+  if (auto* w = panel->as<Walkthrough>()) w->follow();
 }
 
 void RoomScene::wthrwClsFunc() {
@@ -33,7 +34,10 @@ void RoomScene::wthrwClsFunc() {
     if (auto* w = panel->as<Walkthrough>()) w->delVideoFun();
   sh.gameDisable = false;
   disarm("wthrough1.wclsBtn", EventType::Tap, "wthrwClsFunc");
-  if (panel) panel->setVisible(false);
+  if (panel) {
+    panel->setVisible(false);
+    if (auto* w = panel->as<Walkthrough>()) w->follow();
+  }
 }
 
 }  // namespace he
