@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,12 +78,30 @@ struct Mpv {
 class Player final : public MpvVideoPlayer {
  public:
   explicit Player(bool audio) : audio_(audio) {}
-  ~Player() override { release(); }
+  ~Player() override {
+    if (opener_.joinable()) opener_.join();
+    release();
+  }
 
   void load(const std::string& source, std::function<void()> initialised) override {
     release();
     ready_ = nullptr;
     stateChange_ = nullptr;
+    source_ = source;
+    initialised_ = std::move(initialised);
+    // Opening libmpv and the many libraries it needs takes a good part of a second's frames: a
+    // thread does it, and the player is made on the main loop once it is done.
+    pending_ = true;
+    if (!opener_.joinable()) opener_ = std::thread([this] {
+      Mpv::get();
+      libraryOpen_ = true;
+    });
+  }
+
+  // Makes the player once the library is open (from the main loop).
+  void start() {
+    if (!pending_ || !libraryOpen_) return;
+    pending_ = false;
     Mpv& m = Mpv::get();
     if (!m.ok) return;
     // libmpv refuses to start unless numbers are read and written the C way.
@@ -111,8 +130,6 @@ class Player final : public MpvVideoPlayer {
     m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; }, this);
     m.observe(h_, 1, "pause", MPV_FORMAT_FLAG);
     m.observe(h_, 2, "eof-reached", MPV_FORMAT_FLAG);
-    source_ = source;
-    initialised_ = std::move(initialised);
     queue_.push_back([this] {
       if (auto f = initialised_) f();
     });
@@ -164,15 +181,13 @@ class Player final : public MpvVideoPlayer {
 
   bool loaded() const override { return h_ != nullptr; }
 
+
   void poll() override {
+    start();
     sendKeys();
     pump(0);
     draw();
-    while (!queue_.empty()) {
-      auto f = std::move(queue_.front());
-      queue_.pop_front();
-      f();
-    }
+    deliver();
   }
 
   bool newFrame() const override { return shown_ && fresh_; }
@@ -189,19 +204,30 @@ class Player final : public MpvVideoPlayer {
   }
 
   void settle(int ms) override {
-    if (!h_) return;
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    while (pending_ && !libraryOpen_ && SDL_GetTicks64() < end) SDL_Delay(5);
+    start();
+    if (!h_) return;
     bool drew = false;
     while (SDL_GetTicks64() < end) {
       bool keys = sendKeys();
       pump(0.01);
       drew = draw() || drew;
+      deliver();  // the panel places the player as soon as its code is up
       if (keys) drew = false;  // what the button does is yet to be seen
       if (keys_.empty() && !loading_ && (drew || (paused_ && picture_) || !fileLoaded_)) break;
     }
   }
 
  private:
+  void deliver() {
+    while (!queue_.empty()) {
+      auto f = std::move(queue_.front());
+      queue_.pop_front();
+      f();
+    }
+  }
+
   // Sends the next button press or release when it is due (one at a time, a moment apart, so
   // that the controls see each); true when it sent one.
   bool sendKeys() {
@@ -314,6 +340,7 @@ class Player final : public MpvVideoPlayer {
     h_ = nullptr;
     queue_.clear();
     keys_.clear();
+    pending_ = false;
     initialised_ = nullptr;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
     woken_ = false;
@@ -322,6 +349,9 @@ class Player final : public MpvVideoPlayer {
   }
 
   bool audio_;
+  std::thread opener_;
+  std::atomic<bool> libraryOpen_{false};
+  bool pending_ = false;  // a load waits for the library
   mpv_handle* h_ = nullptr;
   mpv_render_context* ctx_ = nullptr;
   std::string source_;

@@ -21,8 +21,9 @@ class MpvVideoPlayer : public VideoPlayer {
   virtual bool newFrame() const = 0;
   // Paints the player over the stage just drawn on `r`, where it was placed.
   virtual void paint(SDL_Renderer* r) = 0;
-  // Waits up to `ms` of real time for the player to settle (its file loaded, a frame decoded),
-  // for a stepped clock, whose frames take no real time: a shot then shows what a player would see.
+  // Waits up to `ms` of real time for the player to settle (its code up, its file loaded, a frame
+  // decoded), delivering its notices meanwhile: a stepped clock takes no real time, and a shot
+  // then shows what a person would see.
   virtual void settle(int ms) = 0;
 };
 
