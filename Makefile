@@ -87,6 +87,7 @@ gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
 
 walkthrough-video: release
+	@[[ -f "$(SCENARIO)" ]] || { echo "walkthrough-video: no scenario $(SCENARIO) (SCENARIO=FILE names another)"; exit 1; }
 	cmake -S . -B $(RELEASE) -DHE_WALKTHROUGH_SCENARIO=$(abspath $(SCENARIO)) >/dev/null
 	cmake --build $(RELEASE) --target walkthrough-video
 
