@@ -7,6 +7,9 @@
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
 #   make package           release build, then a .deb of it (build/release/house-escape_*.deb)
 #   make fuzz [SECONDS=60] build the libFuzzer targets (clang) and run them all, side by side
+#   make walkthrough-video [SCENARIO=...]
+#                          release build, then the walkthrough video recorded from SCENARIO
+#                          (tests/scenarios/walkthrough.txt unless given) into the game's data
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
@@ -20,6 +23,7 @@ SHELL := bash
 
 NPROC ?= $(shell nproc)
 ARGS ?=
+SCENARIO ?= tests/scenarios/walkthrough.txt
 RELEASE := build/release
 ASAN := build/asan
 FUZZ := build/fuzz
@@ -47,7 +51,7 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build
+.PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build walkthrough-video
 
 deps:
 	@bash tools/deps.sh
@@ -104,6 +108,11 @@ fuzz: fuzz-build
 
 gallery: release
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
+
+walkthrough-video: release
+	@[[ -f "$(SCENARIO)" ]] || { echo "walkthrough-video: no scenario $(SCENARIO) (SCENARIO=FILE names another)"; exit 1; }
+	cmake -S . -B $(RELEASE) -DHE_WALKTHROUGH_SCENARIO=$(abspath $(SCENARIO)) >/dev/null
+	cmake --build $(RELEASE) --target walkthrough-video
 
 clean:
 	rm -rf build gallery

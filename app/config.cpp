@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -20,6 +21,9 @@ GameConfig GameConfig::fromBuild() {
   c.promoHost = build::kPromoHost;
   c.videoHost = build::kVideoHost;
   c.videoId = build::kVideoId;
+  c.videoFile = build::kVideoFile;
+  // Window tests play a short clip of their own in place of the recording.
+  if (const char* f = std::getenv("HE_WALKTHROUGH_FILE"); f && *f) c.videoFile = f;
   c.hasRatingService = build::kHasRatingService;
   return c;
 }

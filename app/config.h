@@ -15,6 +15,7 @@ struct GameConfig {
   std::string promoHost;       // promotion feed and click counter
   std::string videoHost;       // the embeddable video player
   std::string videoId;         // the walkthrough video
+  std::string videoFile;       // the game's own recording of it, played when there is no video host
   bool hasRatingService = true;
 
   std::string probeUrl() const { return "http://" + probeHost + "/amfphp/gateway.php"; }
@@ -22,6 +23,11 @@ struct GameConfig {
     return "https://" + storeHost + "/store/apps/details?id=" + id;
   }
   std::string ratingsPage() const { return storePage(appStoreId); }
+  // Where the walkthrough player is loaded from: the video host's embed address for the video id,
+  // or with no host the recording in the game's data folder (it plays offline).
+  std::string videoSource() const {
+    return videoHost.empty() ? videoFile : "https://" + videoHost + "/v/" + videoId + "?version=3";
+  }
 
   // The values this binary was built with.
   static GameConfig fromBuild();

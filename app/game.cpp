@@ -8,6 +8,7 @@
 #include "app/volume_panel.h"
 #include "objects/objects.h"
 #include "panels/catalogue.h"
+#include "panels/walkthrough.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
 
@@ -21,6 +22,7 @@ void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
   registerSceneBehaviours(r);
   registerObjectBehaviours(r);
   registerCatalogueBehaviours(r);
+  registerWalkthroughBehaviours(r);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/root.h"
 #include "app/volume_panel.h"
+#include "panels/walkthrough.h"
 #include "state/MyVar.h"
 
 namespace he {
@@ -132,8 +133,10 @@ void GameShell::CheckKeypress(Event& e) {
     Clip* panel = clip().find("games.wthrough1");
     if (panel && panel->visible()) {
       r.wthrw = false;
-      if (VideoPlayer* v = stage().services().video) v->close();
+      auto* w = panel->as<Walkthrough>();
+      if (w) w->delVideoFun();
       panel->setVisible(false);
+      if (w) w->follow();
       e.preventDefault();
       Pause = false;
       gameDisable = false;

@@ -118,33 +118,72 @@ class RecordingUrlOpener final : public UrlOpener {
 };
 
 // ---------------------------------------------------------------- video player
-// The walkthrough's embeddable player.
+// The walkthrough's embeddable player, used the way an embedded web player is: its code is loaded
+// from an address, it reports that its code is up, then that it is ready, then each change of its
+// playback state. One player at a time: a new load replaces the one before. Every notice runs
+// from the main loop, never from inside a call.
 class VideoPlayer {
  public:
+  // Playback states, as the player reports them.
+  static constexpr int kEnded = 0, kPlaying = 1, kPaused = 2, kCued = 5, kUnstarted = -1;
   virtual ~VideoPlayer() = default;
-  // Prepares the player for `videoId`; `ready` runs (from the main loop) when it can play.
-  virtual void load(const std::string& videoId, std::function<void()> ready) = 0;
-  virtual void play() = 0;
-  virtual void close() = 0;  // releases the player; safe when nothing is loaded
-  virtual bool loaded() const = 0;
+  // Starts loading a player from `source` (an embed address, or a video file of the game's own);
+  // `initialised` runs once its code is up.
+  virtual void load(const std::string& source, std::function<void()> initialised) = 0;
+  // The player's "onReady" and "onStateChange" notices.
+  virtual void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) = 0;
+  virtual void setSize(int w, int h) = 0;
+  // Releases the player's playback; what was loaded stays, so a cue can follow.
+  virtual void destroy() = 0;
+  // Cues the video `id` (for a file of the game's own: that file) at `startSeconds`, not playing.
+  virtual void cueVideoById(const std::string& id, double startSeconds) = 0;
+  // Where the player shows on the stage (stage pixels) and whether it shows at all.
+  virtual void place(double x, double y, double w, double h, bool shown) = 0;
+  // The pointer over the player, in its own pixels (0,0 its top-left): its own controls.
+  virtual void pointer(double x, double y, bool down) = 0;
+  virtual bool loaded() const = 0;  // its code is up
 };
 
+// The test twin: records every call; tests decide when the player's code is up and when it is ready.
 class RecordingVideoPlayer final : public VideoPlayer {
  public:
-  void load(const std::string& videoId, std::function<void()> ready) override;
-  void play() override { ++plays; }
-  void close() override;
-  bool loaded() const override { return loaded_; }
-  // Tests decide when the player becomes ready.
-  void finishLoading();
+  void load(const std::string& source, std::function<void()> initialised) override;
+  void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override;
+  void setSize(int w, int h) override { size = {w, h}; }
+  void destroy() override { ++destroys; }
+  void cueVideoById(const std::string& id, double startSeconds) override { cues.push_back({id, startSeconds}); }
+  void place(double x, double y, double w, double h, bool s) override {
+    where = {x, y, w, h};
+    shown = s;
+  }
+  void pointer(double x, double y, bool down) override { pointers.push_back({x, y, down}); }
+  bool loaded() const override { return initialised_; }
 
-  std::string videoId;
-  int plays = 0;
-  int closes = 0;
+  // What the player does by itself: its code comes up, it becomes ready, its state changes.
+  void finishLoading();
+  void becomeReady();
+  void changeState(int state);
+
+  struct Cue {
+    std::string id;
+    double start;
+  };
+  struct Press {
+    double x, y;
+    bool down;
+  };
+  std::vector<std::string> sources;  // every load, in order
+  std::vector<Cue> cues;
+  std::vector<Press> pointers;
+  std::pair<int, int> size{0, 0};
+  struct { double x = 0, y = 0, w = 0, h = 0; } where;
+  bool shown = false;
+  int destroys = 0;
 
  private:
-  std::function<void()> ready_;
-  bool loaded_ = false;
+  std::function<void()> initialisedFn_, readyFn_;
+  std::function<void(int)> stateFn_;
+  bool initialised_ = false;
 };
 
 // ---------------------------------------------------------------- rating service

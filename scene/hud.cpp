@@ -75,6 +75,7 @@ void RoomScene::helpEnaFun() {
   arm("HelpMc.musicMc", EventType::Tap, "musicFunc", &RoomScene::musicFunc);
   arm("HelpMc.instMc", EventType::Tap, "instFunc", &RoomScene::instFunc);
   arm("HelpMc.mgame", EventType::Tap, "mgamesfun", &RoomScene::mgamesfun);
+  arm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun", &RoomScene::wthrwfun);
 }
 
 void RoomScene::helpClsFunc() {
@@ -82,6 +83,7 @@ void RoomScene::helpClsFunc() {
   shell().gameDisable = false;
   disarm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc");
   disarm("HelpMc.mgame", EventType::Tap, "mgamesfun");
+  disarm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun");
   helpDisFun();
 }
 

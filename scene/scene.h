@@ -97,6 +97,9 @@ class RoomScene final : public Behaviour {
   void inscloseFunc();
   void instMcClsFunc();
   void callCong();
+  // The walkthrough panel, opened from the help menu (scene/walkthrough.cpp).
+  void wthrwfun();
+  void wthrwClsFunc();
   void playSound(const std::string& id);
   static std::string clockText(int seconds);
 

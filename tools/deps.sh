@@ -14,6 +14,8 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
   librsvg2-dev libcairo2-dev libpango1.0-dev
   libpugixml-dev libcurl4-openssl-dev
+  # the walkthrough's player, and the encoder of its recording
+  libmpv-dev ffmpeg
   # tests and benchmarks
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   # fonts of the content's texts

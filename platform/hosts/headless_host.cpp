@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "recorder.h"
 #include "stepped.h"
 
 namespace he {
@@ -36,10 +37,20 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       SDL_Surface* surf;
       SDL_Renderer* sdl;
       std::unique_ptr<SteppedTarget> inner;
-      Resizable(Session& ss, SDL_Surface* su, SDL_Renderer* r) : s(ss), surf(su), sdl(r) {
+      std::unique_ptr<Recorder> recorder;
+      Resizable(Session& ss, SDL_Surface* su, SDL_Renderer* r) : s(ss), surf(su), sdl(r), recorder(Recorder::fromEnvironment(ss)) {
+        makeInner();
+      }
+      void makeInner() {
         inner = std::make_unique<SteppedTarget>(s, sdl);
+        if (recorder)
+          inner->afterFrame = [this] {
+            inner->drawNow();
+            recorder->frame(sdl);
+          };
       }
       ~Resizable() override {
+        recorder.reset();
         inner.reset();
         SDL_DestroyRenderer(sdl);
         SDL_FreeSurface(surf);
@@ -66,7 +77,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
         SDL_FreeSurface(surf);
         surf = ns;
         sdl = nr;
-        inner = std::make_unique<SteppedTarget>(s, sdl);
+        makeInner();
         s.stage->resize(nw, nh);
       }
     } target(*session, surf, r);

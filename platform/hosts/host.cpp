@@ -61,7 +61,16 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   s->http = makeCurlHttp(game.httpTimeouts);
   if (realServices) s->urls = makeSystemUrlOpener();
   else s->urls = std::make_unique<RecordingUrlOpener>();
-  s->video = std::make_unique<RecordingVideoPlayer>();
+  // The real player plays in every window, scripted ones too (sound only when played); headless
+  // only when asked (HE_HEADLESS_VIDEO=1, for galleries).
+  const char* headlessVideo = std::getenv("HE_HEADLESS_VIDEO");
+  if (!opts.headless || (headlessVideo && std::string(headlessVideo) == "1")) {
+    auto player = makeMpvVideoPlayer(realServices);
+    s->player = player.get();
+    s->video = std::move(player);
+  } else {
+    s->video = std::make_unique<RecordingVideoPlayer>();
+  }
   s->lifecycle = std::make_unique<RecordingLifecycle>();
   Services services{s->sound.get(), s->http.get(), s->urls.get(), s->video.get(), nullptr, s->lifecycle.get()};
   s->stage = std::make_unique<Stage>(*s->library, s->behaviours, services);

@@ -260,8 +260,13 @@ class WindowTarget final : public SteppedTarget {
     SDL_Event e;
     while (SDL_PollEvent(&e)) window_.handle(e, true);
     if (window_.takeLost()) renderer_.invalidate();
-    if (s_.stage->needsRender() && window_.shown()) {
-      if (renderer_.render(*s_.stage)) SDL_RenderPresent(sdl_);
+    bool video = s_.player && s_.player->newFrame();
+    if (video) renderer_.invalidate();  // the player's picture lies over the stage's
+    if ((s_.stage->needsRender() || video) && window_.shown()) {
+      if (renderer_.render(*s_.stage)) {
+        if (s_.player) s_.player->paint(sdl_);
+        SDL_RenderPresent(sdl_);
+      }
       s_.stage->markDrawn();
     } else {
       renderer_.absorbPrepared();
@@ -424,6 +429,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
           } while (!life.exited && SDL_PollEvent(&e));
         }
         session->http->poll();
+        if (session->player) session->player->poll();
         Uint64 now = SDL_GetTicks64();
         // A long stall (a dragged window, a suspended laptop) does not replay seconds of frames.
         session->stage->advance(static_cast<double>(std::min<Uint64>(now - last, 250)));
@@ -446,9 +452,14 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
         if (window.takeLost()) renderer.invalidate();
         if (!window.shown()) continue;
         std::uint64_t tick = session->stage->ticks();
-        if (session->stage->needsRender() && tick != drawnTick) {
+        bool video = session->player && session->player->newFrame();
+        if (video) renderer.invalidate();  // the player's picture lies over the stage's
+        if ((session->stage->needsRender() && tick != drawnTick) || video) {
           drawnTick = tick;
-          if (renderer.render(*session->stage)) SDL_RenderPresent(r);
+          if (renderer.render(*session->stage)) {
+            if (session->player) session->player->paint(r);
+            SDL_RenderPresent(r);
+          }
           session->stage->markDrawn();
         } else {
           renderer.absorbPrepared();

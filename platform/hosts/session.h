@@ -7,6 +7,7 @@
 #include "../content.h"
 #include "../host.h"
 #include "../services.h"
+#include "../services/mpv_video.h"
 #include "../stage.h"
 
 namespace he {
@@ -21,6 +22,7 @@ struct Session {
   std::unique_ptr<HttpService> http;
   std::unique_ptr<UrlOpener> urls;
   std::unique_ptr<VideoPlayer> video;
+  MpvVideoPlayer* player = nullptr;           // when video is the real player
   std::unique_ptr<RatingService> rating;
   std::unique_ptr<Lifecycle> lifecycle;
   std::unique_ptr<Stage> stage;
@@ -28,6 +30,7 @@ struct Session {
 
   ~Session() {
     if (stage) stage->shutdown();
+    if (player) player->place(0, 0, 0, 0, false);
     probe.reset();
     stage.reset();
   }

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "../driver/script.h"
 #include "../pacer.h"
 #include "../renderer.h"
@@ -20,16 +22,30 @@ class SteppedTarget : public DriverTarget {
   GameProbe& probe() override { return *s_.probe; }
 
   void step(double ms) override {
-    clock_.step(ms, [this] { frameDone(); }, [this] { return lifecycle().exited; });
+    clock_.step(ms, [this] {
+      if (s_.player) s_.player->poll();
+      frameDone();
+      if (afterFrame) afterFrame();
+    }, [this] { return lifecycle().exited; });
   }
 
   void resize(int w, int h) override { s_.stage->resize(w, h); }
+
+  // Runs after each display frame the clock steps (the headless host's recording).
+  std::function<void()> afterFrame;
+  // Draws what the stage shows now, the player over it, into the target.
+  void drawNow() {
+    renderer_.draw(*s_.stage);
+    if (s_.player) s_.player->paint(sdl_);
+    s_.stage->markDrawn();
+  }
 
   // Starts drawing what the stage shows now on the renderer's worker threads.
   void prepare() { renderer_.prepare(*s_.stage); }
 
   void present() override {
     renderer_.draw(*s_.stage);
+    if (s_.player) s_.player->paint(sdl_);
     SDL_RenderPresent(sdl_);
     s_.stage->markDrawn();
   }
@@ -37,7 +53,13 @@ class SteppedTarget : public DriverTarget {
   std::string shot(const std::string& path) override {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (s_.player) {
+      // The stepped clock takes no real time: the player gets the moment a person would wait.
+      s_.player->settle(3000);
+      s_.player->poll();
+    }
     renderer_.draw(*s_.stage);
+    if (s_.player) s_.player->paint(sdl_);
     s_.stage->markDrawn();
     return renderer_.savePng(path, w, h) ? "" : SDL_GetError();
   }

@@ -47,21 +47,30 @@ void RecordingSound::stopAll() {
   for (auto& e : log_) e.stopped = true;
 }
 
-void RecordingVideoPlayer::load(const std::string& id, std::function<void()> ready) {
-  videoId = id;
-  ready_ = std::move(ready);
-  loaded_ = false;
+void RecordingVideoPlayer::load(const std::string& source, std::function<void()> initialised) {
+  sources.push_back(source);
+  initialisedFn_ = std::move(initialised);
+  readyFn_ = nullptr;
+  stateFn_ = nullptr;
+  initialised_ = false;
+}
+
+void RecordingVideoPlayer::subscribe(std::function<void()> ready, std::function<void(int)> stateChange) {
+  readyFn_ = std::move(ready);
+  stateFn_ = std::move(stateChange);
 }
 
 void RecordingVideoPlayer::finishLoading() {
-  loaded_ = true;
-  if (auto r = std::move(ready_)) r();
+  initialised_ = true;
+  if (initialisedFn_) initialisedFn_();
 }
 
-void RecordingVideoPlayer::close() {
-  ++closes;
-  loaded_ = false;
-  ready_ = nullptr;
+void RecordingVideoPlayer::becomeReady() {
+  if (readyFn_) readyFn_();
+}
+
+void RecordingVideoPlayer::changeState(int state) {
+  if (stateFn_) stateFn_(state);
 }
 
 }  // namespace he

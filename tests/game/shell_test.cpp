@@ -88,7 +88,9 @@ TEST_F(ShellTest, BackClosesAnOpenWalkthroughInsteadOfOpeningTheDialog) {
   EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg false\nexpect visible gameAll.games.wthrough1 false\n"
                      "expect field . wthrw false\nexpect field gameAll Pause false\nexpect field gameAll gameDisable false\n"
                      "expect music playing\nswipe 500 460 300 460\nexpect view f1\n"), "");
-  EXPECT_EQ(game.video_.closes, 1);
+  // The panel's player had not come up yet: nothing to release, nothing cued.
+  EXPECT_EQ(game.video_.destroys, 0);
+  EXPECT_TRUE(game.video_.cues.empty());
   EXPECT_FALSE(game.life_.exited);
 }
 

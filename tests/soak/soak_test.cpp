@@ -163,15 +163,17 @@ class Soak {
   std::string settle() {
     struct Closer {
       const char* open;  // an expectation that holds while the panel is open
-      const char* tap;
+      const char* close;  // the command that closes it
     };
     static const Closer closers[] = {
-        {"expect visible gameAll.exitBg true", "gameAll.exitBg.conBtn"},
-        {"expect visible gameAll.soundMc true", "gameAll.soundMc.cls"},
-        {"expect field gameAll.games.instMc y 0", "gameAll.games.instMc.clsBtn"},
-        {"expect field gameAll.games.moreMc y 0", "gameAll.games.moreMc.closeBtn"},
-        {"expect field gameAll.games.catMc y 0", "gameAll.games.catMc.closeBtn"},
-        {"expect visible gameAll.games.HelpMc true", "gameAll.games.HelpMc.clsBtn"},
+        {"expect visible gameAll.exitBg true", "tap gameAll.exitBg.conBtn"},
+        {"expect visible gameAll.soundMc true", "tap gameAll.soundMc.cls"},
+        {"expect field gameAll.games.instMc y 0", "tap gameAll.games.instMc.clsBtn"},
+        {"expect field gameAll.games.moreMc y 0", "tap gameAll.games.moreMc.closeBtn"},
+        {"expect field gameAll.games.catMc y 0", "tap gameAll.games.catMc.closeBtn"},
+        {"expect visible gameAll.games.HelpMc true", "tap gameAll.games.HelpMc.clsBtn"},
+        // The twin player never becomes ready, so the walkthrough has no close button: the back key.
+        {"expect visible gameAll.games.wthrough1 true", "key back"},
     };
     game_->run("resize 800 480\nactivate\nwait 3000\n");
     for (int round = 0; round < 8; ++round) {
@@ -182,8 +184,8 @@ class Soak {
       std::string open;
       for (const auto& c : closers)
         if (game_->run(std::string(c.open) + "\n").empty()) {
-          game_->run(std::string("tap ") + c.tap + "\nwait 600\n");
-          open += std::string(" ") + c.tap;
+          game_->run(std::string(c.close) + "\nwait 600\n");
+          open += std::string(", ") + c.close;
         }
       if (open.empty()) return "";
       if (round == 7) return "panels stay open:" + open;

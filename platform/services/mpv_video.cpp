@@ -1,0 +1,377 @@
+// The walkthrough player on libmpv (see mpv_video.h). libmpv's threads only raise two flags (an
+// event is waiting, a picture should be drawn); everything else, the notices, the drawing into
+// memory and the texture, happens on the main thread.
+#include "mpv_video.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifndef HE_SONAME_MPV
+#define HE_SONAME_MPV "libmpv.so.2"
+#endif
+
+namespace he {
+namespace {
+
+// The functions of libmpv the player calls, looked up once, on the first load.
+struct Mpv {
+  decltype(&mpv_create) create = nullptr;
+  decltype(&mpv_initialize) initialize = nullptr;
+  decltype(&mpv_set_option_string) setOption = nullptr;
+  decltype(&mpv_set_property_string) setProperty = nullptr;
+  decltype(&mpv_command) command = nullptr;
+  decltype(&mpv_observe_property) observe = nullptr;
+  decltype(&mpv_wait_event) waitEvent = nullptr;
+  decltype(&mpv_set_wakeup_callback) setWakeup = nullptr;
+  decltype(&mpv_terminate_destroy) destroy = nullptr;
+  decltype(&mpv_render_context_create) renderCreate = nullptr;
+  decltype(&mpv_render_context_set_update_callback) renderSetUpdate = nullptr;
+  decltype(&mpv_render_context_update) renderUpdate = nullptr;
+  decltype(&mpv_render_context_render) render = nullptr;
+  decltype(&mpv_render_context_free) renderFree = nullptr;
+  bool ok = false;
+
+  template <class F>
+  bool find(void* h, F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(h, name));
+    return f != nullptr;
+  }
+
+  static Mpv& get() {
+    static Mpv m;
+    static std::once_flag once;
+    std::call_once(once, [] {
+      void* h = dlopen(HE_SONAME_MPV, RTLD_NOW | RTLD_LOCAL);
+      if (!h) {
+        std::fprintf(stderr, "house-escape: cannot open %s: %s\n", HE_SONAME_MPV, dlerror());
+        return;
+      }
+      m.ok = m.find(h, m.create, "mpv_create") && m.find(h, m.initialize, "mpv_initialize") &&
+             m.find(h, m.setOption, "mpv_set_option_string") && m.find(h, m.setProperty, "mpv_set_property_string") &&
+             m.find(h, m.command, "mpv_command") && m.find(h, m.observe, "mpv_observe_property") &&
+             m.find(h, m.waitEvent, "mpv_wait_event") && m.find(h, m.setWakeup, "mpv_set_wakeup_callback") &&
+             m.find(h, m.destroy, "mpv_terminate_destroy") && m.find(h, m.renderCreate, "mpv_render_context_create") &&
+             m.find(h, m.renderSetUpdate, "mpv_render_context_set_update_callback") &&
+             m.find(h, m.renderUpdate, "mpv_render_context_update") &&
+             m.find(h, m.render, "mpv_render_context_render") && m.find(h, m.renderFree, "mpv_render_context_free");
+      if (!m.ok) std::fprintf(stderr, "house-escape: %s lacks the functions of its render API\n", HE_SONAME_MPV);
+    });
+    return m;
+  }
+};
+
+class Player final : public MpvVideoPlayer {
+ public:
+  explicit Player(bool audio) : audio_(audio) {}
+  ~Player() override {
+    if (opener_.joinable()) opener_.join();
+    release();
+  }
+
+  void load(const std::string& source, std::function<void()> initialised) override {
+    release();
+    ready_ = nullptr;
+    stateChange_ = nullptr;
+    source_ = source;
+    initialised_ = std::move(initialised);
+    // Opening libmpv and the many libraries it needs takes a good part of a second's frames: a
+    // thread does it, and the player is made on the main loop once it is done.
+    pending_ = true;
+    if (!opener_.joinable()) opener_ = std::thread([this] {
+      Mpv::get();
+      libraryOpen_ = true;
+    });
+  }
+
+  // Makes the player once the library is open (from the main loop).
+  void start() {
+    if (!pending_ || !libraryOpen_) return;
+    pending_ = false;
+    Mpv& m = Mpv::get();
+    if (!m.ok) return;
+    // libmpv refuses to start unless numbers are read and written the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    if (!(h_ = m.create())) {
+      std::fprintf(stderr, "house-escape: the video player cannot start\n");
+      return;
+    }
+    const char* options[][2] = {
+        {"vo", "libmpv"},          {"config", "no"},          {"terminal", "no"},     {"msg-level", "all=no"},
+        {"idle", "yes"},           {"keep-open", "yes"},      {"pause", "yes"},       {"hwdec", "no"},
+        {"osc", "yes"},            {"input-default-bindings", "yes"},                 {"input-vo-keyboard", "no"},
+        {"script-opts", "osc-visibility=always"},             {"load-scripts", "no"}, {"audio-display", "no"},
+        {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
+    };
+    for (auto& o : options) m.setOption(h_, o[0], o[1]);
+    if (const char* log = std::getenv("HE_VIDEO_LOG"); log && std::string(log) == "1") {  // the player's own log on stderr
+      m.setOption(h_, "terminal", "yes");
+      m.setOption(h_, "msg-level", "all=v");
+    }
+    if (m.initialize(h_) < 0) return release();
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (m.renderCreate(&ctx_, h_, params) < 0) return release();
+    m.setWakeup(h_, [](void* p) { static_cast<Player*>(p)->woken_ = true; }, this);
+    m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; }, this);
+    m.observe(h_, 1, "pause", MPV_FORMAT_FLAG);
+    m.observe(h_, 2, "eof-reached", MPV_FORMAT_FLAG);
+    queue_.push_back([this] {
+      if (auto f = initialised_) f();
+    });
+    open(0);
+  }
+
+  void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override {
+    ready_ = std::move(ready);
+    stateChange_ = std::move(stateChange);
+    if (fileLoaded_ && !loading_ && !readySent_) sendReady();
+  }
+
+  void setSize(int w, int h) override {
+    if (w > 0 && h > 0) size_ = {w, h};
+  }
+
+  void destroy() override {
+    if (!h_) return;
+    const char* stop[] = {"stop", nullptr};
+    Mpv::get().command(h_, stop);
+    fileLoaded_ = loading_ = false;
+    picture_ = false;
+  }
+
+  void cueVideoById(const std::string&, double startSeconds) override {
+    if (h_) open(startSeconds);
+  }
+
+  void place(double x, double y, double w, double h, bool shown) override {
+    int nx = static_cast<int>(std::lround(x)), ny = static_cast<int>(std::lround(y));
+    int nw = static_cast<int>(std::lround(w)), nh = static_cast<int>(std::lround(h));
+    if (nw != rect_.w || nh != rect_.h) force_ = true;
+    rect_ = {nx, ny, nw, nh};
+    if (shown && !shown_) fresh_ = true;
+    shown_ = shown && nw > 0 && nh > 0;
+  }
+
+  // The pointer moves at once; the button follows a moment later, once the controls (a script of
+  // the player's own) have seen the pointer arrive over them.
+  void pointer(double x, double y, bool down) override {
+    if (!h_ || rect_.w <= 0 || rect_.h <= 0) return;
+    std::string px = std::to_string(static_cast<int>(x * rect_.w / size_.first));
+    std::string py = std::to_string(static_cast<int>(y * rect_.h / size_.second));
+    const char* mouse[] = {"mouse", px.c_str(), py.c_str(), nullptr};
+    Mpv::get().command(h_, mouse);
+    if (keys_.empty()) nextKey_ = SDL_GetTicks64() + kButtonDelayMs;
+    keys_.push_back(down ? "keydown" : "keyup");
+  }
+
+  bool loaded() const override { return h_ != nullptr; }
+
+
+  void poll() override {
+    start();
+    sendKeys();
+    pump(0);
+    draw();
+    deliver();
+  }
+
+  bool newFrame() const override { return shown_ && fresh_; }
+
+  void paint(SDL_Renderer* r) override {
+    fresh_ = false;
+    if (!shown_ || !picture_ || pixels_.empty()) return;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, bufW_, bufH_);
+    if (!t) return;
+    SDL_UpdateTexture(t, nullptr, pixels_.data(), bufW_ * 4);
+    SDL_Rect dst{rect_.x, rect_.y, rect_.w, rect_.h};
+    SDL_RenderCopy(r, t, nullptr, &dst);
+    SDL_DestroyTexture(t);
+  }
+
+  void settle(int ms) override {
+    Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    while (pending_ && !libraryOpen_ && SDL_GetTicks64() < end) SDL_Delay(5);
+    start();
+    if (!h_) return;
+    bool drew = false;
+    while (SDL_GetTicks64() < end) {
+      bool keys = sendKeys();
+      pump(0.01);
+      drew = draw() || drew;
+      deliver();  // the panel places the player as soon as its code is up
+      if (keys) drew = false;  // what the button does is yet to be seen
+      if (keys_.empty() && !loading_ && (drew || (paused_ && picture_) || !fileLoaded_)) break;
+    }
+  }
+
+ private:
+  void deliver() {
+    while (!queue_.empty()) {
+      auto f = std::move(queue_.front());
+      queue_.pop_front();
+      f();
+    }
+  }
+
+  // Sends the next button press or release when it is due (one at a time, a moment apart, so
+  // that the controls see each); true when it sent one.
+  bool sendKeys() {
+    if (!h_ || keys_.empty() || SDL_GetTicks64() < nextKey_) return false;
+    const char* key[] = {keys_.front(), "MBTN_LEFT", nullptr};
+    Mpv::get().command(h_, key);
+    keys_.pop_front();
+    nextKey_ = SDL_GetTicks64() + kButtonDelayMs;
+    return true;
+  }
+
+  // Loads the source afresh, paused at `start` seconds: its first picture shows, nothing plays.
+  void open(double start) {
+    Mpv& m = Mpv::get();
+    m.setProperty(h_, "pause", "yes");
+    std::string opts = "start=" + std::to_string(start);
+    const char* cmd[] = {"loadfile", source_.c_str(), "replace", opts.c_str(), nullptr};
+    started_ = false;
+    if (m.command(h_, cmd) >= 0) loading_ = true;
+    fileLoaded_ = false;
+  }
+
+  void sendReady() {
+    readySent_ = true;
+    queue_.push_back([this] {
+      if (auto f = ready_) f();
+    });
+  }
+
+  void state(int s) {
+    queue_.push_back([this, s] {
+      if (auto f = stateChange_) f(s);
+    });
+  }
+
+  // Takes libmpv's events; waits up to `timeout` seconds for the first.
+  void pump(double timeout) {
+    if (!h_ || (timeout <= 0 && !woken_.exchange(false))) return;
+    Mpv& m = Mpv::get();
+    for (mpv_event* e = m.waitEvent(h_, timeout); e && e->event_id != MPV_EVENT_NONE; e = m.waitEvent(h_, 0)) {
+      switch (e->event_id) {
+        case MPV_EVENT_START_FILE:
+          started_ = true;
+          break;
+        case MPV_EVENT_FILE_LOADED:
+          fileLoaded_ = true;
+          break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+          // The first picture at the start time is up (also after each seek).
+          force_ = true;
+          if (loading_ && fileLoaded_) {
+            loading_ = false;
+            if (!readySent_ && ready_) sendReady();
+            state(kCued);
+          }
+          break;
+        case MPV_EVENT_END_FILE:
+          if (started_) loading_ = false;  // not the end of the file that a new load replaced
+          break;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+          auto* p = static_cast<mpv_event_property*>(e->data);
+          if (p->format != MPV_FORMAT_FLAG || !p->data) break;
+          bool on = *static_cast<int*>(p->data) != 0;
+          if (e->reply_userdata == 1) {
+            paused_ = on;
+            if (fileLoaded_) state(on ? kPaused : kPlaying);
+          } else if (e->reply_userdata == 2 && on && fileLoaded_) {
+            state(kEnded);
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  // Draws the player's picture into memory at the size it shows at; true when it drew.
+  bool draw() {
+    bool forced = std::exchange(force_, false);
+    if (!ctx_ || !(redraw_.exchange(false) || forced)) return false;
+    Mpv& m = Mpv::get();
+    bool frame = (m.renderUpdate(ctx_) & MPV_RENDER_UPDATE_FRAME) != 0 || forced;
+    int w = std::max(rect_.w, 2), h = std::max(rect_.h, 2);
+    if (w != bufW_ || h != bufH_) {
+      bufW_ = w;
+      bufH_ = h;
+      pixels_.assign(static_cast<std::size_t>(w) * h * 4, 0);
+      frame = true;
+    }
+    if (!frame) return false;
+    int size[2] = {bufW_, bufH_};
+    std::size_t stride = static_cast<std::size_t>(bufW_) * 4;
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                 {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                 {MPV_RENDER_PARAM_SW_POINTER, pixels_.data()},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (m.render(ctx_, params) < 0) return false;
+    picture_ = fileLoaded_;
+    fresh_ = true;
+    return true;
+  }
+
+  void release() {
+    Mpv& m = Mpv::get();
+    if (ctx_) m.renderFree(ctx_);
+    if (h_) m.destroy(h_);
+    ctx_ = nullptr;
+    h_ = nullptr;
+    queue_.clear();
+    keys_.clear();
+    pending_ = false;
+    initialised_ = nullptr;
+    fileLoaded_ = loading_ = readySent_ = picture_ = false;
+    woken_ = false;
+    redraw_ = false;
+    force_ = false;
+  }
+
+  bool audio_;
+  std::thread opener_;
+  std::atomic<bool> libraryOpen_{false};
+  bool pending_ = false;  // a load waits for the library
+  mpv_handle* h_ = nullptr;
+  mpv_render_context* ctx_ = nullptr;
+  std::string source_;
+  std::function<void()> initialised_, ready_;
+  std::function<void(int)> stateChange_;
+  std::deque<std::function<void()>> queue_;
+  static constexpr Uint64 kButtonDelayMs = 60;
+  std::deque<const char*> keys_;
+  Uint64 nextKey_ = 0;
+  std::atomic<bool> woken_{false}, redraw_{false};
+  bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true, picture_ = false;
+  bool shown_ = false, fresh_ = false, force_ = false;
+  SDL_Rect rect_{0, 0, 0, 0};
+  std::pair<int, int> size_{650, 450};
+  std::vector<unsigned char> pixels_;
+  int bufW_ = 0, bufH_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio) { return std::make_unique<Player>(audio); }
+
+}  // namespace he

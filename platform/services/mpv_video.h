@@ -1,0 +1,33 @@
+// Internal to the hosts: the real walkthrough player, libmpv drawing through its software
+// renderer into an SDL texture that the host lays over the stage where the panel placed it.
+// libmpv is opened by its soname on the first load, not at start-up; without it no player comes
+// up (the panel then never becomes ready), with one line on stderr.
+#pragma once
+
+#include <memory>
+
+#include "../services.h"
+
+struct SDL_Renderer;
+
+namespace he {
+
+class MpvVideoPlayer : public VideoPlayer {
+ public:
+  // From the host's main loop, once a frame: delivers the player's notices (never from inside a
+  // call of the game).
+  virtual void poll() = 0;
+  // The player shows and has a picture the target does not hold yet.
+  virtual bool newFrame() const = 0;
+  // Paints the player over the stage just drawn on `r`, where it was placed.
+  virtual void paint(SDL_Renderer* r) = 0;
+  // Waits up to `ms` of real time for the player to settle (its code up, its file loaded, a frame
+  // decoded), delivering its notices meanwhile: a stepped clock takes no real time, and a shot
+  // then shows what a person would see.
+  virtual void settle(int ms) = 0;
+};
+
+// `audio`: play the sound track through the system (else no audio output at all).
+std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio);
+
+}  // namespace he

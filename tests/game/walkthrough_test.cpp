@@ -1,0 +1,148 @@
+// The walkthrough panel and the help menu's way to it: the player loads with each game, the close
+// button waits for the player to be ready, closing releases the player and cues the video again
+// from second 1, the music stops while the panel is open and restarts when it closes.
+#include "panels/walkthrough.h"
+#include "tests/game/game_fixture.h"
+
+namespace he::testing {
+namespace {
+
+constexpr const char* kOpen = "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.wthrwMc\n";
+constexpr const char* kOpenState =
+    "expect visible gameAll.games.wthrough1 true\nexpect visible gameAll.games.HelpMc false\n"
+    "expect visible gameAll.games.pausebut false\nexpect field . wthrw true\nexpect field gameAll Pause true\n"
+    "expect field gameAll gameDisable true\nexpect music stopped\n";
+constexpr const char* kClosedState =
+    "expect visible gameAll.games.wthrough1 false\nexpect visible gameAll.games.HelpMc false\n"
+    "expect visible gameAll.games.pausebut false\nexpect field . wthrw false\nexpect field gameAll Pause false\n"
+    "expect field gameAll gameDisable false\nexpect music playing\n";
+
+// One step of a table row: what happens, then what must hold.
+struct Step {
+  std::string what;     // "open", "close" (the close button), "back", "init", "ready", "replay"
+  std::string expects;  // driver expectations after it
+  int destroys = -1;    // the player's releases so far (-1: not checked)
+  int cues = -1;        // cues so far, each of the walkthrough from second 1
+  int loads = -1;       // players loaded so far
+};
+
+struct Row {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+class WalkthroughTest : public ::testing::TestWithParam<Row> {
+ protected:
+  void toGame() {
+    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect view main\n"), "");
+  }
+  std::string act(const std::string& what) {
+    if (what == "open") return game.run(kOpen);
+    if (what == "close") return game.run("tap gameAll.games.wthrough1.wclsBtn\n");
+    if (what == "back") return game.run("key back\n");
+    if (what == "init") return game.video_.finishLoading(), game.run("frames 1\n");
+    if (what == "ready") return game.video_.becomeReady(), game.run("frames 1\n");
+    if (what == "replay") {
+      GameFixture::must(game.scene(), "room scene").callCong();
+      return game.run("tap gameAll.plyAgain\nexpect field gameAll walkLoaded false\n"
+                      "tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect view main\n");
+    }
+    return "unknown step " + what;
+  }
+  GameFixture game;
+};
+
+TEST_P(WalkthroughTest, Steps) {
+  toGame();
+  ASSERT_EQ(game.video_.sources.size(), 1u);
+  EXPECT_EQ(game.video_.sources[0], GameFixture::offline().videoSource());
+  int n = 0;
+  for (const Step& s : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(++n) + " " + s.what);
+    ASSERT_EQ(act(s.what), "");
+    EXPECT_EQ(game.run(s.expects), "");
+    if (s.destroys >= 0) {
+      EXPECT_EQ(game.video_.destroys, s.destroys);
+    }
+    if (s.cues >= 0) {
+      ASSERT_EQ(static_cast<int>(game.video_.cues.size()), s.cues);
+      for (const auto& c : game.video_.cues) {
+        EXPECT_EQ(c.id, GameFixture::offline().videoId);
+        EXPECT_EQ(c.start, 1);
+      }
+    }
+    if (s.loads >= 0) {
+      EXPECT_EQ(static_cast<int>(game.video_.sources.size()), s.loads);
+    }
+  }
+}
+
+const std::string kButton = "gameAll.games.wthrough1.wclsBtn";
+const std::string kNoButton = "expect visible " + kButton + " false\n";
+const std::string kButtonShown = "expect visible " + kButton + " true\n";
+const std::string kOpenNoButton = kOpenState + kNoButton;
+const std::string kOpenButton = kOpenState + kButtonShown;
+const std::string kReady = "expect field gameAll walkLoaded true\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, WalkthroughTest,
+    ::testing::Values(
+        Row{"OpenedBeforeReadyShowsTheButtonWhenReady",
+            {{"open", kOpenNoButton, 0, 0},
+             {"init", kOpenNoButton},
+             {"ready", kOpenState + kReady + kButtonShown},
+             {"close", kClosedState, 1, 1}}},
+        Row{"ClosedAndReopenedIsCuedFromSecondOneWithItsButton",
+            {{"init", ""},
+             {"ready", kReady},
+             {"open", kOpenButton, 0, 0},
+             {"close", kClosedState, 1, 1},
+             {"open", kOpenButton, 1, 1},
+             {"close", kClosedState, 2, 2}}},
+        Row{"TheBackKeyClosesItBeforeAndAfterThePlayerLoaded",
+            {{"open", kOpenNoButton},
+             {"back", kClosedState + std::string("expect visible gameAll.exitBg false\n"), 0, 0},
+             {"init", ""},
+             {"ready", ""},
+             {"open", kOpenButton},
+             {"back", kClosedState + std::string("expect visible gameAll.exitBg false\n"), 1, 1}}},
+        Row{"AReplayLoadsANewPlayerWhoseButtonWaitsForIt",
+            {{"init", ""},
+             {"ready", kReady},
+             {"replay", "", -1, -1, 2},
+             {"open", kOpenNoButton, -1, 0},
+             {"init", kNoButton},
+             {"ready", kButtonShown},
+             {"close", kClosedState, -1, 1, 2}}}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+TEST(WalkthroughPlayer, FollowsTheHolderAndGetsItsPointer) {
+  GameFixture game;
+  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+  game.video_.finishLoading();
+  game.video_.becomeReady();
+  ASSERT_EQ(game.run("frames 1\n"), "");
+  EXPECT_EQ(game.video_.size, std::make_pair(650, 450));
+  EXPECT_FALSE(game.video_.shown);  // hidden with its panel
+  ASSERT_EQ(game.run(std::string(kOpen) + "frames 1\n"), "");
+  EXPECT_TRUE(game.video_.shown);
+  EXPECT_EQ(game.video_.where.x, 75);  // vLoad, at the design size
+  EXPECT_EQ(game.video_.where.y, 15);
+  EXPECT_EQ(game.video_.where.w, 650);
+  EXPECT_EQ(game.video_.where.h, 450);
+  ASSERT_EQ(game.run("tapat 400 240\n"), "");
+  ASSERT_EQ(game.video_.pointers.size(), 2u);
+  EXPECT_EQ(game.video_.pointers[0].x, 325);
+  EXPECT_EQ(game.video_.pointers[0].y, 225);
+  EXPECT_TRUE(game.video_.pointers[0].down);
+  EXPECT_FALSE(game.video_.pointers[1].down);
+  ASSERT_EQ(game.run("resize 1600 960\nframes 1\n"), "");
+  EXPECT_EQ(game.video_.where.w, 1300);  // the stage fits the shell: the player scales with it
+  game.video_.changeState(VideoPlayer::kPlaying);
+  ASSERT_EQ(game.run("frames 1\nexpect field gameAll.games.wthrough1 state 1\n"), "");
+  ASSERT_EQ(game.run("tap gameAll.games.wthrough1.wclsBtn\nframes 1\n"), "");
+  EXPECT_FALSE(game.video_.shown);
+}
+
+}  // namespace
+}  // namespace he::testing
