@@ -91,7 +91,9 @@ soak: asan
 	env $(SANITIZER_ENV) HE_SOAK_SEED=$(SEED) HE_SOAK_MINUTES=$(MINUTES) SDL_AUDIODRIVER=dummy \
 	  $(ASAN)/tests/he_tests --gtest_filter='Soak.*'
 
-package: release
+# The package carries the walkthrough recording, made first (only when the content or the scenario
+# changed since).
+package: walkthrough-video
 	cd $(RELEASE) && cpack -G DEB
 
 fuzz-build: deps

@@ -38,14 +38,14 @@ DataFolders dataFoldersFor(const std::string& executable, const std::string& bui
   if (ec) build = fs::path(buildDir);
   if (folder.lexically_normal() == build.lexically_normal()) return buildTree;
   fs::path data = (folder / dataRelative).lexically_normal();
-  return {(data / "content").string(), (data / "sounds").string()};
+  return {(data / "content").string(), (data / "sounds").string(), (data / "video" / "walkthrough.mp4").string()};
 }
 
 DataFolders dataFolders() {
   std::string exe(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
   exe.resize(n > 0 && static_cast<size_t>(n) < exe.size() ? static_cast<size_t>(n) : 0);
-  return dataFoldersFor(exe, build::kBuildDir, build::kDataRelative, {build::kContentDir, build::kSoundDir});
+  return dataFoldersFor(exe, build::kBuildDir, build::kDataRelative, {build::kContentDir, build::kSoundDir, build::kVideoFile});
 }
 
 }  // namespace he

@@ -44,6 +44,7 @@ struct GameConfig {
 // Where the game reads its data: the content pack and the sound folder.
 struct DataFolders {
   std::string content, sounds;
+  std::string video = {};  // the walkthrough recording
 };
 
 // The data of the game whose executable is at `executable` (a resolved path): the build tree's own

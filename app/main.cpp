@@ -1,5 +1,6 @@
 // house-escape: a point-and-click game of escaping from a house.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,13 @@ int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
   for (std::string& a : args) rest.push_back(a.data());
   rest.push_back(nullptr);
+  // The build tree's data, or the installed data beside the executable (see dataFolders); the
+  // host reads --data for the pack and the sounds, the walkthrough recording is found here.
+  he::DataFolders data = he::dataFolders();
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--data") data.video = args[i + 1] + "/video/walkthrough.mp4";
+  if (!std::getenv("HE_WALKTHROUGH_FILE")) config.videoFile = data.video;
   he::GameBinding binding = he::gameBinding(config);
   binding.httpTimeouts = {he::build::kHttpConnectTimeoutMs, he::build::kHttpTotalTimeoutMs};
-  // The build tree's data, or the installed data beside the executable (see dataFolders).
-  he::DataFolders data = he::dataFolders();
   return he::runGame(static_cast<int>(rest.size()) - 1, rest.data(), binding, data.content, data.sounds);
 }
