@@ -48,6 +48,9 @@ case $target in
   script)
     cp "$src"/tests/scenarios/*.txt "$src"/tests/window/*.txt "$seeds/"
     ;;
+  feed)
+    cp "$src"/fuzz/seeds/feed/* "$seeds/"
+    ;;
   *)
     echo "fuzz $target: no seeds known for it (add them in fuzz/run.sh)" >&2
     exit 1

@@ -5,6 +5,6 @@
 #   content_svg  the content loader on one SVG drawing, then a small picture of it and a hit test
 #                (seeds: the pack's drawings)
 #   script       the driver's reading of a script, no game (seeds: the scenario and window scripts)
-# The catalogue's feed parser gets its target here when it lands: add "feed" to the list, write
-# fuzz/feed.cpp and give it seeds in fuzz/run.sh.
-set(HE_FUZZ_TARGETS content_xml content_svg script)
+#   feed         the catalogue's reading of the promotion feed and its draw of ten games
+#                (seeds: fuzz/seeds/feed, a category byte and a feed each)
+set(HE_FUZZ_TARGETS content_xml content_svg script feed)

@@ -66,7 +66,7 @@ void RoomScene::pauseit() {
 void RoomScene::helpFunc() {
   shell().Pause = true;
   shell().gameDisable = true;
-  if (Clip* h = get("HelpMc")) h->setVisible(true);
+  if (Clip* menu = get("HelpMc")) menu->setVisible(true);
   helpEnaFun();
 }
 
@@ -88,7 +88,7 @@ void RoomScene::helpClsFunc() {
 }
 
 void RoomScene::helpDisFun() {
-  if (Clip* h = get("HelpMc")) h->setVisible(false);
+  if (Clip* menu = get("HelpMc")) menu->setVisible(false);
 }
 
 void RoomScene::musicFunc() { shell().muteFun(); }

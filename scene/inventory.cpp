@@ -71,8 +71,8 @@ void RoomScene::barSetUp() {
   for (const char* a : {"Larrow", "Rarrow"})
     if (Clip* c = get(a)) c->setAlpha(0.5);
   arm("speedControl.helpBut", EventType::Tap, "helpFunc", &RoomScene::helpFunc);
-  for (const char* h : {"helpBut", "pausebut"})
-    if (Clip* c = get(h)) c->setVisible(false);
+  for (const char* name : {"helpBut", "pausebut"})
+    if (Clip* c = get(name)) c->setVisible(false);
   if (Clip* l = get("Larrow")) {
     l->setButtonMode(true);
     handle(*l, EventType::PointerDown, "invLeftMoves", [this](Event&) { invMoveNum = 1; });
