@@ -66,9 +66,11 @@ asan: deps
 
 build: release
 
+# The walkthrough panel plays the game's own recording: made on the first play (about a minute),
+# then again only when the content or the walkthrough scenario changes.
 play: deps
 	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
-	cmake --build $(RELEASE) -j $(NPROC) --target house-escape
+	cmake --build $(RELEASE) -j $(NPROC) --target house-escape walkthrough-video
 	$(RELEASE)/house-escape $(ARGS)
 
 # Both builds must succeed; then both test runs go ahead, and the target fails if either failed.
@@ -108,7 +110,7 @@ fuzz: fuzz-build
 	if (( status != 0 )); then echo "== fuzz: a target found a fault"; fi; \
 	exit $$status
 
-gallery: release
+gallery: walkthrough-video
 	bash $(RELEASE)/tests/gallery.sh $(CURDIR)/gallery
 
 walkthrough-video: release

@@ -7,6 +7,10 @@ set -euo pipefail
 game="$1" scenario="$2" out="$3"
 [[ -f "$scenario" ]] || { echo "record_walkthrough: no scenario $scenario" >&2; exit 1; }
 work="$(mktemp -d)"
+# The walkthrough scenario wins the game twice (the second time to check a replay): the film
+# shows the first game only.
+sed '/^# ---- game 2$/,$d' "$scenario" >"$work/scenario.txt"
+scenario="$work/scenario.txt"
 enc=""
 trap '[[ -n "$enc" ]] && kill "$enc" 2>/dev/null; rm -rf "$work"' EXIT
 mkfifo "$work/frames.y4m"
