@@ -148,14 +148,14 @@ class Soak {
       if (**b) seen_.insert(name);
       else if (seen_.count(name)) return "the world-state flag " + name + " fell back to false";
     }
-    // Whatever locked the scene has ended within a few seconds.
-    for (int i = 0; i < 100 && !(s->clip().mouseEnabled() && s->clip().mouseChildren()); ++i) {
-      if (game_->probe().screen() != "game") return "";
-      game_->step(100);
-    }
-    if (game_->probe().screen() == "game" && game_->scene() &&
-        !(game_->scene()->clip().mouseEnabled() && game_->scene()->clip().mouseChildren()))
-      return "the scene kept its input locked for 10 s";
+    // Whatever locked the scene has ended within a few seconds. The scene is asked for afresh
+    // after every step: a step may end the game and take the scene away.
+    auto locked = [&] {
+      RoomScene* now = game_->probe().screen() == "game" ? game_->scene() : nullptr;
+      return now && !(now->clip().mouseEnabled() && now->clip().mouseChildren());
+    };
+    for (int i = 0; i < 100 && locked(); ++i) game_->step(100);
+    if (locked()) return "the scene kept its input locked for 10 s";
     return "";
   }
 
