@@ -6,6 +6,7 @@
 // the run; `make soak SEED=… MINUTES=…` runs it under the sanitizer build.
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +15,18 @@
 
 namespace he::testing {
 namespace {
+
+// The process's resident set now and at its peak, in MiB, from /proc/self/status.
+std::string residentMiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line, rss = "?", hwm = "?";
+  while (std::getline(in, line)) {
+    auto kib = [&] { return std::to_string(std::stol(line.substr(line.find_first_of("0123456789"))) / 1024); };
+    if (line.rfind("VmRSS:", 0) == 0) rss = kib();
+    if (line.rfind("VmHWM:", 0) == 0) hwm = kib();
+  }
+  return rss + " MiB resident, peak " + hwm + " MiB";
+}
 
 long envNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
@@ -205,14 +218,17 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
   const long maxSteps = minutes > 0 ? 0 : envNumber("HE_SOAK_STEPS", 600);
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
   Soak soak(seed);
+  std::string atStart;
   for (long n = 0; minutes > 0 ? std::chrono::steady_clock::now() < until : n < maxSteps; ++n) {
     std::string why = soak.move();
     ++soak.steps;
+    if (n == 99) atStart = residentMiB();
     ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n" << soak.log();
   }
   std::string why = soak.finish();
   EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
-  std::cout << "soak: seed " << seed << ", " << soak.steps << " moves\n";
+  std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart << ", at the end "
+            << residentMiB() << "\n";
 }
 
 }  // namespace
