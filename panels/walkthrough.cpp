@@ -66,7 +66,8 @@ void Walkthrough::follow() {
   if (!my_player) return;
   Placed now;
   Clip* holder = clip().child("vLoad");
-  now.shown = holder && clip().visible() && clip().onStage();
+  // Shown while the panel is open (the help menu opened it) and on screen.
+  now.shown = holder && container<AppRoot>(3).wthrw && clip().visible() && clip().onStage();
   for (Clip* c = clip().parent(); now.shown && c; c = c->parent()) now.shown = c->visible();
   if (now.shown) {
     Point tl = holder->localToGlobal({0, 0}), br = holder->localToGlobal({kWidth, kHeight});

@@ -83,10 +83,9 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
 
 class CurlHttp final : public HttpService {
  public:
-  explicit CurlHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {
-    if (initCurlOnce() == CURLE_OK) multi_ = curl_multi_init();
-    if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
-  }
+  // libcurl (and the TLS libraries it brings) is opened with the first request, not before: a
+  // game that never goes online pays nothing for it, in start-up time or in memory.
+  explicit CurlHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {}
 
   ~CurlHttp() override {
     {
@@ -111,6 +110,11 @@ class CurlHttp final : public HttpService {
     transfer->id = id;
     transfer->url = url;
     transfer->maxBytes = std::min(maxBytes, kMaxBodyBytes);
+    if (!started_) {
+      started_ = true;
+      if (initCurlOnce() == CURLE_OK) multi_ = curl_multi_init();
+      if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
+    }
     if (multi_ == nullptr) {
       std::lock_guard lock(m_);
       ended_.push_back({id, failure("curl could not be initialised")});
@@ -294,6 +298,7 @@ class CurlHttp final : public HttpService {
   // The network thread only (and the destructor, after it has stopped).
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
   std::thread thread_;
+  bool started_ = false;  // the first request opened libcurl and started the thread
 };
 
 }  // namespace

@@ -88,10 +88,19 @@ class Player final : public MpvVideoPlayer {
     ready_ = nullptr;
     stateChange_ = nullptr;
     source_ = source;
-    initialised_ = std::move(initialised);
-    // Opening libmpv and the many libraries it needs takes a good part of a second's frames: a
-    // thread does it, and the player is made on the main loop once it is done.
+    cueAt_ = 0;
+    // The loader is there at once; the player itself (libmpv, its libraries, a decoder holding
+    // the film) is made only once the panel is first shown, so that a game whose walkthrough is
+    // never opened pays nothing for it, in time or in memory.
+    queue_.push_back([f = std::move(initialised)] {
+      if (f) f();
+    });
     pending_ = true;
+  }
+
+  // Opening libmpv and the many libraries it needs takes a good part of a second's frames: a
+  // thread does it, and the player is made on the main loop once it is done.
+  void openLibrary() {
     if (!opener_.joinable()) opener_ = std::thread([this] {
       Mpv::get();
       libraryOpen_ = true;
@@ -100,7 +109,7 @@ class Player final : public MpvVideoPlayer {
 
   // Makes the player once the library is open (from the main loop).
   void start() {
-    if (!pending_ || !libraryOpen_) return;
+    if (!pending_ || !wanted_ || !libraryOpen_) return;
     pending_ = false;
     Mpv& m = Mpv::get();
     if (!m.ok) return;
@@ -130,10 +139,7 @@ class Player final : public MpvVideoPlayer {
     m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; }, this);
     m.observe(h_, 1, "pause", MPV_FORMAT_FLAG);
     m.observe(h_, 2, "eof-reached", MPV_FORMAT_FLAG);
-    queue_.push_back([this] {
-      if (auto f = initialised_) f();
-    });
-    open(0);
+    open(cueAt_);
   }
 
   void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override {
@@ -156,6 +162,7 @@ class Player final : public MpvVideoPlayer {
 
   void cueVideoById(const std::string&, double startSeconds) override {
     if (h_) open(startSeconds);
+    else cueAt_ = startSeconds;  // where the player starts once it is made
   }
 
   void place(double x, double y, double w, double h, bool shown) override {
@@ -165,6 +172,10 @@ class Player final : public MpvVideoPlayer {
     rect_ = {nx, ny, nw, nh};
     if (shown && !shown_) fresh_ = true;
     shown_ = shown && nw > 0 && nh > 0;
+    if (shown_ && pending_ && !wanted_) {
+      wanted_ = true;
+      openLibrary();
+    }
   }
 
   // The pointer moves at once; the button follows a moment later, once the controls (a script of
@@ -205,7 +216,7 @@ class Player final : public MpvVideoPlayer {
 
   void settle(int ms) override {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-    while (pending_ && !libraryOpen_ && SDL_GetTicks64() < end) SDL_Delay(5);
+    while (pending_ && wanted_ && !libraryOpen_ && SDL_GetTicks64() < end) SDL_Delay(5);
     start();
     if (!h_) return;
     bool drew = false;
@@ -333,15 +344,17 @@ class Player final : public MpvVideoPlayer {
   }
 
   void release() {
-    Mpv& m = Mpv::get();
-    if (ctx_) m.renderFree(ctx_);
-    if (h_) m.destroy(h_);
+    if (ctx_ || h_) {  // asking for the library would open it
+      Mpv& m = Mpv::get();
+      if (ctx_) m.renderFree(ctx_);
+      if (h_) m.destroy(h_);
+    }
     ctx_ = nullptr;
     h_ = nullptr;
     queue_.clear();
     keys_.clear();
     pending_ = false;
-    initialised_ = nullptr;
+    wanted_ = false;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
     woken_ = false;
     redraw_ = false;
@@ -352,10 +365,12 @@ class Player final : public MpvVideoPlayer {
   std::thread opener_;
   std::atomic<bool> libraryOpen_{false};
   bool pending_ = false;  // a load waits for the library
+  bool wanted_ = false;   // the panel has been shown since the load: make the player
+  double cueAt_ = 0;      // where a player made later starts
   mpv_handle* h_ = nullptr;
   mpv_render_context* ctx_ = nullptr;
   std::string source_;
-  std::function<void()> initialised_, ready_;
+  std::function<void()> ready_;
   std::function<void(int)> stateChange_;
   std::deque<std::function<void()>> queue_;
   static constexpr Uint64 kButtonDelayMs = 60;
