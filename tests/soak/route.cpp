@@ -18,7 +18,7 @@ const std::vector<RouteStep> kRoute = {
     // "main"
     {K::Tap, "f9", "gball1Pickup.gball1", nullptr, "gball1_Taken"},
     {K::Tap, "f13", "clothCabinet.cloth", nullptr, "clothDraw"},
-    {K::Tap, "f13", "clothCabinet.rball1", nullptr, "rball1_Taken"},
+    {K::Tap, "f13", "clothCabinet.rball1|clothCabinet.rball1open", nullptr, "rball1_Taken"},
     // "f1"
     {K::Tap, "f4", "yball1Pickup.yball1", nullptr, "yball1_Taken"},
     {K::Tap, "f6", "yball3Pickup.yball3", nullptr, "yball3_Taken"},
@@ -41,26 +41,27 @@ const std::vector<RouteStep> kRoute = {
     {K::Tap, "f26", "vball2Pick.vball2", nullptr, "vball2_Taken"},
     {K::Tap, "f29", "diamond1Pick.diamond1", nullptr, "diamond1_Taken"},
     {K::Tap, "f30", "diamond2Pick.diamond2", nullptr, "diamond2_Taken"},
-    // The yellow set and the red key.
+    // The yellow set and the red key. A cabinet's item is taken through its reopen area when the
+    // cabinet stands closed (a tap there opens it again first).
     {K::Use, "f7", "Yball1", "ydoor", "yball1_Hitted"},
     {K::Use, "f7", "Yball2", "ydoor", "yball2_Hitted"},
     {K::Use, "f7", "Yball3", "ydoor", "yball3_Hitted"},
-    {K::Tap, "f7", "ydoor.redkey", nullptr, "redkey_Taken"},
+    {K::Tap, "f7", "ydoor.redkey|ydoor.redkeyopen", nullptr, "redkey_Taken"},
     // The green set and the first red arrow.
     {K::Use, "f12", "Gball1", "gdoor", "gball1_Hitted"},
     {K::Use, "f12", "Gball2", "gdoor", "gball2_Hitted"},
     {K::Use, "f12", "Gball3", "gdoor", "gball3_Hitted"},
-    {K::Tap, "f12", "gdoor.redarr1", nullptr, "redarr1_Taken"},
+    {K::Tap, "f12", "gdoor.redarr1|gdoor.redarr1open", nullptr, "redarr1_Taken"},
     // The red set and the second red arrow.
     {K::Use, "f16", "Rball1", "rdoor", "rball1_Hitted"},
     {K::Use, "f16", "Rball2", "rdoor", "rball2_Hitted"},
     {K::Use, "f16", "Rball3", "rdoor", "rball3_Hitted"},
-    {K::Tap, "f16", "rdoor.redarr2", nullptr, "redarr2_Taken"},
+    {K::Tap, "f16", "rdoor.redarr2|rdoor.redarr2open", nullptr, "redarr2_Taken"},
     // Key 1, key 2.
     {K::Use, "f21", "Key1", "kdoor", "key1_Hitted"},
-    {K::Tap, "f21", "kdoor.vball1", nullptr, "vball1_Taken"},
+    {K::Tap, "f21", "kdoor.vball1|kdoor.vball1open", nullptr, "vball1_Taken"},
     {K::Use, "f23", "Key2", "k2door", "key2_Hitted"},
-    {K::Tap, "f23", "k2door.box1", nullptr, "box1_Taken"},
+    {K::Tap, "f23", "k2door.box1|k2door.box1open", nullptr, "box1_Taken"},
     // The diamond board.
     {K::Use, "f35", "Diamond1", "ddoor", "diamond1_Hitted"},
     {K::Use, "f35", "Diamond2", "ddoor", "diamond2_Hitted"},
@@ -68,11 +69,11 @@ const std::vector<RouteStep> kRoute = {
     {K::Use, "f35", "Diamond4", "ddoor", "diamond4_Hitted"},
     {K::Use, "f35", "Diamond5", "ddoor", "diamond5_Hitted"},
     {K::Use, "f35", "Diamond6", "ddoor", "diamond6_Hitted"},
-    {K::Tap, "f35", "ddoor.ddoor.redarr5", nullptr, "redarr5_Taken"},
+    {K::Tap, "f35", "ddoor.ddoor.redarr5|ddoor.ddoor.redarr5open", nullptr, "redarr5_Taken"},
     // The clue, the digit lock and the drawer it opens.
     {K::Tap, "f17", "clue.clMve", nullptr, "numClue1"},
     {K::Type, "f17", "3851", "dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4", "txtEntr1"},
-    {K::Tap, "f18", "drawer.redarr3", nullptr, "redarr3_Taken"},
+    {K::Tap, "f18", "drawer.redarr3|drawer.redarr3close", nullptr, "redarr3_Taken"},
     // Box 1 and its colour wheels: 6, 2 and 8 presses.
     {K::Use, "f24", "Box1", "b1Win.b1.b1Hit", "box1_Hitted"},
     {K::Tap, "f24", "b1Win.b1.wheels.n1", nullptr, "clr1"},
@@ -82,12 +83,12 @@ const std::vector<RouteStep> kRoute = {
     {K::Tap, "f25", "dialLock.n1", nullptr, "Check1|dialLock.n1@a6"},
     {K::Tap, "f25", "dialLock.n2", nullptr, "Check1|dialLock.n2@a7"},
     {K::Tap, "f25", "dialLock.n3", nullptr, "Check1"},
-    {K::Tap, "f25", "dialLock.clrNest.clrcab.vball3", nullptr, "vball3_Taken"},
+    {K::Tap, "f25", "dialLock.clrNest.clrcab.vball3|dialLock.clrNest.clrcab.vball3open", nullptr, "vball3_Taken"},
     // The violet balls, and the fourth red arrow behind their door.
     {K::Use, "f27", "Vball1", "vdoor", "vball1_Hitted"},
     {K::Use, "f27", "Vball2", "vdoor", "vball2_Hitted"},
     {K::Use, "f27", "Vball3", "vdoor", "vball3_Hitted"},
-    {K::Tap, "f28", "vcab.redarr4", nullptr, "redarr4_Taken"},
+    {K::Tap, "f28", "vcab.redarr4|vcab.redarr4open", nullptr, "redarr4_Taken"},
     // Box 2: its icon into its clasp, the five red arrows onto its board, the green key from the
     // tray (spot r5 of the first run, m7 of the second).
     {K::Use, "f37", "Box2", "b2Win.b2.b2Hit", "box2_Hitted"},
