@@ -138,6 +138,21 @@ const char* lookup(const Opens (&table)[N], const std::string& v) {
 
 const char* popupIcon(const std::string& v) { return lookup(kPopupIcon, v); }
 
+// The non-empty parts of `text` between `sep`s.
+std::vector<std::string> split(const char* text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* c = text;; ++c) {
+    if (*c == sep || *c == '\0') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+      if (*c == '\0') return parts;
+    } else {
+      part += *c;
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<RouteStep>& winningRoute() { return kRoute; }
@@ -269,17 +284,7 @@ std::string RoutePlayer::step(const RouteStep& s) {
     switch (s.kind) {
       case K::Tap: {
         // "A|B": whichever of the two can be tapped.
-        std::vector<std::string> paths;
-        std::string p;
-        for (const char* c = s.what;; ++c) {
-          if (*c == '|' || *c == '\0') {
-            paths.push_back(p);
-            p.clear();
-            if (*c == '\0') break;
-          } else {
-            p += *c;
-          }
-        }
+        const std::vector<std::string> paths = split(s.what, '|');
         auto ready = [&]() -> std::string {
           for (const auto& q : paths)
             if (tappable(q)) return q;
@@ -297,17 +302,7 @@ std::string RoutePlayer::step(const RouteStep& s) {
         break;
       case K::Type: {
         // One field: tap it, type the text. Several: tap each, type one character into it.
-        std::vector<std::string> fields;
-        std::string f;
-        for (const char* c = s.onto;; ++c) {
-          if (*c == ' ' || *c == '\0') {
-            if (!f.empty()) fields.push_back(f);
-            f.clear();
-            if (*c == '\0') break;
-          } else {
-            f += *c;
-          }
-        }
+        const std::vector<std::string> fields = split(s.onto, ' ');
         const std::string text = s.what;
         for (size_t i = 0; i < fields.size(); ++i)
           line += "tap gameAll.games." + fields[i] + "\ntype " +
