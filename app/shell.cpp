@@ -176,6 +176,17 @@ void GameShell::againFunc() {
   clip().gotoAndStop("start");
 }
 
+// The help menu, the walkthrough and the volume panel hold the game while they are open; the
+// scene, and its panels with it, is gone once the game ends, and so is what they held. Only the
+// exit dialog, the shell's own, stays up over the congratulations screen (and holds it) if it is.
+void GameShell::gameEnded() {
+  gameDisable = false;
+  Clip* dialog = get("exitBg");
+  Pause = dialog && dialog->visible();
+  root().wthrw = false;
+  if (Clip* p = get("soundMc")) p->setVisible(false);
+}
+
 void GameShell::reset() {
   MyVar::IsClick = false;
   MyVar::gcount = 0;

@@ -28,6 +28,8 @@ class GameShell final : public Behaviour {
   void gamepfun();
   void cfun();
   void reset();
+  // The game has ended (the scene's finish): what its panels and menus set is let go.
+  void gameEnded();
   void muteFun();
   void pauseSoundStop();
   void pauseSoundPlay();

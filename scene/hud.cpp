@@ -63,7 +63,19 @@ void RoomScene::pauseit() {
   }
 }
 
+// From the last key's drop to the end of the game the key door's parts and then the escape play
+// one after another, each handing the input lock on with one free frame between.
+bool RoomScene::endingRuns() const {
+  if (!MyVar::bluekey_Hitted || !MyVar::redkey_Hitted || !MyVar::greenkey_Hitted) return false;
+  for (const char* part : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
+                           "kddoor.lr", "md.md1.md2"})
+    if (Clip* c = clip().find(part); c && c->isPlaying()) return true;
+  return false;
+}
+
 void RoomScene::helpFunc() {
+  // No menu opens over the ending, in whichever of its free frames it is asked for.
+  if (endingRuns()) return;
   shell().Pause = true;
   shell().gameDisable = true;
   if (Clip* menu = get("HelpMc")) menu->setVisible(true);
@@ -122,6 +134,8 @@ void RoomScene::callCong() {
   stage().cancel(gtime);
   gtime = 0;
   unlisten(EventType::EnterFrame, "invMoveFun");
+  // The panels and menus of this game go with it; none of what they set holds the next screens.
+  shell().gameEnded();
   shell().clip().gotoAndStop("cong");
 }
 

@@ -97,6 +97,7 @@ class RoomScene final : public Behaviour {
   void inscloseFunc();
   void instMcClsFunc();
   void callCong();
+  bool endingRuns() const;  // the key door's chain to the end of the game is under way
   // The walkthrough panel, opened from the help menu (scene/walkthrough.cpp).
   void wthrwfun();
   void wthrwClsFunc();

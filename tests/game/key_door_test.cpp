@@ -322,5 +322,90 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
   }
 }
 
+
+// The chain hands the input lock on with a free frame at each hand-off. A tap on the bar's help
+// button there, and on the walkthrough entry after it, opens nothing over the ending; the
+// congratulations screen and the next game are held by nothing of this one.
+TEST_F(KeyDoorEndTest, AMenuTappedInAFreeFrameOfTheEndingOpensNothing) {
+  // The free frames, counted from the last key's drop.
+  std::vector<int> free;
+  lastKey();
+  for (int f = 1; f < 400 && game.shell().clip().frameLabel() == "game"; ++f) {
+    frames(1);
+    if (game.shell().clip().frameLabel() == "game" && !locked()) free.push_back(f);
+  }
+  // The keyhole to its rod, the rod to the lever, the lever to the escape, the escape's frame 18.
+  ASSERT_EQ(free.size(), 4u);
+
+  for (int f : free)
+    for (bool walkthrough : {false, true}) {
+      const std::string what = std::string(walkthrough ? "the walkthrough" : "the help menu") +
+                               " tapped in the free frame " + std::to_string(f) + " after the drop";
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << what;
+      lastKey();
+      frames(f);
+      ASSERT_FALSE(locked()) << what;
+      ASSERT_EQ(game.run("tap gameAll.games.speedControl.helpBut\n"), "") << what;
+      if (walkthrough && at("HelpMc")->visible()) {
+        ASSERT_EQ(game.run("tap gameAll.games.HelpMc.wthrwMc\n"), "") << what;
+      }
+      EXPECT_FALSE(at("HelpMc")->visible()) << what;
+      EXPECT_FALSE(at("wthrough1")->visible()) << what;
+      EXPECT_FALSE(game.shell().Pause) << what;
+      EXPECT_FALSE(game.shell().gameDisable) << what;
+      EXPECT_FALSE(game.root().wthrw) << what;
+      for (int g = 0; g < 400 && game.shell().clip().frameLabel() == "game"; ++g) frames(1);
+      ASSERT_EQ(game.shell().clip().frameLabel(), "cong") << what;
+      EXPECT_FALSE(game.shell().Pause) << what;
+      EXPECT_FALSE(game.shell().gameDisable) << what;
+      EXPECT_FALSE(game.root().wthrw) << what;
+      // Back opens the exit dialog here; continuing leaves it with the music playing.
+      EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"
+                         "expect music playing\n"), "") << what;
+      ASSERT_FALSE(game.lifecycle().exited) << what;
+    }
+}
+
+// Whatever the game has open over it when it ends goes with it: the help menu, the walkthrough,
+// the volume panel and the catalogue leave the shell free on the congratulations screen, and the
+// next game runs from its start.
+TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
+  struct Case {
+    const char* what;
+    const char* open;  // taps from the help button on
+  };
+  const Case cases[] = {
+      {"the help menu", ""},
+      {"the walkthrough", "tap gameAll.games.HelpMc.wthrwMc\n"},
+      {"the volume panel", "tap gameAll.games.HelpMc.musicMc\n"},
+      {"the catalogue", "tap gameAll.games.HelpMc.mgame\nwait 200\ntap gameAll.games.catMc.it2\n"},
+      {"the exit dialog over the help menu", "key back\n"},
+  };
+  for (const Case& c : cases) {
+    if (game.shell().clip().frameLabel() == "cong") {
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << c.what;
+    }
+    ASSERT_EQ(game.run(std::string("tap gameAll.games.speedControl.helpBut\n") + c.open), "") << c.what;
+    const bool dialog = game.shell().clip().child("exitBg")->visible();
+    scene().callCong();  // as the escape's last frame does
+    ASSERT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
+    EXPECT_EQ(game.shell().Pause, dialog) << c.what << ": only the exit dialog holds the shell";
+    EXPECT_FALSE(game.shell().gameDisable) << c.what;
+    EXPECT_FALSE(game.root().wthrw) << c.what;
+    EXPECT_FALSE(game.shell().clip().child("soundMc")->visible()) << c.what;
+    if (dialog) {
+      ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\nexpect field gameAll Pause false\n"), "") << c.what;
+    }
+    EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"
+                       "expect music playing\n"), "") << c.what;
+    ASSERT_FALSE(game.lifecycle().exited) << c.what;
+    // The next game: the clock counts, a swipe turns the wall, back opens the dialog.
+    EXPECT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
+                       "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
+                       "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"), "") << c.what;
+    ASSERT_FALSE(game.lifecycle().exited) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace he::testing
