@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "scene/scene.h"
+#include "state/MyVar.h"
 
 namespace he {
 
@@ -86,11 +87,28 @@ void RoomScene::barSetUp() {
   listen(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
 }
 
+// A lifted icon follows the pointer, and its place in the strip is its home `h`: the strip lays
+// out and scrolls that in its stead, so the icon goes home to its slot as the strip lays it then.
+bool RoomScene::lifted(const Clip* ic) const { return MyVar::IsClick && ic && ic == curinvMc; }
+
+double RoomScene::stripX(int k) const {
+  const Clip* ic = andInvArray[k];
+  return lifted(ic) ? h.x : ic->x();
+}
+
+void RoomScene::place(int k, double x) {
+  Clip* ic = andInvArray[k];
+  if (lifted(ic))
+    h = {x, values};
+  else
+    ic->setPosition(x, values);
+}
+
 void RoomScene::andInvFunc(Clip* ic) {
   if (!ic) return;
   andInvArray.push_back(ic);
   int n = static_cast<int>(andInvArray.size()) - 1;
-  ic->setPosition(n * 100.0, values);
+  place(n, n * 100.0);
   if (n >= 5)
     for (const char* a : {"Larrow", "Rarrow"})
       if (Clip* c = clip().child(a)) c->setAlpha(1);
@@ -117,34 +135,32 @@ void RoomScene::invSpliceFun(Clip* ic) {
 void RoomScene::invResetFun(int slot) {
   int n = static_cast<int>(andInvArray.size()) - 1;
   if (slot < 1 || slot > n) return;
-  andInvArray[slot]->setPosition(andInvArray[slot]->x() - 100, values);
-  for (int k = slot + 1; k <= n; ++k) andInvArray[k]->setPosition(andInvArray[k - 1]->x() + 100, values);
+  place(slot, stripX(slot) - 100);
+  for (int k = slot + 1; k <= n; ++k) place(k, stripX(k - 1) + 100);
 }
 
 void RoomScene::invRevArrangeFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
-  for (int k = n; k >= 1; --k) andInvArray[k]->setPosition(400.0 - (n - k) * 100.0, values);
+  for (int k = n; k >= 1; --k) place(k, 400.0 - (n - k) * 100.0);
 }
 
 void RoomScene::invArrangeFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
-  for (int k = 1; k <= n; ++k) andInvArray[k]->setPosition(k * 100.0, values);
+  for (int k = 1; k <= n; ++k) place(k, k * 100.0);
 }
 
 void RoomScene::invMoveFun() {
   int n = static_cast<int>(andInvArray.size()) - 1;
   if (n < 4) return;
-  Clip* first = andInvArray[1];
-  Clip* last = andInvArray[n];
-  if (invMoveNum == 1 && first->x() < 100) {
-    for (int k = 1; k <= n; ++k) andInvArray[k]->setX(andInvArray[k]->x() + 10);
-    if (first->x() >= 100) {
+  if (invMoveNum == 1 && stripX(1) < 100) {
+    for (int k = 1; k <= n; ++k) place(k, stripX(k) + 10);
+    if (stripX(1) >= 100) {
       invMoveNum = 0;
       invArrangeFun();
     }
-  } else if (invMoveNum == 2 && last->x() > 400) {
-    for (int k = 1; k <= n; ++k) andInvArray[k]->setX(andInvArray[k]->x() - 10);
-    if (last->x() <= 400) {
+  } else if (invMoveNum == 2 && stripX(n) > 400) {
+    for (int k = 1; k <= n; ++k) place(k, stripX(k) - 10);
+    if (stripX(n) <= 400) {
       invMoveNum = 0;
       invRevArrangeFun();
     }

@@ -139,6 +139,10 @@ class RoomScene final : public Behaviour {
   void disarm(const char* path, EventType t, const std::string& key);
 
   void setCheck(const char* name);
+  // The strip's places: a lifted icon's is its home `h`, which the strip moves in its stead.
+  bool lifted(const Clip* icon) const;
+  double stripX(int slot) const;
+  void place(int slot, double x);
 
   std::vector<std::pair<Clip*, int>> initInd_;
   TweenId catTween_ = 0;  // the category menu coming in
