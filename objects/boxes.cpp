@@ -219,13 +219,16 @@ void KeyTrayRun::outFunc2() {
 }
 
 // The take: the key glows and grows above the stopped tray, pauses, fades for a second, and then
-// joins the strip in place of the box, and the pop-up closes. Input is locked throughout.
+// joins the strip in place of the box, and the pop-up closes. Input is locked throughout, and
+// the tray's pointing is disarmed from the tap on.
 void KeyTrayRun::greenKeyFun() {
   Clip* key = get(keyName(m_.greenKey));
   Clip* spot = get(spotName(m_.greenKey));
   if (!key || !spot) return;
   spot->off(EventType::Tap, "greenKeyFun");
-  pressed_ = false;
+  // Pointing does nothing more: the pointer leaving the spot while input is locked must not send
+  // the key back to its bed, nor a finger's lift.
+  disarm();
   RoomScene& s = scene();
   CollectDef d;
   d.glow = glow_;

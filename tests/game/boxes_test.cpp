@@ -452,6 +452,43 @@ TEST_F(BoxesTest, TapsDuringTheRunsTakeNothingButTheGreenKey) {
   }
 }
 
+// The pointer moved during the take, off the tray, onto another key's spot or onto the picture's
+// spot: the green key still grows to its place and fades there, and nothing else comes forward.
+TEST_F(BoxesTest, PointingDuringTheTakeMovesNothing) {
+  for (const TrayRun& r : kRuns)
+    for (const char* to : {"", "2", "picture"}) {
+      const std::string what = std::string(r.name) + ", the pointer moved " +
+                               (!*to ? "off the tray" : to == std::string("2") ? "to another key" : "to the picture");
+      fresh({"Box2"});
+      Clip& tray = trayAt(r, r.m.armFrame + 5);
+      auto key = GameFixture::must(tray.child("k" + std::to_string(r.m.greenKey)), "green key").shared_from_this();
+      Clip& other = GameFixture::must(tray.child("k2"), "k2");
+      Clip& picture = GameFixture::must(tray.child(r.m.picture), "picture");
+      ASSERT_EQ(run("tap " + tray.path() + "." + spot(r, r.m.greenKey) + "\n"), "") << what;
+      frames(3);
+      if (!*to)
+        ASSERT_EQ(run("move 5 5\n"), "") << what;
+      else
+        ASSERT_EQ(moveTo(GameFixture::must(tray.child(*to == '2' ? spot(r, 2) : std::string(r.m.hover)), to)), "")
+            << what;
+      // From 300 ms on the key stands grown where it goes, to the end of the fade.
+      int away = 0;
+      for (int f = 4; f <= 44; ++f) {
+        frames(1);
+        if (f >= 9 && !(key->scaleX() == 2.5 && key->x() == 225 && key->y() == 92)) ++away;
+      }
+      EXPECT_EQ(away, 0) << what << ": frames with the key elsewhere";
+      EXPECT_GT(key->alpha(), 0) << what;
+      EXPECT_EQ(key->currentFrame(), 1) << what;
+      EXPECT_DOUBLE_EQ(other.scaleX(), 1) << what;
+      EXPECT_DOUBLE_EQ(picture.scaleX(), 1) << what;
+      EXPECT_FALSE(picture.glow()) << what;
+      frames(1);
+      EXPECT_EQ(view(), "main") << what;
+      EXPECT_EQ(scene().stripNames(), std::vector<std::string>{"Greenkey"}) << what;
+    }
+}
+
 TEST_F(BoxesTest, TapsAndTheBackKeyDuringTheTakeLoseNothing) {
   struct During {
     const char* what;
