@@ -49,7 +49,8 @@ struct DataFolders {
 
 // The data of the game whose executable is at `executable` (a resolved path): the build tree's own
 // executable (in `buildDir`) reads `buildTree`; any other one is installed and reads the folder
-// `dataRelative` from its executable's folder (<prefix>/share/house-escape from <prefix>/bin),
+// `dataRelative` from its executable's folder (<prefix>/share/house-escape from <prefix>/bin, and
+// from /usr/games where the .deb puts it),
 // its content/ and sounds/. An empty `executable` (it cannot be told) reads `buildTree`.
 DataFolders dataFoldersFor(const std::string& executable, const std::string& buildDir,
                            const std::string& dataRelative, const DataFolders& buildTree);

@@ -13,9 +13,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 data=$prefix/share/house-escape
 for f in bin/house-escape share/applications/house-escape.desktop \
          share/icons/hicolor/256x256/apps/house-escape.png share/icons/hicolor/scalable/apps/house-escape.svg \
-         share/house-escape/content/shell/root.xml share/house-escape/sounds/bg.wav; do
+         share/house-escape/content/shell/root.xml share/house-escape/sounds/bg.wav \
+         share/man/man6/house-escape.6.gz; do
   [[ -s $prefix/$f ]] || fail "$f is not installed"
 done
+# The .deb's own layout (games/, the package's documents) stays out of a plain install.
+[[ ! -e $prefix/games && ! -e $prefix/share/doc ]] || fail "a plain install has the .deb's games/ or share/doc/"
 # A PNG's signature, then its header's width and height (256 each).
 png=$prefix/share/icons/hicolor/256x256/apps/house-escape.png
 [[ $(od -An -tx1 -N8 "$png" | tr -d ' \n') == 89504e470d0a1a0a &&

@@ -16,8 +16,8 @@ packages=(
   libpugixml-dev libcurl4-openssl-dev
   # the walkthrough's player, and the encoder of its recording
   libmpv-dev ffmpeg
-  # tests and benchmarks; clang and its sanitizer runtimes for the fuzz targets
-  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # tests and benchmarks; clang and its sanitizer runtimes for the fuzz targets; lintian for the .deb
+  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lintian
   # fonts of the content's texts
   fonts-comfortaa fonts-lato
   # a display for running the real window headless, SVG tools for the gallery
