@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -40,6 +40,14 @@ constexpr int kMaxFrames = 100000;
 constexpr double kMinStageSide = 16, kMaxStageSide = 8192;
 constexpr double kMaxTextSide = 8192;
 constexpr double kMaxTextSize = 1000;
+// A text's length in characters, and characters times size (px, its length laid out on one line).
+constexpr std::uint64_t kMaxTextChars = 4096;
+constexpr double kMaxTextExtent = 100000;
+
+// What one symbol can make: how deep its places nest (the symbol itself is level 1), and how many
+// instances stand at once below it. The game's own pack stays far below both.
+constexpr int kMaxNesting = 64;
+constexpr std::uint64_t kMaxInstances = 100000;
 
 std::string describe(int err) {
   if (err == ELOOP) return "symlink loop";
@@ -522,6 +530,19 @@ class ContentLoader {
     return static_cast<unsigned>(std::stoul(v.substr(1), nullptr, 16));
   }
 
+  // A text is laid out whole, however little of it the field shows: its length, and its length at
+  // its size (how far it reaches on one line), are bounded.
+  void checkTextLength(const pugi::xml_node& n, const std::string& name, const TextDef& t) {
+    std::uint64_t chars = 0;
+    for (unsigned char ch : t.text) chars += (ch & 0xC0) != 0x80;
+    if (chars > kMaxTextChars)
+      fail(n, "<text> \"" + name + "\": a text holds at most " + std::to_string(kMaxTextChars) + " characters, not " +
+                  std::to_string(chars));
+    if (static_cast<double>(chars) * t.size > kMaxTextExtent)
+      fail(n, "<text> \"" + name + "\": its characters times its size must be at most " + numText(kMaxTextExtent) +
+                  " px, not " + std::to_string(chars) + " x " + numText(t.size));
+  }
+
   ElementDef readElement(const pugi::xml_node& n, const std::string& symbol) {
     ElementDef e;
     e.file = doc_.path;
@@ -562,6 +583,7 @@ class ContentLoader {
       t.height = num(n, "height", 30, 1, kMaxTextSide);
       t.font = n.attribute("font") ? n.attribute("font").value() : "Lato";
       t.size = num(n, "size", 20, 1, kMaxTextSize);
+      checkTextLength(n, e.name, t);
       t.color = colour(n, "color", 0x000000);
       std::string align = n.attribute("align") ? n.attribute("align").value() : "center";
       if (align == "left") t.align = -1;
@@ -709,23 +731,97 @@ class ContentLoader {
     }
     lib_->root_ = lib_->symbol(lib_->stage_.root);
     if (!lib_->root_) throw ContentError(stageFile_, stageLine_, "<stage>: no root symbol \"" + lib_->stage_.root + "\"");
-    // A symbol that contains itself (directly or deeper) would never finish constructing.
-    std::map<const SymbolDef*, int> state;
-    std::function<void(const SymbolDef*)> visit = [&](const SymbolDef* s) {
-      state[s] = 1;
+    checkNesting();
+  }
+
+  // What one symbol makes when it is placed, found by walking the symbols below it.
+  struct Made {
+    int state = 0;      // 0 not seen, 1 on the walk's path, 2 done
+    int depth = 1;      // levels of instances: the symbol's own, then the deepest place below it
+    std::uint64_t instances = 1;  // the most that stand at once: itself, its drawings, texts and places
+  };
+
+  // A symbol that contains itself (directly or deeper) would never finish constructing; one that
+  // nests too deep or makes too many instances would exhaust the stack or the memory. Every
+  // symbol is checked, placed or not (code can make any of them). The walk keeps its path in a
+  // vector, not on the call stack: the pack decides how deep it goes.
+  void checkNesting() {
+    std::map<const SymbolDef*, Made> made;
+    struct Step {
+      const SymbolDef* s;
+      std::vector<const ElementDef*> places;
+      size_t next = 0;
+    };
+    auto placesOf = [](const SymbolDef* s) {
+      std::vector<const ElementDef*> out;
       for (const auto& layer : s->layers)
         for (const auto& k : layer.keys)
-          for (const auto& e : k.elements) {
-            if (e.kind != ElementDef::Kind::Place) continue;
-            if (state[e.symbol] == 1)
-              throw ContentError(e.file, e.line, "symbol \"" + s->name + "\" places \"" + e.symbol->name +
-                                                     "\", which contains \"" + s->name + "\" again");
-            if (state[e.symbol] == 0) visit(e.symbol);
-          }
-      state[s] = 2;
+          for (const auto& e : k.elements)
+            if (e.kind == ElementDef::Kind::Place) out.push_back(&e);
+      return out;
     };
-    for (auto& [name, s] : lib_->symbols_)
-      if (state[s.get()] == 0) visit(s.get());
+    for (auto& [name, top] : lib_->symbols_) {
+      if (made[top.get()].state) continue;
+      std::vector<Step> path;
+      made[top.get()].state = 1;
+      path.push_back({top.get(), placesOf(top.get())});
+      while (!path.empty()) {
+        Step& at = path.back();
+        if (at.next < at.places.size()) {
+          const ElementDef& e = *at.places[at.next++];
+          Made& r = made[e.symbol];
+          if (r.state == 1)
+            throw ContentError(e.file, e.line, "symbol \"" + at.s->name + "\" places \"" + e.symbol->name +
+                                                   "\", which contains \"" + at.s->name + "\" again");
+          if (r.state == 0) {
+            r.state = 1;
+            path.push_back({e.symbol, placesOf(e.symbol)});
+          }
+          continue;
+        }
+        finish(at.s, made);
+        path.pop_back();
+      }
+    }
+  }
+
+  // A symbol whose places are all done: its depth and instances, within the limits.
+  void finish(const SymbolDef* s, std::map<const SymbolDef*, Made>& made) {
+    Made& r = made[s];
+    r.state = 2;
+    const ElementDef* deepest = nullptr;
+    // Each layer shows one key at a time: the largest key of every layer stands at once at most.
+    // Counts stop just past the limit, so they cannot overflow.
+    std::uint64_t total = 1;
+    for (const auto& layer : s->layers) {
+      std::uint64_t most = 0;
+      for (const auto& k : layer.keys) {
+        std::uint64_t n = 0;
+        for (const auto& e : k.elements) {
+          if (e.kind != ElementDef::Kind::Place) {
+            ++n;
+            continue;
+          }
+          const Made& c = made[e.symbol];
+          n = std::min(n + c.instances, kMaxInstances + 1);
+          if (c.depth + 1 > r.depth) {
+            r.depth = c.depth + 1;
+            deepest = &e;
+          }
+        }
+        most = std::max(most, n);
+      }
+      total = std::min(total + most, kMaxInstances + 1);
+    }
+    r.instances = total;
+    if (r.depth > kMaxNesting)
+      throw ContentError(deepest->file, deepest->line,
+                         "symbol \"" + s->name + "\" places \"" + deepest->symbol->name + "\": symbols nest more than " +
+                             std::to_string(kMaxNesting) + " levels deep");
+    if (r.instances > kMaxInstances)
+      throw ContentError(s->file, s->line,
+                         "symbol \"" + s->name + "\" makes more than " + std::to_string(kMaxInstances) +
+                             " instances (of symbols, drawings and texts) at once");
   }
 
   struct PendingLayers {

@@ -1,15 +1,16 @@
 // Broken content packs: a pack is input that players edit, so every fault in one is a clear error
 // (exit status 2 and one line naming the file, the line where there is one, and the fault), never
-// a crash, a hang, a leak or a read outside the pack. Each case writes a small valid pack into a
-// temporary folder and breaks one thing in it; it is loaded through the loader, and some cases
-// also through the game itself, headless.
+// a crash, a hang, a leak, a read outside the pack or a pack's worth of memory. Each case writes a
+// small valid pack into a temporary folder and breaks one thing in it; it is loaded through the
+// loader, and some cases also through the game itself, headless, which must say so and end
+// holding less than 512 MiB at its peak.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,8 +44,9 @@ constexpr const char* kBox = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1
 <rect width="100" height="100" fill="#840"/></svg>
 )";
 
-// A tap on the drawing: it builds the drawing's hit mask, as a player's first tap does.
-constexpr const char* kScript = "tap box\n";
+// The first frame drawn (into `frame.png` beside the pack), then a tap on the drawing: it builds
+// the drawing's hit mask, as a player's first tap does.
+std::string script(const fs::path& top) { return "shot " + (top / "frame.png").string() + "\ntap box\n"; }
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -82,23 +84,35 @@ class Pack {
     write(top_ / "pack/main.xml", kMain);
     write(top_ / "pack/art/box.svg", kBox);
     fs::create_directories(top_ / "sounds");
-    write(top_ / "script.txt", kScript);
+    write(top_ / "script.txt", script(top_));
   }
   ~Pack() { clear(); }
   fs::path top() const { return top_; }
   fs::path pack() const { return top_ / "pack"; }
   fs::path sounds() const { return top_ / "sounds"; }
 
-  // Runs the game headless on the pack (as the user nobody when asked to); its exit status and
-  // what it wrote on stderr.
-  std::pair<int, std::string> play(bool asNobody) const {
+  struct Played {
+    int status;       // the exit status (124: stopped after 120 s), -1 when a signal ended it
+    std::string err;  // what it wrote on stderr
+    long peakMiB;     // the most memory it held at once
+  };
+
+  // Runs the game headless on the pack (as the user nobody when asked to).
+  Played play(bool asNobody) const {
     std::string cmd = "timeout 120 ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() + "' --sounds '" +
            sounds().string() + "' --script '" + (top_ / "script.txt").string() + "' >/dev/null 2>'" +
            (top_ / "stderr.txt").string() + "'";
-    int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(top_ / "stderr.txt")};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    struct rusage use {};  // of the shell and all it waited for: the game's own peak
+    if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid) return {-1, "could not run the game", 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(top_ / "stderr.txt"), use.ru_maxrss / 1024};
   }
 
  private:
@@ -136,6 +150,27 @@ std::string svg(const std::string& attrs, const std::string& body = "<rect width
 }
 
 constexpr const char* kSize = "width=\"100\" height=\"100\" viewBox=\"0 0 100 100\"";
+
+// Symbols `prefix`0 to `prefix`(levels-1), one a line from line 12 of main.xml on, each placing
+// `copies` of the next (the last places Box), with the first placed by Root.
+void nest(const Pack& p, const std::string& prefix, int levels, int copies) {
+  std::string symbols;
+  for (int i = 0; i < levels; ++i) {
+    std::string next = i + 1 < levels ? prefix + std::to_string(i + 1) : "Box";
+    symbols += "<symbol name=\"" + prefix + std::to_string(i) + "\"><layer><key frame=\"1\">";
+    for (int c = 0; c < copies; ++c) symbols += "<place symbol=\"" + next + "\"/>";
+    symbols += "</key></layer></symbol>\n";
+  }
+  edit(p.pack() / "main.xml", "<place name=\"box\"", "<place symbol=\"" + prefix + "0\"/><place name=\"box\"");
+  edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
+}
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 const std::vector<Case> kCases = {
     // Sizes of drawings.
@@ -313,6 +348,24 @@ const std::vector<Case> kCases = {
     {"XmlOf5MiB",
      [](const Pack& p) { edit(p.pack() / "main.xml", "</content>", "<!--" + std::string(5 << 20, '-') + "--></content>"); },
      2, "pack/main.xml: ", "is larger than 4 MiB"},
+    // What the pack makes: nesting, instances and texts past what any screen needs.
+    {"SymbolsNested7000Deep",  // the game's pack nests 8 deep
+     [](const Pack& p) { nest(p, "N", 7000, 1); },
+     2, "pack/main.xml:6948: ", "symbol \"N6936\" places \"N6937\": symbols nest more than 64 levels deep", Through::Both},
+    {"TenMillionInstancesFromTenCopiesOnSevenLevels",  // the game's pack makes at most 1193
+     [](const Pack& p) { nest(p, "W", 7, 10); },
+     2, "pack/main.xml:14: ", "symbol \"W2\" makes more than 100000 instances", Through::Both},
+    {"TextOf1300000Lines",
+     [](const Pack& p) { edit(p.pack() / "main.xml", ">Box</text>", ">" + repeat("a\n", 1300000) + "</text>"); },
+     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 4096 characters, not 2600000", Through::Both},
+    {"TextOf3900000CharactersOfSize1000",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(3900000, 'W')); },
+     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 4096 characters, not 3900000", Through::Both},
+    {"TextThatReachesTooFarAtItsSize",
+     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(200, 'W')); },
+     2, "pack/main.xml:7: ", "<text> \"label\": its characters times its size must be at most 100000 px, not 200 x 1000",
+     Through::Both},
+
     {"SoundFromOutsideTheSoundFolder",
      [](const Pack& p) {
        write(p.top() / "elsewhere/tap.wav", "RIFF");
@@ -325,9 +378,52 @@ TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
   Pack p("unbroken");
   auto lib = loadContent(p.pack().string(), p.sounds().string());
   ASSERT_NE(lib->symbol("Box"), nullptr);
-  auto [status, err] = p.play(false);
+  auto [status, err, peak] = p.play(false);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err, "");
+  EXPECT_TRUE(fs::exists(p.top() / "frame.png")) << "the first frame was drawn";
+}
+
+// Each limit of what a pack makes admits a pack right at it and refuses the one a step past it.
+TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
+  auto text = [](const std::string& body, int size) {
+    return [=](const Pack& p) {
+      edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"" + std::to_string(size) + "\">" + body);
+    };
+  };
+  auto instances = [](int draws) {  // Root: itself, the text, Box (2), W0 (1 + 49997 Box) and the draws
+    return [=](const Pack& p) {
+      nest(p, "W", 1, 49997);
+      edit(p.pack() / "main.xml", "<text name", repeat("<draw src=\"art/box.svg\"/>", draws) + "<text name");
+    };
+  };
+  struct Limit {
+    const char* what;
+    std::function<void(const Pack&)> at, past;
+    const char* says;
+  };
+  const std::vector<Limit> limits = {
+      {"64 levels", [](const Pack& p) { nest(p, "N", 62, 1); }, [](const Pack& p) { nest(p, "N", 63, 1); },
+       "symbol \"Root\" places \"N0\": symbols nest more than 64 levels deep"},
+      {"100000 instances", instances(1), instances(2), "symbol \"Root\" makes more than 100000 instances"},
+      {"4096 characters", text(repeat("\u00e9", 4096), 20), text(repeat("\u00e9", 4097), 20),
+       "a text holds at most 4096 characters, not 4097"},
+      {"characters x size 100000", text(std::string(100, 'W'), 1000), text(std::string(101, 'W'), 1000),
+       "its characters times its size must be at most 100000 px, not 101 x 1000"},
+  };
+  for (const auto& l : limits) {
+    Pack at(std::string("at_limit_") + l.what);
+    l.at(at);
+    EXPECT_NO_THROW(loadContent(at.pack().string(), at.sounds().string())) << l.what;
+    Pack past(std::string("past_limit_") + l.what);
+    l.past(past);
+    try {
+      loadContent(past.pack().string(), past.sounds().string());
+      ADD_FAILURE() << l.what << ": a step past the limit loaded";
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(l.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 class BadContent : public ::testing::TestWithParam<Case> {};
@@ -348,8 +444,9 @@ TEST_P(BadContent, IsOneClearLine) {
     }
   }
   if (c.through != Through::Loader) {
-    auto [status, err] = p.play(c.through == Through::Nobody);
+    auto [status, err, peak] = p.play(c.through == Through::Nobody);
     EXPECT_EQ(status, c.exit) << err;
+    EXPECT_LT(peak, 512) << "MiB held at once";
     EXPECT_EQ(err.rfind("house-escape: broken content: " + std::string(c.where), 0), 0u) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
