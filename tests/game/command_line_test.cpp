@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +31,8 @@ struct Outcome {
 
 // Runs the game binary with `args`; stdout is dropped. A process that has not ended after a
 // generous two minutes is killed, so a fault that never ends fails here instead of hanging.
-Outcome runGame(const std::vector<std::string>& args) {
+// `fileBytes` caps the size of any file it writes: a write past it fails (File too large).
+Outcome runGame(const std::vector<std::string>& args, rlim_t fileBytes = RLIM_INFINITY) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   pid_t pid = ::fork();
@@ -37,6 +42,11 @@ Outcome runGame(const std::vector<std::string>& args) {
     ::close(fds[1]);
     int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 1);
+    if (fileBytes != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+      rlimit cap{fileBytes, fileBytes};
+      ::setrlimit(RLIMIT_FSIZE, &cap);
+    }
     std::vector<char*> argv{const_cast<char*>(HE_GAME_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -165,6 +175,33 @@ TEST_F(CommandLine, AScriptFailsOnAShotThatCannotBeWritten) {
   std::string magic(8, '\0');
   in.read(magic.data(), 8);
   EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+}
+
+// A shot whose writing fails part way (here: past a cap on the size of files, as a disk that
+// fills up) leaves the folder as it was: no empty or cut picture, no temporary file, and an older
+// picture at that path untouched.
+TEST_F(CommandLine, AShotThatFailsPartWayLeavesNothingBehind) {
+  const std::string fresh = dir_ + "/fresh.png", older = dir_ + "/older.png";
+  file("older.png", "the older picture");
+  const std::string script = file("cut.txt", "shot " + fresh + "\n");
+  const std::string again = file("again.txt", "shot " + older + "\n");
+  auto before = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto was = before();
+  Outcome o = runGame({"--headless", "--script", script}, 1000);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("cut.txt:1: could not write the shot " + fresh + ": File too large"), std::string::npos) << o.err;
+  o = runGame({"--headless", "--script", again}, 1000);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(before(), was) << "a file was left behind";
+  std::ifstream in(older, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_TRUE(kept.str() == "the older picture") << "the older picture became " << kept.str().size() << " bytes";
 }
 
 }  // namespace
