@@ -1,7 +1,8 @@
 // Steps a stage's clock by hand, as the headless host and tests do. While an HTTP request is in
 // flight the game clock never runs ahead of real time, so a local server answers within the game
 // time it would in a window, and a host that never answers costs real time only up to its
-// time-out.
+// time-out. A clock over the scripted HTTP twin has nothing real to wait for: it is made with
+// `Pacing::none`, and held requests then cost no real time.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +18,9 @@ namespace he {
 
 class SteppedClock {
  public:
-  SteppedClock(Stage& stage, HttpService& http) : stage_(stage), http_(http) {}
+  enum class Pacing { realTime, none };
+  SteppedClock(Stage& stage, HttpService& http, Pacing pacing = Pacing::realTime)
+      : stage_(stage), http_(http), pacing_(pacing) {}
 
   // Moves game time on by `ms`, one display frame at a time; `afterFrame` runs after each, and
   // `stop` (if given) ends the stepping early when it turns true.
@@ -27,7 +30,7 @@ class SteppedClock {
     while (left > 1e-9 && !(stop && stop())) {
       double dt = std::min(left, stage_.frameMs());
       http_.poll();
-      if (http_.busy()) {
+      if (pacing_ == Pacing::realTime && http_.busy()) {
         using clock = std::chrono::steady_clock;
         if (!anchor_) anchor_ = Anchor{clock::now(), stage_.now()};
         for (;;) {
@@ -53,6 +56,7 @@ class SteppedClock {
   };
   Stage& stage_;
   HttpService& http_;
+  Pacing pacing_;
   std::optional<Anchor> anchor_;
 };
 

@@ -1,6 +1,11 @@
 // The whole game in-process, on the real content pack, with recording services and a stepped
-// clock — for tests that need to reach inside (the probe against a local server, the
-// congratulations screen) or to run a script of the automation driver from a string.
+// clock — for tests that need to reach inside (the probe, the congratulations screen) or to run a
+// script of the automation driver from a string.
+//
+// HTTP is the scripted twin (`http()`), which fails every request nothing scripted answers, as a
+// host that refuses at once; a test that needs answers from the first frame on passes a FakeHttp
+// it scripted. The clock then takes no real time. A test that plays against a real server passes
+// `realHttp(...)`, and the clock keeps to real time while a request is in flight.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include "app/shell.h"
 #include "build_settings.h"
 #include "platform/driver/script.h"
+#include "platform/net/fake_http.h"
 #include "platform/pacer.h"
 #include "platform/stage.h"
 #include "scene/scene.h"
@@ -26,7 +32,7 @@ namespace he::testing {
 
 class GameFixture : public DriverTarget {
  public:
-  explicit GameFixture(GameConfig config = offline(), HttpTimeouts timeouts = {2000, 4000}) {
+  explicit GameFixture(GameConfig config = offline(), std::unique_ptr<HttpService> http = nullptr) {
     MyVar::resetch();
     MyVar::gcount = 0;
     MyVar::IsClick = false;
@@ -34,11 +40,13 @@ class GameFixture : public DriverTarget {
     library_ = loadContent(build::kContentDir, build::kSoundDir);
     registerBehaviours(registry_, config);
     for (const auto& s : library_->sounds()) sound_.load(s.id, s.path);
-    http_ = makeCurlHttp(timeouts);
+    http_ = http ? std::move(http) : std::make_unique<FakeHttp>();
+    fake_ = dynamic_cast<FakeHttp*>(http_.get());
+    const auto pacing = fake_ ? SteppedClock::Pacing::none : SteppedClock::Pacing::realTime;
     Services sv{&sound_, http_.get(), &urls_, &video_, config.hasRatingService ? &rating_ : nullptr, &life_};
     stage_ = std::make_unique<Stage>(*library_, registry_, sv);
     probe_ = makeGameProbe(*stage_);
-    clock_ = std::make_unique<SteppedClock>(*stage_, *http_);
+    clock_ = std::make_unique<SteppedClock>(*stage_, *http_, pacing);
     stage_->start();
     step(stage_->frameMs());  // the first display frame, as the hosts run it
   }
@@ -47,6 +55,11 @@ class GameFixture : public DriverTarget {
     probe_.reset();
     stage_.reset();
   }
+
+  static std::unique_ptr<HttpService> realHttp(HttpTimeouts timeouts) { return makeCurlHttp(timeouts); }
+
+  // The scripted twin, unless the fixture plays against a real server.
+  FakeHttp& http() { return must(fake_, "scripted HTTP (this fixture plays against a real server)"); }
 
   static GameConfig offline() {
     GameConfig c = GameConfig::fromBuild();
@@ -108,6 +121,7 @@ class GameFixture : public DriverTarget {
   std::unique_ptr<Library> library_;
   BehaviourRegistry registry_;
   std::unique_ptr<HttpService> http_;
+  FakeHttp* fake_ = nullptr;
   std::unique_ptr<Stage> stage_;
   std::unique_ptr<GameProbe> probe_;
   std::unique_ptr<SteppedClock> clock_;

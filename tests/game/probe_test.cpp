@@ -1,67 +1,39 @@
-// The connectivity probe and the rating features, against a local HTTP server.
-#include <httplib.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
+// The connectivity probe and the rating features, with the probe's answers scripted.
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
 namespace {
 
-// A server on 127.0.0.1 that answers the probe (after `delayMs`, with `status`), or holds it
-// until the test ends.
-class ProbeServer {
- public:
-  explicit ProbeServer(bool answer, int delayMs = 0, int status = 200) {
-    server_.Get("/amfphp/gateway.php", [this, answer, delayMs, status](const httplib::Request&, httplib::Response& res) {
-      ++hits_;
-      std::unique_lock lock(m_);
-      if (!answer) cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
-      else if (delayMs) cv_.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return released_; });
-      res.status = status;
-      res.set_content("ok", "text/plain");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~ProbeServer() {
-    {
-      std::lock_guard lock(m_);
-      released_ = true;
-    }
-    cv_.notify_all();
-    server_.stop();
-    thread_.join();
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  int hits() const { return hits_; }
+constexpr const char* kProbeHost = "probe.test";
+constexpr const char* kProbeUrl = "http://probe.test/amfphp/gateway.php";
 
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<int> hits_{0};
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool released_ = false;
-};
-
-GameConfig configFor(const std::string& host, bool rating = true) {
+GameConfig configFor(bool rating = true) {
   GameConfig c = GameConfig::fromBuild();
-  c.probeHost = host;
+  c.probeHost = kProbeHost;
   c.hasRatingService = rating;
   return c;
 }
 
+HttpResult answer(long status) {
+  HttpResult r = FakeHttp::okResult("ok");
+  r.status = status;
+  r.ok = status >= 200 && status < 300;
+  return r;
+}
+
+// Scripted HTTP whose probe is answered with `status`, or held until the test releases it.
+std::unique_ptr<FakeHttp> probeAnswering(long status, bool held = false) {
+  auto http = std::make_unique<FakeHttp>();
+  http->respond(kProbeUrl, answer(status));
+  if (held) http->hold(kProbeUrl);
+  return http;
+}
+
 TEST(Probe, SuccessSetsNetStatusAndCreatesThePrompt) {
-  ProbeServer server(true);
-  GameFixture game(configFor(server.host()));
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 10000));
+  GameFixture game(configFor(), probeAnswering(200));
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 1000));
   EXPECT_EQ(game.root().netStatus, 1);
-  EXPECT_EQ(server.hits(), 1);
+  EXPECT_EQ(game.http().requests(), std::vector<std::string>{kProbeUrl});
   ASSERT_EQ(game.rating_.creates, 1);
   const auto& s = game.rating_.setup;
   EXPECT_EQ(s.appName, "");
@@ -89,37 +61,50 @@ TEST(Probe, SuccessSetsNetStatusAndCreatesThePrompt) {
   EXPECT_FALSE(game.rating_.autoPrompt);
 }
 
-TEST(Probe, RefusedConnectionFailsAndSwitchesRatingOff) {
-  GameFixture game;  // 127.0.0.1:9: nothing listens
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 10000));
-  EXPECT_EQ(game.root().netStatus, 2);
-  EXPECT_EQ(game.rating_.creates, 0);
-  EXPECT_EQ(game.run("tap gameAll.wmc\nkey back\n"), "");
-  EXPECT_EQ(game.rating_.pagesShown, 0);
-  EXPECT_EQ(game.rating_.launches, 0);
-}
-
-TEST(Probe, ServerThatNeverAnswersEndsInFailureAtTheTimeOut) {
-  ProbeServer server(false);
-  GameFixture game(configFor(server.host()), HttpTimeouts{200, 400});
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 20000));
-  EXPECT_EQ(game.root().netStatus, 2);
+// Every way the probe can fail ends in netStatus 2 with the rating features off: no response
+// (a refused connection, a time-out), an error status, an outcome that comes late.
+TEST(Probe, EveryFailureSwitchesRatingOff) {
+  const struct {
+    const char* what;
+    long status;  // 0: no response at all
+    bool held;    // in flight for 5 s of game time first
+  } cases[] = {
+      {"no response", 0, false},
+      {"status 500", 500, false},
+      {"status 404", 404, false},
+      {"held, then no response", 0, true},
+      {"held, then status 503", 503, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto http = std::make_unique<FakeHttp>();
+    if (c.status) http->respond(kProbeUrl, answer(c.status));
+    if (c.held) http->hold(kProbeUrl);
+    GameFixture game(configFor(), std::move(http));
+    if (c.held) {
+      game.step(5000);
+      EXPECT_EQ(game.root().netStatus, 0);
+      game.http().release(kProbeUrl);
+    }
+    ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 1000));
+    EXPECT_EQ(game.root().netStatus, 2);
+    EXPECT_EQ(game.run("tap gameAll.wmc\nkey back\n"), "");
+    EXPECT_EQ(game.rating_.creates + game.rating_.pagesShown + game.rating_.launches, 0);
+  }
 }
 
 TEST(Probe, SuccessWithoutARatingServiceLeavesTheRatingFeaturesInert) {
-  ProbeServer server(true);
-  GameFixture game(configFor(server.host(), false));
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 10000));
+  GameFixture game(configFor(false), probeAnswering(200));
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus != 0; }, 1000));
   EXPECT_EQ(game.root().netStatus, 1);
   EXPECT_EQ(game.run("tap gameAll.wmc\nkey back\n"), "");
   EXPECT_EQ(game.rating_.creates + game.rating_.launches + game.rating_.pagesShown, 0);
 }
 
-// The loading overlay over the room scene waits for the probe's outcome.
+// The loading overlay over the room scene waits for the probe's outcome, polling every 100 ms.
 TEST(LoadingOverlay, ASuccessfulProbeEndsItAtTheFirstPoll) {
-  ProbeServer server(true);
-  GameFixture game(configFor(server.host()));
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 1; }, 10000));
+  GameFixture game(configFor(), probeAnswering(200));
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 1; }, 1000));
   EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect visible gameAll.bLoader true\n"
                      "wait 70\nexpect visible gameAll.bLoader true\nwait 40\nexpect visible gameAll.bLoader false\n"
                      "expect visible gameAll.games.speedControl true\n"), "");
@@ -127,20 +112,19 @@ TEST(LoadingOverlay, ASuccessfulProbeEndsItAtTheFirstPoll) {
 
 TEST(LoadingOverlay, AFailedProbeKeepsItUntilTheTwentyFifthPoll) {
   GameFixture game;
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 10000));
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 1000));
   EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2450\nexpect visible gameAll.bLoader true\n"
                      "expect visible gameAll.games.speedControl false\nwait 100\nexpect visible gameAll.bLoader false\n"
                      "expect visible gameAll.games.speedControl true\n"), "");
 }
 
 TEST(LoadingOverlay, AProbeThatFailsLateEndsItAtTheNextPoll) {
-  // It fails after 6 s of real time; the game clock never runs ahead of real time meanwhile, so
-  // at 3.5 s of game time it is still pending, however slow the machine.
-  ProbeServer server(true, 6000, 500);
-  GameFixture game(configFor(server.host()), HttpTimeouts{2000, 12000});
+  // Still pending at 3.5 s of game time, past the 25th poll: the overlay waits for the outcome.
+  GameFixture game(configFor(), probeAnswering(500, /*held=*/true));
   EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 3500\nexpect visible gameAll.bLoader true\n"
                      "expect field . netStatus 0\n"), "");
-  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 10000));
+  game.http().release(kProbeUrl);
+  ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 100));
   EXPECT_EQ(game.run("wait 110\nexpect visible gameAll.bLoader false\n"), "");
 }
 

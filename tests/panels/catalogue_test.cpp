@@ -105,7 +105,7 @@ class CatalogueTest : public ::testing::Test {
   void open(const std::string& promoHost = "") {
     GameConfig config = testing::GameFixture::offline();
     config.promoHost = promoHost.empty() ? server.host() : promoHost;
-    game = std::make_unique<testing::GameFixture>(config, HttpTimeouts{1000, 2000});
+    game = std::make_unique<testing::GameFixture>(config, testing::GameFixture::realHttp({1000, 2000}));
     ASSERT_EQ(game->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
                         "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
               "");
