@@ -30,8 +30,9 @@ FUZZ := build/fuzz
 SECONDS ?= 60
 # The fuzz targets, as fuzz/targets.cmake lists them.
 FUZZ_TARGETS := $(shell sed -n 's/^set(HE_FUZZ_TARGETS \(.*\))$$/\1/p' fuzz/targets.cmake)
-# The tests run the fuzz targets too when clang is there (HE_SKIP_FUZZ=1 leaves them out).
-FUZZ_IN_TESTS := $(if $(filter-out 0,$(HE_SKIP_FUZZ)),,$(if $(shell command -v clang++),fuzz-build,))
+# The tests run the fuzz targets too (HE_SKIP_FUZZ=1 leaves them out). tools/deps.sh installs
+# clang, so on a fresh machine they are built as well, not passed over.
+FUZZ_IN_TESTS := $(if $(filter-out 0,$(HE_SKIP_FUZZ)),,fuzz-build)
 # Ninja when there is no build folder yet; an existing folder keeps the generator it was made with.
 GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 

@@ -5,7 +5,9 @@
 # FUZZ_BUILD_DIR/corpus/TARGET, kept between runs. The fuzzer's output is in
 # FUZZ_BUILD_DIR/logs/TARGET-SECONDSs.log. A fault is written
 # as FUZZ_BUILD_DIR/findings/TARGET/crash-* (or timeout-*, leak-*, oom-*) and fails the run.
-# Exit status 77 (skipped) when HE_SKIP_FUZZ is set to anything but 0, or the target is not built.
+# Exit status 77 (skipped) when HE_SKIP_FUZZ is set to anything but 0. A target that is not built
+# fails the run: `make test` builds the fuzz targets first, so a missing one is a broken build, not
+# something to pass over.
 set -euo pipefail
 
 build=$1 target=$2 seconds=$3
@@ -19,8 +21,9 @@ if [[ -n ${HE_SKIP_FUZZ:-} && ${HE_SKIP_FUZZ} != 0 ]]; then
   exit 77
 fi
 if [[ ! -x $bin ]]; then
-  echo "fuzz $target: skipped ($bin is not built: make fuzz builds it, with clang)"
-  exit 77
+  echo "fuzz $target: FAILED: $bin is not built (make fuzz-build builds it, with clang;" \
+       "HE_SKIP_FUZZ=1 leaves the fuzz targets out)" >&2
+  exit 1
 fi
 
 seeds=$(mktemp -d "${TMPDIR:-/tmp}/he_seeds_$target.XXXXXX")
