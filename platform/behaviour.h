@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -97,11 +98,15 @@ class Behaviour {
   std::map<std::string, std::function<FieldValue()>, std::less<>> fields_;
 };
 
-// Maps symbol names to behaviours.
+// Maps symbol names to behaviours. Each symbol is bound once: binding one again is a mistake in
+// the game's wiring, not something to settle quietly by keeping the last.
 class BehaviourRegistry {
  public:
   using Factory = std::function<std::unique_ptr<Behaviour>(Clip&)>;
-  void add(const std::string& symbol, Factory f) { factories_[symbol] = std::move(f); }
+  void add(const std::string& symbol, Factory f) {
+    if (!factories_.emplace(symbol, std::move(f)).second)
+      throw std::logic_error("behaviour for symbol \"" + symbol + "\" registered twice");
+  }
   template <class T>
   void add(const std::string& symbol) {
     add(symbol, [](Clip& c) { return std::make_unique<T>(c); });
@@ -111,11 +116,6 @@ class BehaviourRegistry {
     return it == factories_.end() ? nullptr : it->second(c);
   }
   bool has(const std::string& symbol) const { return factories_.count(symbol) != 0; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : factories_) out.push_back(k);
-    return out;
-  }
 
  private:
   std::map<std::string, Factory> factories_;

@@ -264,5 +264,21 @@ TEST(Events, DragKeepsTheGrabOffsetAndStaysInItsBounds) {
   }
 }
 
+// A symbol is bound to one behaviour: a second binding is a wiring mistake and says which symbol,
+// where keeping either one quietly would leave half the game on the wrong behaviour.
+TEST(Registry, ASymbolBoundTwiceIsAnError) {
+  BehaviourRegistry r;
+  r.add("Box", [](Clip&) { return nullptr; });
+  r.add("Lid", [](Clip&) { return nullptr; });
+  try {
+    r.add("Box", [](Clip&) { return nullptr; });
+    FAIL() << "a second binding of Box was taken";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "behaviour for symbol \"Box\" registered twice");
+  }
+  EXPECT_TRUE(r.has("Box"));
+  EXPECT_TRUE(r.has("Lid"));
+}
+
 }  // namespace
 }  // namespace he::runtime_test

@@ -89,7 +89,7 @@ class Runtime {
   // Before start(): instances of `symbol` record into the trace.
   void record(const std::string& symbol) {
     if (!lib_->symbol(symbol)) throw std::runtime_error("no symbol " + symbol + " in the fixture pack");
-    registry_.add(symbol, [this](Clip& c) { return std::make_unique<Recorder>(c, *this); });
+    if (!registry_.has(symbol)) registry_.add(symbol, [this](Clip& c) { return std::make_unique<Recorder>(c, *this); });
   }
   // Before start(): the script an instance of `symbol` runs on entering `frame` (it records too).
   void onFrame(const std::string& symbol, int frame, Recorder::Script fn) {
