@@ -36,6 +36,11 @@ FUZZ_IN_TESTS := $(if $(filter-out 0,$(HE_SKIP_FUZZ)),,fuzz-build)
 # Ninja when there is no build folder yet; an existing folder keeps the generator it was made with.
 GENERATOR := $(if $(shell command -v ninja),-G Ninja,)
 
+# Test processes at once: one a core, but no more than the memory free when the run starts holds
+# (a sanitized test process takes up to about 600 MiB; a release one about a third of that).
+# Reckoned when each run starts, so test runs side by side on one machine share it, not thrash it.
+jobs_for = $(shell awk -v n=$(NPROC) -v per=$(1) '/^MemAvailable:/ { j = int($$2 / 1024 / per); print (j < 1 ? 1 : (j > n ? n : j)) }' /proc/meminfo)
+
 # For the sanitizer runs; the build step gets them too, because the build runs our own tools and
 # lists the tests of the sanitized test binary.
 SANITIZER_ENV := \
@@ -78,10 +83,10 @@ play: deps
 test: release asan $(FUZZ_IN_TESTS)
 	@status=0; \
 	echo "== tests: release"; \
-	ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -j $(NPROC) || status=1; \
+	ctest --test-dir $(RELEASE) --output-on-failure --no-tests=error -j $(call jobs_for,200) || status=1; \
 	echo "== tests: address and undefined-behaviour sanitizers"; \
 	env $(SANITIZER_ENV) \
-	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j $(NPROC) || status=1; \
+	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j $(call jobs_for,600) || status=1; \
 	if (( status != 0 )); then echo "== tests FAILED"; fi; \
 	exit $$status
 
