@@ -241,6 +241,24 @@ std::string SymbolDef::labelAtOrBefore(int frame) const {
   return out;
 }
 
+const std::vector<TableRow>* Library::table(const std::string& name) const {
+  auto it = tables_.find(name);
+  return it == tables_.end() ? nullptr : &it->second;
+}
+
+const std::string& TableRow::operator[](const std::string& name) const {
+  static const std::string kNone;
+  for (const auto& [k, v] : cells)
+    if (k == name) return v;
+  return kNone;
+}
+
+bool TableRow::has(const std::string& name) const {
+  for (const auto& [k, v] : cells)
+    if (k == name) return true;
+  return false;
+}
+
 const SymbolDef* Library::symbol(const std::string& name) const {
   auto it = symbols_.find(name);
   return it == symbols_.end() ? nullptr : it->second.get();
@@ -440,6 +458,7 @@ class ContentLoader {
       else if (nm == "symbol") readSymbol(n);
       else if (nm == "layers") readExtraLayers(n);
       else if (nm == "sound") readSound(n);
+      else if (nm == "table") readTable(n);
       else fail(n, "unknown element <" + nm + ">");
     }
   }
@@ -468,6 +487,23 @@ class ContentLoader {
     if (ec || !fs::is_regular_file(real, ec)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
     if (!inside(folder, real)) fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
     lib_->sounds_.push_back(std::move(s));
+  }
+
+  // <table name>: rows of cells, each <row> one attribute a cell. A table is written in one file.
+  void readTable(const pugi::xml_node& n) {
+    allowAttrs(n, {"name"});
+    const std::string name = req(n, "name");
+    if (lib_->tables_.count(name)) fail(n, "duplicate table \"" + name + "\"");
+    auto& rows = lib_->tables_[name];
+    for (auto r : n.children()) {
+      if (r.type() != pugi::node_element) continue;
+      if (std::string(r.name()) != "row") fail(r, "table \"" + name + "\" holds only <row> elements");
+      TableRow row;
+      row.file = doc_.path;
+      row.line = doc_.lineOf(r.offset_debug());
+      for (auto a : r.attributes()) row.cells.emplace_back(a.name(), a.value());
+      rows.push_back(std::move(row));
+    }
   }
 
   // A drawing file: inside the content folder (links are followed and must stay inside), a regular

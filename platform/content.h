@@ -111,6 +111,17 @@ struct SoundDef {
   std::string path;
 };
 
+// A table of the pack: rows of named texts, for data the game reads itself (its winning route, the
+// texts of its hints). Every row keeps its file and line for messages.
+struct TableRow {
+  std::vector<std::pair<std::string, std::string>> cells;  // in the order written
+  std::string file;
+  int line = 0;
+  // The cell's text, or "" when the row has none of that name.
+  const std::string& operator[](const std::string& name) const;
+  bool has(const std::string& name) const;
+};
+
 struct StageDef {
   std::string root;
   std::shared_ptr<Drawing> icon;  // the application's icon (the window's), if given
@@ -136,12 +147,15 @@ class Library {
   const SymbolDef& root() const { return *root_; }
   const StageDef& stage() const { return stage_; }
   const std::vector<SoundDef>& sounds() const { return sounds_; }
+  // The rows of a `<table>`, or nullptr when the pack has no table of that name.
+  const std::vector<TableRow>* table(const std::string& name) const;
   const std::map<std::string, std::unique_ptr<SymbolDef>>& symbols() const { return symbols_; }
 
  private:
   friend class ContentLoader;
   std::map<std::string, std::unique_ptr<SymbolDef>> symbols_;
   std::vector<SoundDef> sounds_;
+  std::map<std::string, std::vector<TableRow>> tables_;
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
   std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none

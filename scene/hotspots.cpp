@@ -36,6 +36,13 @@ const HotspotRow kHotspots[] = {
 
 }  // namespace
 
+std::string RoomScene::hotspotOpening(const std::string& view) {
+  if (view == "f28") return "mc28";  // once the violet set is in, mc28 opens "f28"
+  for (const auto& row : kHotspots)
+    if (view == row.shows) return row.name;
+  return "";
+}
+
 void RoomScene::roomHotspots(const std::string& view) {
   if (view == "main" && MyVar::keys) {
     // The three keys are in: showing "main" starts the exit sequence.

@@ -49,6 +49,8 @@ class RoomScene final : public Behaviour {
 
   // ---- hotspots and pop-ups
   void closebtnfun();
+  // The hotspot of its wall that opens a close-up, or "".
+  static std::string hotspotOpening(const std::string& view);
 
   // ---- inventory bar and strip
   void andInvFunc(Clip* icon);

@@ -10,7 +10,8 @@ TEST_F(InGameTest, TheRoutePlaysFromAFreshGame) {
   RoutePlayer player(game);
   ASSERT_EQ(player.playToTheEnd(), "") << player.script();
   for (const auto& s : winningRoute())
-    if (!std::strchr(s.done, '@') && !std::strchr(s.done, '|')) EXPECT_NE(MyVar::field(s.done), std::nullopt) << s.done;
+    EXPECT_EQ(unknownName(s.done + " " + s.needs), "") << s.where;
+  EXPECT_EQ(routeOf(game.stage().library()).problems, std::vector<std::string>{});
   EXPECT_TRUE(MyVar::redarr3_Taken);
   EXPECT_EQ(game.stage().faults(), std::vector<std::string>{});
   // The same lines, run by the game itself from its start screen, play the same game.
