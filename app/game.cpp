@@ -9,6 +9,8 @@
 #include "objects/objects.h"
 #include "panels/catalogue.h"
 #include "panels/walkthrough.h"
+#include "scene/help.h"
+#include "scene/route.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
 
@@ -92,7 +94,31 @@ class Probe final : public GameProbe {
 
   std::string musicId() const override { return "bg"; }
 
+  // As a player asks: the menu opened by the help button (whatever else is open closed first),
+  // then its entry.
+  std::string askHint(const RunLines& run) override { return throughMenu(run, "hintMc"); }
+  std::string reveal(const RunLines& run) override { return throughMenu(run, "revealMc"); }
+
+  int hintLevel() const override {
+    auto* s = scene();
+    return s ? s->help().level() : 0;
+  }
+
+  std::string playHint(const RunLines& run, const std::function<void()>& frame) override {
+    auto* s = scene();
+    if (!s) return screen() == "cong" ? "" : "there is no room scene (the shell is not on \"game\")";
+    return s->help().playHint({run, frame});
+  }
+
  private:
+  std::string throughMenu(const RunLines& run, const std::string& entry) {
+    if (!scene()) return "there is no room scene (the shell is not on \"game\")";
+    RouteWalker walker(stage_, {run, [] {}});
+    if (std::string why = walker.closePanels(); !why.empty()) return why;
+    if (std::string why = walker.waitForInput(); !why.empty()) return why;
+    return run("tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc." + entry + "\n");
+  }
+
   RoomScene* scene() const {
     Clip* c = stage_.root().find("gameAll.games");
     return c && c->onStage() ? c->as<RoomScene>() : nullptr;

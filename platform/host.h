@@ -34,6 +34,16 @@ class GameProbe {
   virtual std::string give(const std::string& icon) = 0;
   // The id of the music asset, to tell music from effects.
   virtual std::string musicId() const = 0;
+
+  // ---- the game's help, for the driver's `hint`, `expect hint`, `play hint` and `reveal`. A game
+  // acts through `run` (driver lines, "" or what went wrong) and `frame` (one display frame), as a
+  // player would; each returns "" or why it could not.
+  using RunLines = std::function<std::string(const std::string&)>;
+  virtual std::string askHint(const RunLines&) { return "this game gives no hints"; }
+  // The level of the hint shown (0: none).
+  virtual int hintLevel() const { return 0; }
+  virtual std::string playHint(const RunLines&, const std::function<void()>&) { return "this game gives no hints"; }
+  virtual std::string reveal(const RunLines&) { return "this game reveals nothing"; }
 };
 
 struct GameBinding {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/shell.h"
+#include "scene/help.h"
 #include "scene/scene.h"
 #include "platform/text_field.h"
 #include "state/MyVar.h"
@@ -88,6 +89,7 @@ void RoomScene::helpEnaFun() {
   arm("HelpMc.instMc", EventType::Tap, "instFunc", &RoomScene::instFunc);
   arm("HelpMc.mgame", EventType::Tap, "mgamesfun", &RoomScene::mgamesfun);
   arm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun", &RoomScene::wthrwfun);
+  help_->arm();
 }
 
 void RoomScene::helpClsFunc() {
@@ -96,6 +98,7 @@ void RoomScene::helpClsFunc() {
   disarm("HelpMc.clsBtn", EventType::Tap, "helpClsFunc");
   disarm("HelpMc.mgame", EventType::Tap, "mgamesfun");
   disarm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun");
+  help_->disarm();
   helpDisFun();
 }
 

@@ -2,6 +2,7 @@
 // use table decides by view and icon whether it lands on its target. Every drag ends 1 ms after
 // its release with the icon back in its slot. The two box icons open their pop-ups instead when
 // pressed outside them. The set checks that the sockets and key rods call live here too.
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -107,6 +108,13 @@ const UseRow* useRow(std::string_view view, std::string_view icon) {
   return nullptr;
 }
 
+// Whether a row counts now: its box clip stands on the frame it asks for.
+bool rowApplies(const Clip& scene, const UseRow& row) {
+  if (!row.only.clip) return true;
+  Clip* c = scene.find(row.only.clip);
+  return c && c->currentFrame() == row.only.frame;
+}
+
 // A box pressed outside the pop-ups opens its own pop-up; inside the other box's it does nothing.
 struct BoxRow {
   const char* icon;
@@ -144,17 +152,25 @@ void RoomScene::bstartdrag(Clip* ic) {
   listen(EventType::PointerUp, "bstopdrag", [this](Event&) { bstopdrag(); });
 }
 
+
+std::vector<std::string> RoomScene::dropTargets() const {
+  std::vector<std::string> out;
+  const std::string view = clip().frameLabel();
+  const std::vector<std::string> strip = stripNames();
+  for (const auto& r : kUse)
+    if (view == r.view && !*r.flag && std::find(strip.begin(), strip.end(), r.icon) != strip.end() && rowApplies(clip(), r) &&
+        std::find(out.begin(), out.end(), r.target) == out.end())
+      out.push_back(r.target);
+  return out;
+}
+
 void RoomScene::bstopdrag() {
   if (!MyVar::IsClick || !curinvMc) return;
   unlisten(EventType::PointerUp, "bstopdrag");
   Clip* ic = curinvMc;
   if (Clip* bar = ic->parent(); bar && initIndOf(ic) >= 0) bar->setChildIndex(ic, initIndOf(ic));
   const UseRow* row = useRow(clip().frameLabel(), ic->name());
-  bool holds = row && (!row->only.clip || [&] {
-    Clip* c = get(row->only.clip);
-    return c && c->currentFrame() == row->only.frame;
-  }());
-  Clip* target = holds ? get(row->target) : nullptr;
+  Clip* target = row && rowApplies(clip(), *row) ? get(row->target) : nullptr;
   if (target && ic->hitTestObject(*target)) {
     if (row->leaves) invSpliceFun(ic);
     playSound(row->sound);

@@ -5,6 +5,7 @@
 
 #include "app/root.h"
 #include "app/shell.h"
+#include "scene/help.h"
 #include "state/MyVar.h"
 
 namespace he {
@@ -43,7 +44,9 @@ const RoomRow* roomRow(const std::string& view) {
 
 }  // namespace
 
-RoomScene::RoomScene(Clip& c) : Behaviour(c) {
+RoomScene::RoomScene(Clip& c) : Behaviour(c), help_(std::make_unique<HelpGuide>(*this)) {
+  expose("revealed", [this] { return FieldValue{static_cast<double>(help_->revealed())}; });
+  expose("hintLevel", [this] { return FieldValue{static_cast<double>(help_->level())}; });
   expose("fingerX", &fingerX);
   expose("fingerY", &fingerY);
   expose("swipe", &swipe);
@@ -56,6 +59,8 @@ RoomScene::RoomScene(Clip& c) : Behaviour(c) {
   frameScript(1, [this] { startUp(); });
   for (int f = 2; f <= 40; ++f) frameScript(f, [this, f] { viewSetUp(f); });
 }
+
+RoomScene::~RoomScene() = default;
 
 GameShell& RoomScene::shell() const { return container<GameShell>(1); }
 AppRoot& RoomScene::root() const { return container<AppRoot>(2); }
@@ -106,6 +111,7 @@ void RoomScene::startUp() {
     if (Clip* c = get(name)) c->setVisible(false);
   startClock();
   categoryMenuSetUp();
+  help_->setUp();
   iconSetUp();
   if (Clip* loader = shell().bLoader()) loader->setVisible(true);
   netCnt = 0;
@@ -164,6 +170,7 @@ void RoomScene::viewSetUp(int frame) {
   Clip* down = get("downbtn");
   if (!left || !right || !down) return;
   const std::string view = clip().frameLabel();
+  help_->viewChanged();
   switch (kindOf(frame)) {
     case ViewKind::Startup: return;
     case ViewKind::Room: {

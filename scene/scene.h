@@ -18,10 +18,12 @@ namespace he {
 
 class GameShell;
 class AppRoot;
+class HelpGuide;
 
 class RoomScene final : public Behaviour {
  public:
   explicit RoomScene(Clip& c);
+  ~RoomScene() override;
 
   // ---- views and navigation
   enum class ViewKind { Startup, Room, Closeup, Popup };
@@ -83,6 +85,9 @@ class RoomScene final : public Behaviour {
   void redarrCheck();
   void keysCheck();
 
+  // The targets of the use table that take an icon of the strip in this view now.
+  std::vector<std::string> dropTargets() const;
+
   Clip* curinvMc = nullptr;  // the icon of the current press
   Point h;                   // its place in the bar when it was pressed
   TimerId delayTime = 0;     // the 1 ms interval that ends a drag
@@ -124,6 +129,8 @@ class RoomScene final : public Behaviour {
 
   GameShell& shell() const;
   AppRoot& root() const;
+  // The help menu's hint and reveal (scene/help.h).
+  HelpGuide& help() const { return *help_; }
 
  private:
   void startUp();
@@ -146,6 +153,7 @@ class RoomScene final : public Behaviour {
   double stripX(int slot) const;
   void place(int slot, double x);
 
+  std::unique_ptr<HelpGuide> help_;
   std::vector<std::pair<Clip*, int>> initInd_;
   TweenId catTween_ = 0;  // the category menu coming in
   std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  // each icon's place in the bar's stacking order

@@ -481,6 +481,28 @@ Sound makeType() {
   return finishEffect(std::move(x), 0.5);
 }
 
+// A hint: two soft bell notes, a rising fourth, as a question answered.
+Sound makeHint() {
+  std::vector<double> x(framesFor(0.9), 0.0);
+  const std::vector<Partial> bell = {{1.0, 1.0, 0.30}, {2.76, 0.22, 0.10}, {5.4, 0.06, 0.04}};
+  addStruck(x, 0.01, midiHz(76), 0.6, bell, 0.004);
+  addStruck(x, 0.16, midiHz(81), 0.7, bell, 0.004);
+  addRoom(x, 0.5, 0.5, 0.45);
+  return finishEffect(std::move(x), 0.7);
+}
+
+// The spots revealed: a quick glassy sweep upwards under a light glitter.
+Sound makeReveal() {
+  std::vector<double> x(framesFor(1.0), 0.0);
+  Noise noise(17);
+  const std::vector<Partial> glass = {{1.0, 1.0, 0.12}, {3.0, 0.15, 0.05}};
+  const double notes[] = {72, 76, 79, 84, 88};
+  for (int i = 0; i < 5; ++i) addStruck(x, 0.01 + 0.05 * i, midiHz(notes[i]), 0.45, glass, 0.002);
+  addSparkle(x, noise, 0.05, 0.5, 14, 0.12);
+  addRoom(x, 0.55, 0.5, 0.5);
+  return finishEffect(std::move(x), 0.7);
+}
+
 // A puzzle solved: a bright brassy arpeggio up two octaves of C major, landing on a full chord
 // that swells and rings out under glitter.
 Sound makePuzzleFix() {
@@ -741,6 +763,7 @@ constexpr Output kOutputs[] = {
     {"bg.wav", makeMusic},        {"collect.wav", makeCollect}, {"door.wav", makeDoor},
     {"fix.wav", makeFix},         {"key.wav", makeKey},         {"Arrowsnd.wav", makeArrow},
     {"correct.wav", makeCorrect}, {"type.wav", makeType},       {"puzzle fix.wav", makePuzzleFix},
+    {"hint.wav", makeHint},       {"reveal.wav", makeReveal},
 };
 
 }  // namespace

@@ -181,6 +181,11 @@ void checkForm(ScriptCommand& c) {
     keep(number(args[0], "frames N", 0, kMaxFrames, true));
   } else if (verb == "shot" || verb == "screen" || verb == "view" || verb == "give") {
     want(1);
+  } else if (verb == "hint" || verb == "reveal") {
+    want(0);
+  } else if (verb == "play") {
+    want(1);
+    if (args[0] != "hint") fail("\"play\" takes \"hint\"");
   } else if (verb == "set") {
     want(2);
   } else if (verb == "expect") {
@@ -193,6 +198,9 @@ void checkForm(ScriptCommand& c) {
       wantE(2);
     } else if (what == "flag") {
       wantE(3);
+    } else if (what == "hint") {
+      wantE(2);
+      keep(number(args[1], "expect hint LEVEL", 0, 3, true));
     } else if (what == "visible") {
       wantE(3);
       if (args[2] != "true" && args[2] != "false") fail("expect visible wants true or false, not " + args[2]);
@@ -398,9 +406,31 @@ class Runner {
     } else if (verb == "give") {
       std::string why = t_.probe().give(args[0]);
       if (!why.empty()) fail(why);
+    } else if (verb == "hint" || verb == "reveal" || verb == "play") {
+      GameProbe::RunLines lines = [this](const std::string& text) { return runLines(text); };
+      std::string why = verb == "hint"     ? t_.probe().askHint(lines)
+                        : verb == "reveal" ? t_.probe().reveal(lines)
+                                           : t_.probe().playHint(lines, [this] { t_.step(t_.stage().frameMs()); });
+      if (!why.empty()) fail(c.text + ": " + why);
     } else if (verb == "expect") {
       expect(c.text, args);
     }
+  }
+
+  // Lines a game runs as a player would (for `hint`, `play hint`, `reveal`): "" or what went wrong.
+  std::string runLines(const std::string& text) {
+    std::vector<ScriptCommand> commands;
+    if (std::string wrong = parseScript(text, commands); !wrong.empty()) return "line " + wrong;
+    for (const auto& c : commands) {
+      if (c.verb == "hint" || c.verb == "reveal" || c.verb == "play") return "\"" + c.text + "\" cannot run inside help";
+      try {
+        command(c);
+        t_.afterCommand();
+      } catch (const Failure& f) {
+        return c.text + ": " + f.message;
+      }
+    }
+    return "";
   }
 
   void expect(const std::string& line, const std::vector<std::string>& a) {
@@ -417,6 +447,9 @@ class Runner {
       auto v = t_.probe().view();
       if (!v) fail("expected view " + a[1] + ", but there is no room scene");
       if (*v != a[1]) fail("expected view " + a[1] + ", found " + *v);
+    } else if (what == "hint") {
+      int level = t_.probe().hintLevel();
+      if (level != static_cast<int>(number(a[1], "expect hint LEVEL"))) fail("expected hint " + a[1] + ", found hint " + std::to_string(level));
     } else if (what == "flag") {
       auto v = t_.probe().flag(a[1]);
       if (!v) fail("no world-state field " + a[1]);

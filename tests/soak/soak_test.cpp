@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "scene/help.h"
 #include "tests/soak/route.h"
 
 namespace he::testing {
@@ -87,6 +88,28 @@ class Soak {
     RoutePlayer rest(*game_);
     std::string why = rest.playToTheEnd();
     return why.empty() ? "" : why + "\n--- the route from there:\n" + rest.script();
+  }
+
+  // Wins from where the game stands with `play hint` lines alone, checking before each that the
+  // step the hint names (if any: while the last keys' rods move there is none) is not done and can
+  // be done now.
+  std::string finishByHints() {
+    if (std::string why = settle(); !why.empty()) return why;
+    for (int n = 0; n < 120 && game_->probe().screen() != "cong"; ++n) {
+      RoomScene* s = game_->scene();
+      if (!s) return "no room scene on " + game_->probe().screen();
+      // Once the keys are in the exit opens by itself, and the help button is gone.
+      std::string why = MyVar::keys ? "" : game_->run("hint\n");
+      log_ += MyVar::keys ? "" : "hint\n";
+      if (!why.empty()) return why;
+      const RouteStep* named = MyVar::keys ? nullptr : s->help().step();
+      if (named && holds(named->done, game_->stage())) return "the hint names a step already done: " + named->done;
+      if (named && !holds(named->needs, game_->stage())) return "the hint names a step not yet possible: " + named->done;
+      why = game_->run("play hint\n");
+      log_ += "play hint\n";
+      if (!why.empty()) return why;
+    }
+    return game_->probe().screen() == "cong" ? "" : "120 hints did not win the game";
   }
 
   const std::string& log() const { return log_; }
@@ -229,6 +252,21 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
   EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
   std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart << ", at the end "
             << residentMiB() << "\n";
+}
+
+}  // namespace
+}  // namespace he::testing
+
+namespace he::testing {
+namespace {
+
+// From wherever random play leaves a game, the hints alone win it.
+TEST(Soak, HintsAloneWinFromWhereRandomPlayStops) {
+  for (unsigned seed : {2u, 3u}) {
+    Soak soak(seed);
+    for (int n = 0; n < 150; ++n) ASSERT_EQ(soak.move(), "") << "seed " << seed << "; the moves:\n" << soak.log();
+    EXPECT_EQ(soak.finishByHints(), "") << "seed " << seed << "; the moves:\n" << soak.log();
+  }
 }
 
 }  // namespace

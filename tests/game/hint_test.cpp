@@ -1,0 +1,69 @@
+// The hints from a fresh game: a script of "play hint" lines alone wins it, and every hint names
+// a step that is not done and can be done now. A step the player does without help moves the
+// hint on to the next one, at its nudge.
+#include "scene/help.h"
+#include "tests/game/game_fixture.h"
+
+namespace he::testing {
+namespace {
+
+TEST_F(InGameTest, PlayHintLinesAloneWinAFreshGame) {
+  std::string script;
+  for (int i = 0; i < 80; ++i) script += "play hint\n";
+  ASSERT_EQ(game.run(script + "expect screen cong\n"), "");
+  EXPECT_EQ(game.stage().faults(), std::vector<std::string>{});
+}
+
+TEST_F(InGameTest, EveryHintNamesAStepPossibleNowAndNotDone) {
+  const Route& route = routeOf(game.stage().library());
+  ASSERT_EQ(route.problems, std::vector<std::string>{});
+  int asked = 0, waits = 0;
+  while (game.probe().screen() == "game" && asked < 100) {
+    if (MyVar::keys) {  // the exit opens by itself, and the help button is gone
+      ASSERT_EQ(game.run("play hint\n"), "");
+      continue;
+    }
+    ASSERT_EQ(game.run("hint\n"), "");
+    ++asked;
+    // None while the last key's rods move: the hint asks to watch a moment.
+    if (const RouteStep* s = game.scene()->help().step()) {
+      EXPECT_FALSE(holds(s->done, game.stage())) << s->done;
+      EXPECT_TRUE(holds(s->needs, game.stage())) << s->done;
+      EXPECT_EQ(game.probe().hintLevel(), 1) << s->done;
+    } else {
+      ++waits;
+    }
+    ASSERT_EQ(game.run("play hint\n"), "");
+  }
+  EXPECT_EQ(game.probe().screen(), "cong");
+  EXPECT_LE(waits, 3);
+}
+
+// Every step has its words, and every view it names its place (content/help/hints.xml).
+TEST_F(InGameTest, EveryStepHasItsHintTexts) {
+  const Library& lib = game.stage().library();
+  auto find = [&](const char* table, const char* key, const std::string& value, const char* column) {
+    if (const auto* rows = lib.table(table))
+      for (const auto& r : *rows)
+        if (r[key] == value) return r[column];
+    return std::string();
+  };
+  for (const auto& s : routeOf(lib).steps) {
+    EXPECT_NE(find("hints", "step", s.done, "nudge"), "") << s.done;
+    EXPECT_NE(find("hints", "step", s.done, "action"), "") << s.done;
+    EXPECT_NE(find("places", "view", s.view, "text"), "") << s.view;
+  }
+}
+
+TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
+  ASSERT_EQ(game.run("hint\nhint\nexpect hint 2\n"), "");
+  ASSERT_EQ(game.scene()->help().step()->done, "gball1_Taken");
+  // The player takes the ball alone: the shown hint ends, and the next one starts at the nudge.
+  ASSERT_EQ(game.run("tap gameAll.games.mc1\nwait 300\ntap gameAll.games.gball1Pickup.gball1\nwait 3000\n"), "");
+  ASSERT_TRUE(MyVar::gball1_Taken);
+  ASSERT_EQ(game.run("expect hint 0\nhint\nexpect hint 1\n"), "");
+  EXPECT_EQ(game.scene()->help().step()->done, "clothDraw");
+}
+
+}  // namespace
+}  // namespace he::testing
