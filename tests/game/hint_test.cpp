@@ -19,14 +19,16 @@ TEST_F(InGameTest, EveryHintNamesAStepPossibleNowAndNotDone) {
   ASSERT_EQ(route.problems, std::vector<std::string>{});
   int asked = 0, waits = 0;
   while (game.probe().screen() == "game" && asked < 100) {
-    if (MyVar::keys) {  // the exit opens by itself, and the help button is gone
+    RoomScene* scene = game.scene();
+    ASSERT_NE(scene, nullptr);
+    if (scene->endingRuns()) {  // the ending plays by itself, and no menu opens over it
       ASSERT_EQ(game.run("play hint\n"), "");
       continue;
     }
     ASSERT_EQ(game.run("hint\n"), "");
     ++asked;
     // None while the last key's rods move: the hint asks to watch a moment.
-    if (const RouteStep* s = game.scene()->help().step()) {
+    if (const RouteStep* s = scene->help().step()) {
       EXPECT_FALSE(holds(s->done, game.stage())) << s->done;
       EXPECT_TRUE(holds(s->needs, game.stage())) << s->done;
       EXPECT_EQ(game.probe().hintLevel(), 1) << s->done;
@@ -57,11 +59,15 @@ TEST_F(InGameTest, EveryStepHasItsHintTexts) {
 
 TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
   ASSERT_EQ(game.run("hint\nhint\nexpect hint 2\n"), "");
+  ASSERT_NE(game.scene(), nullptr);
+  ASSERT_NE(game.scene()->help().step(), nullptr);
   ASSERT_EQ(game.scene()->help().step()->done, "gball1_Taken");
   // The player takes the ball alone: the shown hint ends, and the next one starts at the nudge.
   ASSERT_EQ(game.run("tap gameAll.games.mc1\nwait 300\ntap gameAll.games.gball1Pickup.gball1\nwait 3000\n"), "");
   ASSERT_TRUE(MyVar::gball1_Taken);
   ASSERT_EQ(game.run("expect hint 0\nhint\nexpect hint 1\n"), "");
+  ASSERT_NE(game.scene(), nullptr);
+  ASSERT_NE(game.scene()->help().step(), nullptr);
   EXPECT_EQ(game.scene()->help().step()->done, "clothDraw");
 }
 

@@ -98,11 +98,12 @@ class Soak {
     for (int n = 0; n < 120 && game_->probe().screen() != "cong"; ++n) {
       RoomScene* s = game_->scene();
       if (!s) return "no room scene on " + game_->probe().screen();
-      // Once the keys are in the exit opens by itself, and the help button is gone.
-      std::string why = MyVar::keys ? "" : game_->run("hint\n");
-      log_ += MyVar::keys ? "" : "hint\n";
+      // Once the last key is in the ending plays by itself, and no menu opens over it.
+      const bool ending = s->endingRuns();
+      std::string why = ending ? "" : game_->run("hint\n");
+      log_ += ending ? "" : "hint\n";
       if (!why.empty()) return why;
-      const RouteStep* named = MyVar::keys ? nullptr : s->help().step();
+      const RouteStep* named = ending ? nullptr : s->help().step();
       if (named && holds(named->done, game_->stage())) return "the hint names a step already done: " + named->done;
       if (named && !holds(named->needs, game_->stage())) return "the hint names a step not yet possible: " + named->done;
       why = game_->run("play hint\n");
