@@ -48,6 +48,24 @@ DataFolders dataFolders() {
   return dataFoldersFor(exe, build::kBuildDir, build::kDataRelative, {build::kContentDir, build::kSoundDir, build::kVideoFile});
 }
 
+std::string GameConfig::takeFitOption(std::vector<std::string>& args) {
+  std::vector<std::string> rest;
+  bool seen = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--fit") {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (seen) return "--fit is given twice";
+    seen = true;
+    if (i + 1 >= args.size() || (args[i + 1] != "stretch" && args[i + 1] != "keep"))
+      return "--fit takes stretch or keep";
+    keepShape = args[++i] == "keep";
+  }
+  args = std::move(rest);
+  return "";
+}
+
 }  // namespace he
 
 namespace he {

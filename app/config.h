@@ -17,6 +17,7 @@ struct GameConfig {
   std::string videoId;         // the walkthrough video
   std::string videoFile;       // the game's own recording of it, played when there is no video host
   bool hasRatingService = true;
+  bool keepShape = false;  // --fit keep: the stage keeps the design's shape, centred (else stretched)
 
   std::string probeUrl() const { return "http://" + probeHost + "/amfphp/gateway.php"; }
   std::string storePage(const std::string& id) const {
@@ -38,7 +39,11 @@ struct GameConfig {
   std::string takeHostOptions(std::vector<std::string>& args);
   static constexpr const char* kHostUsage =
       "       [--promo-host HOST[:PORT]] [--video-host HOST[:PORT]] [--probe-host HOST[:PORT]]\n"
-      "       [--store-host HOST[:PORT]]   servers in place of the build's\n";
+      "       [--store-host HOST[:PORT]]   servers in place of the build's\n"
+      "       [--fit stretch|keep]         the picture stretched to the window (the default), or\n"
+      "                                    keeping its shape, centred\n";
+  // Takes --fit stretch|keep (at most once) out of `args`; returns "" or what is wrong with it.
+  std::string takeFitOption(std::vector<std::string>& args);
 };
 
 // Where the game reads its data: the content pack and the sound folder.

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
   he::GameConfig config = he::GameConfig::fromBuild();
   // The servers may be named at run time; every other option is the host's.
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (std::string why = config.takeHostOptions(args); !why.empty()) {
+  std::string why = config.takeHostOptions(args);
+  if (why.empty()) why = config.takeFitOption(args);
+  if (!why.empty()) {
     std::fprintf(stderr, "house-escape: %s\nusage: house-escape [options]\n%s", why.c_str(), he::GameConfig::kHostUsage);
     return 64;
   }

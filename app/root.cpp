@@ -1,8 +1,11 @@
 #include "app/root.h"
 
+#include <algorithm>
+
 namespace he {
 
-AppRoot::AppRoot(Clip& c, GameConfig config) : Behaviour(c), config_(std::move(config)) {
+AppRoot::AppRoot(Clip& c, GameConfig config) : Behaviour(c), config_(std::move(config)), keep_(config_.keepShape) {
+  expose("keepShape", &keep_);
   expose("netStatus", &netStatus);
   expose("wthrw", &wthrw);
   expose("sndVar", &sndVar);
@@ -41,9 +44,30 @@ void AppRoot::scaleSetting() {
   // game1 is drawn at the design size; stretched to the stage, its scale factors are the layout's.
   game1->setWidth(stage().width());
   game1->setHeight(stage().height());
-  gameAll->setScaleX(game1->scaleX());
-  gameAll->setScaleY(game1->scaleY());
-  gameAll->setY(0);
+  if (!keep_) {
+    gameAll->setScaleX(game1->scaleX());
+    gameAll->setScaleY(game1->scaleY());
+    gameAll->setX(0);
+    gameAll->setY(0);
+    gameAll->setMask(std::nullopt);
+    stage().setLetterbox(std::nullopt);
+    return;
+  }
+  // One scale for both axes, centred; nothing of the shell shows outside its design area.
+  const double dw = stage().library().stage().width, dh = stage().library().stage().height;
+  const double s = std::min(stage().width() / dw, stage().height() / dh);
+  const Rect area{(stage().width() - dw * s) / 2, (stage().height() - dh * s) / 2, dw * s, dh * s};
+  gameAll->setScaleX(s);
+  gameAll->setScaleY(s);
+  gameAll->setX(area.x);
+  gameAll->setY(area.y);
+  gameAll->setMask(area);
+  stage().setLetterbox(area);
+}
+
+void AppRoot::setKeepShape(bool keep) {
+  keep_ = keep;
+  scaleSetting();
 }
 
 void AppRoot::checkNetStatus() { subscribed_ = true; }

@@ -22,6 +22,10 @@ class AppRoot final : public Behaviour {
   const GameConfig& config() const { return config_; }
 
   void scaleSetting();
+  // Whether the picture keeps the design's shape (centred, the rest the scene's edges drawn out)
+  // rather than stretching to the stage; --fit chooses it, the volume panel switches it.
+  bool keepShape() const { return keep_; }
+  void setKeepShape(bool keep);
   void checkNetStatus();
   void remNetStatus();
   void ratingGameFun();
@@ -36,6 +40,7 @@ class AppRoot final : public Behaviour {
   GameConfig config_;
   bool subscribed_ = false;  // the probe's two outcomes are listened to
   bool prompt_ = false;      // the rating prompt was set up
+  bool keep_ = false;
 };
 
 }  // namespace he

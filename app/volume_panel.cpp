@@ -1,5 +1,7 @@
 #include "app/volume_panel.h"
 
+#include "app/root.h"
+
 #include <cmath>
 
 #include "app/shell.h"
@@ -15,6 +17,16 @@ void VolumePanel::setUp(GameShell& shell) {
   shell_ = &shell;
   setUpSlider(music_);
   setUpSlider(effects_);
+  // The picture's fit, for this run.
+  if (Clip* fit = clip().child("fitBtn")) {
+    fit->setButtonMode(true);
+    fit->gotoAndStop(container<AppRoot>(2).keepShape() ? 2 : 1);
+    handle(*fit, EventType::Tap, "fitFunc", [this](Event&) {
+      AppRoot& root = container<AppRoot>(2);
+      root.setKeepShape(!root.keepShape());
+      if (Clip* f = clip().child("fitBtn")) f->gotoAndStop(root.keepShape() ? 2 : 1);
+    });
+  }
 }
 
 void VolumePanel::setUpSlider(const Slider& s) {

@@ -333,6 +333,7 @@ void Renderer::list(Stage& stage) {
   budget_ = std::clamp(static_cast<std::size_t>(want), kCacheMin, kCacheMax);
   cmds_.clear();
   clips_.clear();
+  letterbox_ = stage.letterbox();
   if (stage.root_) listClip(*stage.root_, Transform{}, 1.0, nullptr);
   listClip(*stage.overlay_, Transform{}, 1.0, nullptr);
 }
@@ -347,7 +348,10 @@ bool Renderer::render(Stage& stage) {
   list(stage);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
-  if (haveLast_ && w == lastW_ && h == lastH_ && cmds_ == last_) {
+  auto sameBox = [](const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h));
+  };
+  if (haveLast_ && w == lastW_ && h == lastH_ && cmds_ == last_ && sameBox(letterbox_, lastLetterbox_)) {
     absorbPrepared();
     afterFrame(stage);
     return false;
@@ -545,9 +549,65 @@ void Renderer::paint() {
     else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre, cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
+  if (letterbox_) fillBars(*letterbox_);
   last_ = cmds_;
+  lastLetterbox_ = letterbox_;
   haveLast_ = true;
   SDL_GetRendererOutputSize(sdl_, &lastW_, &lastH_);
+}
+
+// Each bar beside the design area shows the area's outermost pixels drawn out across it, smoothed
+// along the edge (about a tenth of it to a cell, blended between cells) and dimmed: the scene
+// seems to go on, out of focus.
+void Renderer::fillBars(const Rect& area) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  const int ax = std::clamp(static_cast<int>(std::ceil(area.x)), 0, w), ay = std::clamp(static_cast<int>(std::ceil(area.y)), 0, h);
+  const int ar = std::clamp(static_cast<int>(std::floor(area.x + area.w)), 0, w);
+  const int ab = std::clamp(static_cast<int>(std::floor(area.y + area.h)), 0, h);
+  if (ar - ax < 4 || ab - ay < 4) return;
+  constexpr int kStrip = 6;
+  struct Bar {
+    SDL_Rect from, to;
+    bool across;  // the strip runs down (a bar left or right of the area)
+  };
+  std::vector<Bar> bars;
+  if (ax > 0) bars.push_back({{ax, ay, kStrip, ab - ay}, {0, ay, ax, ab - ay}, true});
+  if (ar < w) bars.push_back({{ar - kStrip, ay, kStrip, ab - ay}, {ar, ay, w - ar, ab - ay}, true});
+  if (ay > 0) bars.push_back({{ax, ay, ar - ax, kStrip}, {0, 0, w, ay}, false});
+  if (ab < h) bars.push_back({{ax, ab - kStrip, ar - ax, kStrip}, {0, ab, w, h - ab}, false});
+  for (const Bar& b : bars) {
+    std::vector<std::uint32_t> px(static_cast<size_t>(b.from.w) * static_cast<size_t>(b.from.h));
+    if (SDL_RenderReadPixels(sdl_, &b.from, SDL_PIXELFORMAT_ARGB8888, px.data(), b.from.w * 4) != 0) continue;
+    const int length = b.across ? b.from.h : b.from.w;
+    const int cells = std::clamp(length / 64, 2, 12);
+    std::vector<std::uint32_t> line(static_cast<size_t>(cells));
+    for (int c = 0; c < cells; ++c) {
+      unsigned long sum[3] = {0, 0, 0}, n = 0;
+      for (int i = c * length / cells; i < (c + 1) * length / cells; ++i)
+        for (int k = 0; k < kStrip; ++k) {
+          std::uint32_t v = b.across ? px[static_cast<size_t>(i * b.from.w + k)] : px[static_cast<size_t>(k * b.from.w + i)];
+          sum[0] += (v >> 16) & 255;
+          sum[1] += (v >> 8) & 255;
+          sum[2] += v & 255;
+          ++n;
+        }
+      if (n == 0) n = 1;
+      line[static_cast<size_t>(c)] = 0xff000000u | static_cast<std::uint32_t>(sum[0] / n) << 16 |
+                                     static_cast<std::uint32_t>(sum[1] / n) << 8 | static_cast<std::uint32_t>(sum[2] / n);
+    }
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.across ? 1 : cells,
+                                       b.across ? cells : 1);
+    if (!t) continue;
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_UpdateTexture(t, nullptr, line.data(), (b.across ? 1 : cells) * 4);
+    SDL_RenderCopy(sdl_, t, nullptr, &b.to);
+    SDL_DestroyTexture(t);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 110);
+    SDL_RenderFillRect(sdl_, &b.to);
+  }
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
 }
 
 bool Renderer::savePng(const std::string& path, int w, int h) {

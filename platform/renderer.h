@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +124,9 @@ class Renderer {
   bool haveLast_ = false;
   bool askMasks_ = true;  // listing queues hit masks for the shapes it finds
   int lastW_ = 0, lastH_ = 0;
+  // The design area when it keeps its shape: the rest of the target shows its edges, extended.
+  std::optional<Rect> letterbox_, lastLetterbox_;
+  void fillBars(const Rect& area);
   double stageW_ = 0, stageH_ = 0;
   Stage* stage_ = nullptr;
   std::unique_ptr<RasterPool> pool_;

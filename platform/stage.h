@@ -81,6 +81,14 @@ class Stage {
   double height() const { return height_; }
   void resize(double w, double h);  // dispatches Resize
 
+  // ---- fitting: the part of the stage the content's design area fills when it keeps its shape
+  // (nullopt: the whole stage). The renderer fills the rest from the edges of that part.
+  void setLetterbox(std::optional<Rect> r) {
+    letterbox_ = r;
+    markDirty();
+  }
+  const std::optional<Rect>& letterbox() const { return letterbox_; }
+
   // ---- clock (game time; only the host moves it)
   // Time is counted in whole units of 1/fps ms, so a display frame is exactly 1000 units and any
   // whole number of milliseconds is a whole number of units: frame times and timers never drift.
@@ -255,6 +263,7 @@ class Stage {
   std::shared_ptr<Clip> root_;
   std::shared_ptr<Clip> overlay_;
   double width_, height_;
+  std::optional<Rect> letterbox_;
   std::int64_t units(double ms) const;  // milliseconds to clock units, bounded
   void advanceTo(std::int64_t target);
 

@@ -158,6 +158,19 @@ TEST_F(CommandLine, HostOptionsNameTheServersInPlaceOfTheBuilds) {
   });
 }
 
+TEST_F(CommandLine, FitChoosesHowThePictureFillsTheWindow) {
+  const std::string keep = file("keep.txt", "resize 2400 1080\nexpect field . keepShape true\nexpect field gameAll x 300\n");
+  const std::string stretch = file("stretch.txt", "resize 2400 1080\nexpect field . keepShape false\nexpect field gameAll x 0\n");
+  expectOutcomes({
+      {{"--headless", "--script", keep, "--fit", "keep"}, 0, ""},
+      {{"--headless", "--script", stretch, "--fit", "stretch"}, 0, ""},
+      {{"--headless", "--script", stretch}, 0, ""},
+      {{"--fit"}, 64, "house-escape: --fit takes stretch or keep"},
+      {{"--fit", "cover"}, 64, "house-escape: --fit takes stretch or keep"},
+      {{"--fit", "keep", "--fit", "keep"}, 64, "house-escape: --fit is given twice"},
+  });
+}
+
 // A shot that cannot be written fails its line; one that can is a PNG.
 TEST_F(CommandLine, AScriptFailsOnAShotThatCannotBeWritten) {
   const std::string png = dir_ + "/stage.png";
