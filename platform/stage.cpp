@@ -361,6 +361,7 @@ void Stage::pointerDown(double x, double y) {
   Clip* target = hitTest(pointer_);
   pressTargetRef_ = target ? target->weak_from_this() : std::weak_ptr<Clip>();
   pressAt_ = pointer_;
+  showPressed(target);
   if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput() && target->text_->selectable())
     setFocus(target);
   else
@@ -372,8 +373,28 @@ void Stage::pointerDown(double x, double y) {
   drainScripts();
 }
 
+// The nearest clip from `target` up whose symbol has a "down" label shows it while pressed, and
+// goes back to the frame it stood on when the press ends (nullptr: the press ended).
+void Stage::showPressed(Clip* target) {
+  if (auto b = pressedLook_.lock(); b && b->frameLabel() == "down") b->gotoAndStop(pressedLookFrom_);
+  pressedLook_.reset();
+  for (Clip* c = target; c; c = c->parent())
+    if (c->symbol_ && c->symbol_->frameOf("down") > 0) {
+      pressedLook_ = c->weak_from_this();
+      pressedLookFrom_ = c->currentFrame();
+      c->gotoAndStop("down");
+      return;
+    }
+}
+
 void Stage::pointerMove(double x, double y) {
   pointer_ = {x, y};
+  // A button pressed shows its pressed face while the pointer stays on it.
+  if (auto b = pressedLook_.lock(); b && pressed_) {
+    bool on = false;
+    for (Clip* c = hitTest(pointer_); c && !on; c = c->parent()) on = c == b.get();
+    if (on != (b->frameLabel() == "down")) on ? b->gotoAndStop("down") : b->gotoAndStop(pressedLookFrom_);
+  }
   updateDrag();
   updateOver();
   drainScripts();
@@ -383,6 +404,7 @@ void Stage::pointerUp(double x, double y) {
   pointer_ = {x, y};
   updateDrag();
   pressed_ = false;
+  showPressed(nullptr);
   Clip* target = hitTest(pointer_);
   auto pressed = pressTargetRef_.lock();
   pressTargetRef_.reset();

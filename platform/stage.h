@@ -252,6 +252,7 @@ class Stage {
   void dispatchStage(Event& e);
   void dispatchPointer(EventType t, Clip* target, double x, double y);
   void updateDrag();
+  void showPressed(Clip* target);
   void updateOver();
   void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
   Clip* hitTestIn(Clip& c, Point p, const Transform& parent) const;
@@ -284,6 +285,8 @@ class Stage {
   Point pointer_;
   bool pressed_ = false;
   std::weak_ptr<Clip> pressTargetRef_;
+  std::weak_ptr<Clip> pressedLook_;  // the button showing its pressed face
+  int pressedLookFrom_ = 1;
   Point pressAt_;
   std::weak_ptr<Clip> over_;
   std::optional<Drag> drag_;
