@@ -14,6 +14,19 @@ TEST_F(InGameTest, PlayHintLinesAloneWinAFreshGame) {
   EXPECT_EQ(game.stage().faults(), std::vector<std::string>{});
 }
 
+// The red balls all placed, but the view left before the set's check ran (its door still shut):
+// the hints send the player back, the check runs as the view shows, and the game is still won.
+TEST_F(InGameTest, ASetWhoseCheckDidNotRunIsFinishedByTheHints) {
+  for (const char* f : {"rball1_Taken", "rball2_Taken", "rball3_Taken", "rball1_Hitted", "rball2_Hitted", "rball3_Hitted"})
+    ASSERT_EQ(game.run(std::string("set ") + f + " true\n"), "");
+  // Taking the first two uncovered them first.
+  ASSERT_EQ(game.run("set clothDraw 1\nset pillowMove true\n"), "");
+  ASSERT_FALSE(MyVar::rballs);
+  std::string script;
+  for (int i = 0; i < 80; ++i) script += "play hint\n";
+  ASSERT_EQ(game.run(script + "expect flag redarr2_Taken true\nexpect screen cong\n"), "");
+}
+
 TEST_F(InGameTest, EveryHintNamesAStepPossibleNowAndNotDone) {
   const Route& route = routeOf(game.stage().library());
   ASSERT_EQ(route.problems, std::vector<std::string>{});
