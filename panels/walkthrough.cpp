@@ -33,7 +33,9 @@ void Walkthrough::setUp() {
   if (!v) return;
   my_loader = true;
   v->load(container<AppRoot>(3).config().videoSource(), bound<>([this] { onLoaderInit(); }));
-  listen(EventType::EnterFrame, "follow", [this](Event&) { follow(); });
+  // Each frame, while the player is not where the panel shows it.
+  listenWhile(EventType::EnterFrame, "follow", [this] { return my_player && (!placedOnce_ || placement() != placed_); },
+              [this](Event&) { follow(); });
   if (Clip* holder = get("vLoad")) {
     handle(*holder, EventType::PointerDown, "player", [this](Event& e) { forward(e, true); });
     handle(*holder, EventType::PointerUp, "player", [this](Event& e) { forward(e, false); });
@@ -62,8 +64,7 @@ void Walkthrough::delVideoFun() {
   my_player->cueVideoById(container<AppRoot>(3).config().videoId, 1);
 }
 
-void Walkthrough::follow() {
-  if (!my_player) return;
+Walkthrough::Placed Walkthrough::placement() const {
   Placed now;
   Clip* holder = clip().child("vLoad");
   // Shown while the panel is open (the help menu opened it) and on screen.
@@ -76,6 +77,12 @@ void Walkthrough::follow() {
     now.w = br.x - tl.x;
     now.h = br.y - tl.y;
   }
+  return now;
+}
+
+void Walkthrough::follow() {
+  if (!my_player) return;
+  Placed now = placement();
   if (placedOnce_ && now == placed_) return;
   placed_ = now;
   placedOnce_ = true;

@@ -45,6 +45,7 @@ class Walkthrough final : public Behaviour {
     bool shown = false;
     bool operator==(const Placed&) const = default;
   };
+  Placed placement() const;  // where the player belongs now
   Placed placed_;
   bool placedOnce_ = false;
 };

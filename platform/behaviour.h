@@ -75,6 +75,11 @@ class Behaviour {
   // Stage-wide listeners of this clip: they run while it is on the stage and go with it. Keys are
   // this clip's own: nobody else's listener under the same key is touched.
   void listen(EventType t, const std::string& key, Handler h) { stage().on(t, &clip_, key, std::move(h)); }
+  // A listener of every display frame that has work only while `wanted` says so: the frames
+  // still come while anything else moves, but this one alone keeps none coming.
+  void listenWhile(EventType t, const std::string& key, std::function<bool()> wanted, Handler h) {
+    stage().on(t, &clip_, key, std::move(h), std::move(wanted));
+  }
   void unlisten(EventType t, const std::string& key) { stage().off(t, &clip_, key); }
   bool listening(EventType t, const std::string& key) const { return stage().has(t, &clip_, key); }
   // A handler on another clip (a button, a hotspot) that reaches this behaviour.

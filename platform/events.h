@@ -56,6 +56,9 @@ struct Listener {
   bool owned = false;    // false: owned by the stage itself (lives as long as the stage)
   bool removed = false;  // taken off while a dispatch held it
   Handler fn;
+  // For a listener of every display frame: whether it has work this frame. Empty: always. A
+  // still screen runs no frames unless something wants them; one that has none only waits.
+  std::function<bool()> wanted;
 
   bool ownedBy(const std::weak_ptr<Clip>& o, bool isOwned) const {
     return owned == isOwned && !owner.owner_before(o) && !o.owner_before(owner);
@@ -72,15 +75,17 @@ class HandlerTable {
  public:
   using List = std::vector<std::shared_ptr<Listener>>;
 
-  void on(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key, Handler h) {
+  void on(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key, Handler h,
+          std::function<bool()> wanted = {}) {
     auto& list = lists_[t];
     prune(list);
     for (auto& l : list)
       if (l->key == key && l->ownedBy(owner, owned)) {
         l->fn = std::move(h);
+        l->wanted = std::move(wanted);
         return;
       }
-    list.push_back(std::make_shared<Listener>(Listener{key, owner, owned, false, std::move(h)}));
+    list.push_back(std::make_shared<Listener>(Listener{key, owner, owned, false, std::move(h), std::move(wanted)}));
   }
   void off(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key) {
     auto it = lists_.find(t);
@@ -122,6 +127,13 @@ class HandlerTable {
     return it == lists_.end() ? 0
                               : static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
                                                                        [](const auto& l) { return !l->ownerGone(); }));
+  }
+  // Whether a live handler of this type wants to run now (see Listener::wanted).
+  bool wanted(EventType t) const {
+    auto it = lists_.find(t);
+    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [](const auto& l) {
+             return !l->ownerGone() && (!l->wanted || l->wanted());
+           });
   }
   bool any(EventType t) const {
     auto it = lists_.find(t);

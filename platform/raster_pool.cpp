@@ -1,5 +1,7 @@
 #include "raster_pool.h"
 
+#include "wake.h"
+
 namespace he {
 
 RasterPool::RasterPool(int threads) {
@@ -145,6 +147,7 @@ void RasterPool::work() {
         s.state = State::Done;
       }
       done_.notify_all();  // the picture is handed over before the mask is built
+      wakeMainLoop();      // a frame may be waiting for it
     }
     if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
     Drawing::freeHandle(h);

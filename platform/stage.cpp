@@ -205,6 +205,51 @@ void Stage::collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out) {
   for (auto& ch : c.children_) collectPlaying(*ch, out);
 }
 
+namespace {
+// Whether any clip of `c`'s subtree has a behaviour of its own.
+bool scripted(const Clip& c) {
+  if (c.behaviour()) return true;
+  return std::any_of(c.children().begin(), c.children().end(), [](const auto& ch) { return scripted(*ch); });
+}
+}  // namespace
+
+bool Stage::anyPlaying(const Clip& c, std::optional<Rect> area) const {
+  if (c.kind_ != Clip::Kind::Movie) return false;
+  // Where it can be seen: within the stage and the masks in force (none: nowhere).
+  if (area && (!c.visible_ || c.alpha_ <= 0)) area.reset();
+  if (area && (c.mask_ || (c.symbol_ && c.symbol_->mask))) {
+    if (c.mask_) area = area->intersected((c.parent_ ? c.parent_->globalTransform() : Transform{}).applyBounds(*c.mask_));
+    if (c.symbol_ && c.symbol_->mask) area = area->intersected(c.globalTransform().applyBounds(*c.symbol_->mask));
+    if (area->w <= 0 || area->h <= 0) area.reset();
+  }
+  // A timeline that shows nothing and runs no script changes nothing anyone sees until it
+  // shows: the frames it moves on meanwhile are caught up with when the clock next moves.
+  if (c.playing_ && c.totalFrames() > 1) {
+    if (scripted(c)) return true;
+    if (area) {
+      Rect b = c.bounds(nullptr);
+      if (b.w > 0 && b.h > 0 && b.intersects(*area)) return true;
+    }
+  }
+  return std::any_of(c.children_.begin(), c.children_.end(), [&](const auto& ch) { return anyPlaying(*ch, area); });
+}
+
+std::optional<double> Stage::msUntilDue() const {
+  // Every display frame while anything moves by frames: a tween, a timeline, a frame listener
+  // with work, frame scripts waiting.
+  std::int64_t at = -1;
+  if (!scripts_.empty() || !tweens_.empty() || listeners_.wanted(EventType::EnterFrame) ||
+      (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) || anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
+    at = nextFrameAt_;
+  // Else the tick at or after the earliest timer.
+  for (const auto& t : timers_) {
+    std::int64_t tick = t.due <= nextFrameAt_ ? nextFrameAt_ : nextFrameAt_ + (t.due - nextFrameAt_ + 999) / 1000 * 1000;
+    if (at < 0 || tick < at) at = tick;
+  }
+  if (at < 0) return std::nullopt;
+  return static_cast<double>(std::max<std::int64_t>(0, at - clock_)) / static_cast<double>(rate_);
+}
+
 void Stage::advanceTimelines() {
   // Clips made during this phase start next tick; clips removed meanwhile are skipped.
   std::vector<std::weak_ptr<Clip>> playing;
@@ -288,8 +333,8 @@ namespace {
 std::weak_ptr<Clip> ownerRef(Clip* owner) { return owner ? owner->weak_from_this() : std::weak_ptr<Clip>(); }
 }  // namespace
 
-void Stage::on(EventType t, Clip* owner, const std::string& key, Handler h) {
-  listeners_.on(t, ownerRef(owner), owner != nullptr, key, std::move(h));
+void Stage::on(EventType t, Clip* owner, const std::string& key, Handler h, std::function<bool()> wanted) {
+  listeners_.on(t, ownerRef(owner), owner != nullptr, key, std::move(h), std::move(wanted));
 }
 void Stage::off(EventType t, Clip* owner, const std::string& key) {
   listeners_.off(t, ownerRef(owner), owner != nullptr, key);

@@ -101,6 +101,11 @@ class Stage {
   // Runs one display frame at the current time (the phases above).
   void tick();
   std::uint64_t ticks() const { return ticks_; }
+  // Game time in ms until the next tick that has anything to do: the next display frame while
+  // anything moves by frames (a tween, a playing timeline, a frame listener with work, queued
+  // frame scripts), else the tick that fires the earliest timer. nullopt: nothing is due, and
+  // ticks until the next input would change nothing.
+  std::optional<double> msUntilDue() const;
 
   // ---- timers. The owner is the clip whose behaviour the callback reaches; it is kept alive while
   // the timer is scheduled, so a one-shot delay always finishes what it started, on the stage or
@@ -122,7 +127,8 @@ class Stage {
   // whose behaviour it reaches (nullptr: the stage itself) and found by owner and key together, so
   // one owner never takes another's listener off. A listener runs only while its owner is on the
   // stage, and goes when its owner does.
-  void on(EventType t, Clip* owner, const std::string& key, Handler h);
+  // `wanted` (EnterFrame): whether the listener has work this frame (empty: always).
+  void on(EventType t, Clip* owner, const std::string& key, Handler h, std::function<bool()> wanted = {});
   void off(EventType t, Clip* owner, const std::string& key);
   bool has(EventType t, Clip* owner, const std::string& key) const;
   // How many listeners of this type are live (their owners exist), whoever owns them.
@@ -255,6 +261,8 @@ class Stage {
   void showPressed(Clip* target);
   void updateOver();
   void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
+  // A timeline of `c`'s subtree moves what can be seen in `area` (nullopt: nowhere) or runs scripts.
+  bool anyPlaying(const Clip& c, std::optional<Rect> area) const;
   Clip* hitTestIn(Clip& c, Point p, const Transform& parent) const;
   void focusNext();
 

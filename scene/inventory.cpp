@@ -84,7 +84,8 @@ void RoomScene::barSetUp() {
     handle(*r, EventType::PointerDown, "invRightMoves", [this](Event&) { invMoveNum = 2; });
     handle(*r, EventType::PointerUp, "invRightStop", [this](Event&) { invMoveNum = 0; });
   }
-  listen(EventType::EnterFrame, "invMoveFun", [this](Event&) { invMoveFun(); });
+  // Moves the strip only while an arrow holds it moving.
+  listenWhile(EventType::EnterFrame, "invMoveFun", [this] { return invMoveNum != 0; }, [this](Event&) { invMoveFun(); });
 }
 
 // A lifted icon follows the pointer, and its place in the strip is its home `h`: the strip lays

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "../svg.h"
 #include "../text_field.h"
+#include "../wake.h"
 #include "sdl_input.h"
 #include "stepped.h"
 
@@ -278,6 +281,183 @@ class WindowTarget final : public SteppedTarget {
   Window& window_;
 };
 
+// The played window's loop. It sleeps until the game's next due moment (a timer, a tween, a
+// timeline's next frame), the next input, or work ending on another thread (wakeMainLoop): a
+// still screen costs no wake-ups. Waking, it first moves the clock to the present (the ticks that
+// came due run, in order), then applies the input; a press, release, key or text is drawn at
+// once, pointer motion at the display's pace, what the ticks changed after them.
+class PlayedLoop {
+ public:
+  PlayedLoop(Session& s, SDL_Window* w, SDL_Renderer* r, Window& window, Renderer& renderer)
+      : s_(s), life_(static_cast<RecordingLifecycle&>(*s.lifecycle)), win_(w), sdl_(r), window_(window),
+        renderer_(renderer) {
+    wakeType_ = SDL_RegisterEvents(1);
+    if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
+    last_ = SDL_GetTicks64();
+    drawnTick_ = s_.stage->ticks();
+    SDL_StopTextInput();
+  }
+  ~PlayedLoop() {
+    setMainLoopWaker(nullptr);
+    if (std::getenv("HE_LOOP_STATS"))
+      std::fprintf(stderr, "loop: %llu wake-ups, %llu frames drawn\n", static_cast<unsigned long long>(wakeUps_),
+                   static_cast<unsigned long long>(renderer_.renders()));
+  }
+  PlayedLoop(const PlayedLoop&) = delete;
+  PlayedLoop& operator=(const PlayedLoop&) = delete;
+
+  void run() {
+    while (!life_.exited) {
+      SDL_Event e;
+      bool got = wait(e);
+      ++wakeUps_;
+      catchUp();
+      if (got) takeEvents(e);
+      s_.http->poll();
+      if (s_.player) s_.player->poll();
+      followTextInput();
+      draw();
+    }
+  }
+
+ private:
+  // From any thread: one wake-up event at a time in the queue.
+  static void wake() {
+    if (wakePending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wakeType_;
+    if (SDL_PushEvent(&e) != 1) wakePending_ = false;
+  }
+
+  // Real milliseconds until something is due; -1: nothing is.
+  int timeout() const {
+    std::optional<double> due = s_.stage->msUntilDue();
+    double since = static_cast<double>(SDL_GetTicks64() - last_);  // real time the clock has not yet moved by
+    std::optional<double> wait;
+    auto sooner = [&](std::optional<double> ms) {
+      if (ms && (!wait || *ms < *wait)) wait = std::max(0.0, *ms);
+    };
+    if (due) sooner(*due - since);
+    if (s_.player) sooner(s_.player->msUntilWork());
+    if (motionDrawAt_) sooner(static_cast<double>(*motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
+    if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
+    if (!wait) return -1;
+    return static_cast<int>(std::min(std::ceil(*wait), 1e6));
+  }
+
+  bool wait(SDL_Event& e) {
+    int ms = timeout();
+    if (ms == 0) return SDL_PollEvent(&e) != 0;
+    return SDL_WaitEventTimeout(&e, ms) != 0;
+  }
+
+  // Moves the clock to the present: the ticks that came due while the loop slept run now. A long
+  // stall (a dragged window, a suspended laptop) does not replay seconds of frames.
+  void catchUp() {
+    Uint64 now = SDL_GetTicks64();
+    s_.stage->advance(static_cast<double>(std::min<Uint64>(now - last_, 250)));
+    last_ = now;
+  }
+
+  void takeEvents(SDL_Event& e) {
+    do {
+      if (e.type == wakeType_) {
+        wakePending_ = false;
+        continue;
+      }
+      if (isPress(e)) pressed_ = true;
+      else if (e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION) moved_ = true;
+      if (!window_.handle(e, false)) life_.exit(0);
+    } while (!life_.exited && SDL_PollEvent(&e));
+  }
+
+  static bool isPress(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_KEYDOWN:
+      case SDL_TEXTINPUT: return true;
+      default: return false;
+    }
+  }
+
+  // While an input field has the focus the platform takes text: on a touch screen that raises its
+  // on-screen keyboard, told where the field is so that it keeps it in view.
+  void followTextInput() {
+    Clip* field = s_.stage->focus();
+    if (field) {
+      SDL_Rect at = window_.rectOf(field->bounds(nullptr));
+      if (at.x != textRect_.x || at.y != textRect_.y || at.w != textRect_.w || at.h != textRect_.h) {
+        textRect_ = at;
+        SDL_SetTextInputRect(&textRect_);
+      }
+    }
+    if ((field != nullptr) != textInput_) {
+      textInput_ = field != nullptr;
+      if (textInput_) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    }
+  }
+
+  // Draws when something visible changed: at once after a press, after the ticks that ran, and
+  // for pointer motion at most once a display refresh (motion comes far faster than frames).
+  void draw() {
+    if (window_.takeLost()) renderer_.invalidate();
+    bool input = std::exchange(pressed_, false);
+    bool moved = std::exchange(moved_, false);
+    if (!window_.shown()) return;
+    Uint64 now = SDL_GetTicks64();
+    std::uint64_t tick = s_.stage->ticks();
+    if (moved && !input && tick == drawnTick_ && s_.stage->needsRender()) {
+      Uint64 at = lastDraw_ + kRefreshMs;
+      if (now < at) {
+        motionDrawAt_ = motionDrawAt_ ? std::min(*motionDrawAt_, at) : at;
+      } else {
+        input = true;
+      }
+    }
+    if (motionDrawAt_ && now >= *motionDrawAt_) {
+      motionDrawAt_.reset();
+      input = true;
+    }
+    bool video = s_.player && s_.player->newFrame();
+    if (video) renderer_.invalidate();  // the player's picture lies over the stage's
+    if ((s_.stage->needsRender() && (tick != drawnTick_ || input)) || video) {
+      drawnTick_ = tick;
+      lastDraw_ = now;
+      motionDrawAt_.reset();
+      if (renderer_.render(*s_.stage)) {
+        if (s_.player) s_.player->paint(sdl_);
+        SDL_RenderPresent(sdl_);
+      }
+      s_.stage->markDrawn();
+    } else {
+      renderer_.absorbPrepared();
+    }
+  }
+
+  static constexpr Uint64 kRefreshMs = 16;
+  static inline Uint32 wakeType_ = static_cast<Uint32>(-1);
+  static inline std::atomic<bool> wakePending_{false};
+
+  Session& s_;
+  RecordingLifecycle& life_;
+  SDL_Window* win_;
+  SDL_Renderer* sdl_;
+  Window& window_;
+  Renderer& renderer_;
+  Uint64 last_ = 0;       // the real time the game clock was last moved to
+  Uint64 lastDraw_ = 0;
+  std::optional<Uint64> motionDrawAt_;  // motion waits to be drawn until then
+  std::uint64_t drawnTick_ = 0;
+  std::uint64_t wakeUps_ = 0;
+  bool pressed_ = false, moved_ = false;
+  bool textInput_ = false;
+  SDL_Rect textRect_{0, 0, 0, 0};
+};
+
 }  // namespace
 
 int runSdlHost(const HostOptions& opts, const GameBinding& game) {
@@ -411,60 +591,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       // What the first frame did not need: the window's icon, and the audio device.
       setIcon();
       openMixerDevice(*session->sound);
-      Uint64 last = SDL_GetTicks64();
-      bool textInput = false;
-      SDL_Rect textRect{0, 0, 0, 0};
-      std::uint64_t drawnTick = 0;
-      SDL_StopTextInput();
-      while (!life.exited) {
-        SDL_Event e;
-        double frameMs = session->stage->frameMs();
-        // Input is applied as it comes; the picture is drawn at most once a display frame, after
-        // the frame's tick. A minimised or hidden window draws nothing and wakes rarely.
-        bool shown = window.shown();
-        int waitMs = shown ? static_cast<int>(frameMs / 3) + 1 : 100;
-        if (SDL_WaitEventTimeout(&e, waitMs)) {
-          do {
-            if (!window.handle(e, false)) life.exit(0);
-          } while (!life.exited && SDL_PollEvent(&e));
-        }
-        session->http->poll();
-        if (session->player) session->player->poll();
-        Uint64 now = SDL_GetTicks64();
-        // A long stall (a dragged window, a suspended laptop) does not replay seconds of frames.
-        session->stage->advance(static_cast<double>(std::min<Uint64>(now - last, 250)));
-        last = now;
-        // While an input field has the focus the platform takes text: on a touch screen that
-        // raises its on-screen keyboard, told where the field is so that it keeps it in view.
-        Clip* field = session->stage->focus();
-        if (field) {
-          SDL_Rect at = window.rectOf(field->bounds(nullptr));
-          if (at.x != textRect.x || at.y != textRect.y || at.w != textRect.w || at.h != textRect.h) {
-            textRect = at;
-            SDL_SetTextInputRect(&textRect);
-          }
-        }
-        if ((field != nullptr) != textInput) {
-          textInput = field != nullptr;
-          if (textInput) SDL_StartTextInput();
-          else SDL_StopTextInput();
-        }
-        if (window.takeLost()) renderer.invalidate();
-        if (!window.shown()) continue;
-        std::uint64_t tick = session->stage->ticks();
-        bool video = session->player && session->player->newFrame();
-        if (video) renderer.invalidate();  // the player's picture lies over the stage's
-        if ((session->stage->needsRender() && tick != drawnTick) || video) {
-          drawnTick = tick;
-          if (renderer.render(*session->stage)) {
-            if (session->player) session->player->paint(r);
-            SDL_RenderPresent(r);
-          }
-          session->stage->markDrawn();
-        } else {
-          renderer.absorbPrepared();
-        }
-      }
+      PlayedLoop loop(*session, win, r, window, renderer);
+      loop.run();
       status = life.exitCode;
     }
     session.reset();

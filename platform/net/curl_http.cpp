@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/wake.h"
 
 namespace he {
 namespace {
@@ -116,8 +117,11 @@ class CurlHttp final : public HttpService {
       if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
     }
     if (multi_ == nullptr) {
-      std::lock_guard lock(m_);
-      ended_.push_back({id, failure("curl could not be initialised")});
+      {
+        std::lock_guard lock(m_);
+        ended_.push_back({id, failure("curl could not be initialised")});
+      }
+      wakeMainLoop();
       return id;
     }
     {
@@ -184,6 +188,12 @@ class CurlHttp final : public HttpService {
         }
       }
       collectFinished();
+      bool ended;
+      {
+        std::lock_guard lock(m_);
+        ended = !ended_.empty();
+      }
+      if (ended) wakeMainLoop();  // the game's thread delivers them
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
   }

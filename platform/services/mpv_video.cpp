@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "../wake.h"
+
 #ifndef HE_SONAME_MPV
 #define HE_SONAME_MPV "libmpv.so.2"
 #endif
@@ -104,6 +106,7 @@ class Player final : public MpvVideoPlayer {
     if (!opener_.joinable()) opener_ = std::thread([this] {
       Mpv::get();
       libraryOpen_ = true;
+      wakeMainLoop();  // the main loop makes the player
     });
   }
 
@@ -135,8 +138,8 @@ class Player final : public MpvVideoPlayer {
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (m.renderCreate(&ctx_, h_, params) < 0) return release();
-    m.setWakeup(h_, [](void* p) { static_cast<Player*>(p)->woken_ = true; }, this);
-    m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; }, this);
+    m.setWakeup(h_, [](void* p) { static_cast<Player*>(p)->woken_ = true; wakeMainLoop(); }, this);
+    m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; wakeMainLoop(); }, this);
     m.observe(h_, 1, "pause", MPV_FORMAT_FLAG);
     m.observe(h_, 2, "eof-reached", MPV_FORMAT_FLAG);
     open(cueAt_);
@@ -202,6 +205,15 @@ class Player final : public MpvVideoPlayer {
   }
 
   bool newFrame() const override { return shown_ && fresh_; }
+
+  std::optional<double> msUntilWork() const override {
+    if (!queue_.empty() || force_ || (pending_ && wanted_ && libraryOpen_)) return 0.0;
+    if (h_ && !keys_.empty()) {
+      Uint64 now = SDL_GetTicks64();
+      return nextKey_ > now ? static_cast<double>(nextKey_ - now) : 0.0;
+    }
+    return std::nullopt;  // libmpv's own wake-ups say when it has something
+  }
 
   void paint(SDL_Renderer* r) override {
     fresh_ = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "../services.h"
 
@@ -17,6 +18,9 @@ class MpvVideoPlayer : public VideoPlayer {
   // From the host's main loop, once a frame: delivers the player's notices (never from inside a
   // call of the game).
   virtual void poll() = 0;
+  // Real time in ms until poll() has something to do that no wake-up announces (a notice to
+  // deliver, a button press due); nullopt: nothing.
+  virtual std::optional<double> msUntilWork() const = 0;
   // The player shows and has a picture the target does not hold yet.
   virtual bool newFrame() const = 0;
   // Paints the player over the stage just drawn on `r`, where it was placed.
