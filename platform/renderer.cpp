@@ -276,6 +276,8 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   SDL_UpdateTexture(tex, nullptr, r.rgba.data(), tw * 4);
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   Entry e{tex, r.width, r.height, static_cast<std::size_t>(tw) * th * 4, frame_};
+  e.uniform = uniform;
+  if (uniform) std::memcpy(e.rgba, r.rgba.data(), 4);
   bytes_ += e.bytes;
   auto [it, ok] = cache_.insert_or_assign(key, e);
   return &it->second;
@@ -286,9 +288,13 @@ void Renderer::trim() {
 }
 
 void Renderer::evictDownTo(std::size_t target) {
+  // Small pictures shown in the last frames stay too: an animation that steps through a few
+  // pictures (a spinner's turns) would otherwise draw each again at every turn on a busy screen.
+  constexpr std::uint64_t kRecentFrames = 60;
+  constexpr std::size_t kSmallBytes = 256u << 10;
   std::vector<std::pair<std::uint64_t, std::string>> order;
   for (auto& [k, e] : cache_)
-    if (e.used < frame_) order.emplace_back(e.used, k);
+    if (e.used < frame_ && !(e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)) order.emplace_back(e.used, k);
   std::sort(order.begin(), order.end());
   std::size_t freed = 0;
   for (auto& [used, k] : order) {
@@ -351,14 +357,105 @@ bool Renderer::render(Stage& stage) {
   auto sameBox = [](const std::optional<Rect>& a, const std::optional<Rect>& b) {
     return a.has_value() == b.has_value() && (!a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h));
   };
-  if (haveLast_ && w == lastW_ && h == lastH_ && cmds_ == last_ && sameBox(letterbox_, lastLetterbox_)) {
+  bool same = haveLast_ && w == lastW_ && h == lastH_ && sameBox(letterbox_, lastLetterbox_);
+  if (same && cmds_ == last_) {
     absorbPrepared();
     afterFrame(stage);
     return false;
   }
-  paint();
+  std::vector<PixelRect> parts;
+  // The bars beside a letterboxed area are drawn out of its edges: such frames are painted whole.
+  if (same && keeps_ && !letterbox_) parts = changed(w, h);
+  partial_ = !parts.empty();
+  if (partial_) paintCmds(&parts);
+  else paint();
   afterFrame(stage);
   return true;
+}
+
+PixelRect Renderer::boundsOf(const Cmd& c) {
+  double x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
+  if (c.angle != 0) {
+    // Turned about its top-left corner, clockwise on the screen.
+    double a = c.angle * M_PI / 180.0, co = std::cos(a), si = std::sin(a);
+    x0 = y0 = 1e300;
+    x1 = y1 = -1e300;
+    for (double cx : {0.0, static_cast<double>(c.w)})
+      for (double cy : {0.0, static_cast<double>(c.h)}) {
+        double px = c.x + cx * co - cy * si, py = c.y + cx * si + cy * co;
+        x0 = std::min(x0, px);
+        y0 = std::min(y0, py);
+        x1 = std::max(x1, px);
+        y1 = std::max(y1, py);
+      }
+  }
+  // A pixel of margin round every side: places and sizes in fractions of a pixel.
+  int l = px(std::floor(x0)) - 1, t = px(std::floor(y0)) - 1, r = px(std::ceil(x1)) + 1, b = px(std::ceil(y1)) + 1;
+  if (c.rect.on) {
+    l = std::max(l, c.rect.x);
+    t = std::max(t, c.rect.y);
+    r = std::min(r, c.rect.x + c.rect.w);
+    b = std::min(b, c.rect.y + c.rect.h);
+  }
+  if (r <= l || b <= t) return {};
+  return {l, t, r - l, b - t};
+}
+
+namespace {
+bool meet(const PixelRect& a, const PixelRect& b) {
+  return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+PixelRect joined(const PixelRect& a, const PixelRect& b) {
+  int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+  int r = std::max(a.x + a.w, b.x + b.w), bt = std::max(a.y + a.h, b.y + b.h);
+  return {l, t, r - l, bt - t};
+}
+double area(const PixelRect& r) { return static_cast<double>(r.w) * r.h; }
+}  // namespace
+
+std::vector<PixelRect> Renderer::changed(int w, int h) const {
+  // What differs between the lists: the pictures between the longest equal start and end of the
+  // two, each where it was and where it is (one by one when as many pictures stand in both).
+  std::vector<PixelRect> parts;
+  auto add = [&](const Cmd& c) {
+    PixelRect b = boundsOf(c);
+    int l = std::max(0, b.x), t = std::max(0, b.y), r = std::min(w, b.x + b.w), bt = std::min(h, b.y + b.h);
+    if (b.w > 0 && r > l && bt > t) parts.push_back({l, t, r - l, bt - t});
+  };
+  std::size_t n = last_.size(), m = cmds_.size(), p = 0, q = 0;
+  while (p < n && p < m && last_[p] == cmds_[p]) ++p;
+  while (q < n - p && q < m - p && last_[n - 1 - q] == cmds_[m - 1 - q]) ++q;
+  if (n - q - p == m - q - p) {
+    for (std::size_t i = p; i < n - q; ++i)
+      if (!(last_[i] == cmds_[i])) {
+        add(last_[i]);
+        add(cmds_[i]);
+      }
+  } else {
+    for (std::size_t i = p; i < n - q; ++i) add(last_[i]);
+    for (std::size_t i = p; i < m - q; ++i) add(cmds_[i]);
+  }
+  // Parts that meet, or that cost little more joined than apart, become one; past a few parts,
+  // one round them all. Half the target or more is painted whole (empty: paint it all).
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < parts.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < parts.size() && !merged; ++j)
+        if (meet(parts[i], parts[j]) || area(joined(parts[i], parts[j])) <= 1.25 * (area(parts[i]) + area(parts[j]))) {
+          parts[i] = joined(parts[i], parts[j]);
+          parts.erase(parts.begin() + static_cast<long>(j));
+          merged = true;
+        }
+  }
+  if (parts.size() > 8) {
+    PixelRect all = parts[0];
+    for (const auto& r : parts) all = joined(all, r);
+    parts = {all};
+  }
+  double total = 0;
+  for (const auto& r : parts) total += area(r);
+  if (parts.empty() || total * 2 >= static_cast<double>(w) * h) return {};
+  return parts;
 }
 
 void Renderer::afterFrame(Stage& stage) {
@@ -521,39 +618,91 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
   return nullptr;
 }
 
-void Renderer::paint() {
+void Renderer::paint() { paintCmds(nullptr); }
+
+void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   ++frame_;
   ++renders_;
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_RenderClear(sdl_);
+  // Everything the frame shows counts as used by it before anything new comes in, painted now
+  // or kept from before: room is never made by evicting a picture on screen.
+  for (const Cmd& cmd : cmds_) cached(cmd.key);
   absorbPrepared();
-  ClipRect current{0, 0, 0, 0, false};
-  for (const Cmd& cmd : cmds_) {
-    if (!(cmd.rect == current)) {
-      current = cmd.rect;
-      if (!current.on) {
-        SDL_RenderSetClipRect(sdl_, nullptr);
-      } else {
-        SDL_Rect sr{current.x, current.y, std::max(1, current.w), std::max(1, current.h)};
-        if (current.w == 0 || current.h == 0) sr = {-10, -10, 1, 1};
-        SDL_RenderSetClipRect(sdl_, &sr);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  // Paints the frame's pictures within `area` (nullptr: everywhere), each through its own clip
+  // rectangle within the area.
+  auto pictures = [&](const PixelRect* within) {
+    bool set = false;
+    SDL_Rect current{0, 0, 0, 0};
+    bool currentOn = false;
+    for (const Cmd& cmd : cmds_) {
+      if (within && !meet(boundsOf(cmd), *within)) continue;
+      const PixelRect* area = within;
+      bool on = cmd.rect.on || area;
+      SDL_Rect sr{0, 0, 0, 0};
+      if (on) {
+        int l = cmd.rect.on ? cmd.rect.x : area->x, t = cmd.rect.on ? cmd.rect.y : area->y;
+        int r = cmd.rect.on ? cmd.rect.x + cmd.rect.w : area->x + area->w;
+        int b = cmd.rect.on ? cmd.rect.y + cmd.rect.h : area->y + area->h;
+        if (area && cmd.rect.on) {
+          l = std::max(l, area->x);
+          t = std::max(t, area->y);
+          r = std::min(r, area->x + area->w);
+          b = std::min(b, area->y + area->h);
+        }
+        sr = r > l && b > t ? SDL_Rect{l, t, r - l, b - t} : SDL_Rect{-10, -10, 1, 1};
       }
+      if (!set || on != currentOn || (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w || sr.h != current.h))) {
+        set = true;
+        currentOn = on;
+        current = sr;
+        SDL_RenderSetClipRect(sdl_, on ? &sr : nullptr);
+      }
+      Entry* e = texture(cmd);
+      if (!e) continue;
+      SDL_FRect dst{cmd.x, cmd.y, static_cast<float>(e->w), static_cast<float>(e->h)};
+      SDL_FPoint centre{0, 0};
+      if (e->uniform && cmd.angle == 0) {
+        // A fill: SDL's software renderer stretching one pixel through a clip rectangle loses
+        // the part of it the clip cuts.
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, e->rgba[0], e->rgba[1], e->rgba[2],
+                               static_cast<Uint8>((e->rgba[3] * cmd.alpha + 127) / 255));
+        SDL_RenderFillRectF(sdl_, &dst);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        continue;
+      }
+      SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
+      if (cmd.angle == 0 && !cmd.flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
+      else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre, cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
-    Entry* e = texture(cmd);
-    if (!e) continue;
-    SDL_FRect dst{cmd.x, cmd.y, static_cast<float>(e->w), static_cast<float>(e->h)};
-    SDL_FPoint centre{0, 0};
-    SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
-    if (cmd.angle == 0 && !cmd.flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
-    else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre, cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  };
+  if (!only) {
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_RenderClear(sdl_);
+    pictures(nullptr);
+    damage_ = {{0, 0, w, h}};
+    painted_ += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  } else {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    for (const PixelRect& r : *only) {
+      SDL_Rect sr{r.x, r.y, r.w, r.h};
+      SDL_RenderSetClipRect(sdl_, &sr);
+      SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+      SDL_RenderFillRect(sdl_, &sr);
+      pictures(&r);
+      painted_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
+    }
+    damage_ = *only;
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (letterbox_) fillBars(*letterbox_);
   last_ = cmds_;
   lastLetterbox_ = letterbox_;
   haveLast_ = true;
-  SDL_GetRendererOutputSize(sdl_, &lastW_, &lastH_);
+  lastW_ = w;
+  lastH_ = h;
 }
 
 // Each bar beside the design area shows the area's outermost pixels drawn out across it, smoothed

@@ -48,6 +48,16 @@ class Renderer {
   bool render(Stage& stage);
   // The target lost its picture (a window exposed or resized): the next render() draws.
   void invalidate() { last_.clear(); haveLast_ = false; }
+  // Whether the target keeps its pixels from one render() to the next (a software surface, a
+  // window's own surface): then render() repaints only the parts of the picture that changed.
+  // Off by default (a GPU's back buffer holds nothing after a present).
+  void setTargetKeeps(bool keeps) { keeps_ = keeps; }
+  bool targetKeeps() const { return keeps_; }
+  // What the last render() painted, in target pixels: the whole target, or the changed parts.
+  const std::vector<PixelRect>& damage() const { return damage_; }
+  bool partial() const { return partial_; }
+  // Pixels repainted by render() so far (the sum of its damage areas; for tests and benchmarks).
+  std::uint64_t paintedPixels() const { return painted_; }
   std::uint64_t renders() const { return renders_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
@@ -71,6 +81,8 @@ class Renderer {
     int w = 0, h = 0;
     std::size_t bytes = 0;
     std::uint64_t used = 0;
+    bool uniform = false;        // one colour throughout: kept as one pixel, drawn as a fill
+    std::uint8_t rgba[4] = {0, 0, 0, 0};
   };
   struct ClipRect {
     int x, y, w, h;
@@ -100,6 +112,10 @@ class Renderer {
   void list(Stage& stage);
   void listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow);
   void paint();
+  void paintCmds(const std::vector<PixelRect>* only);
+  // The parts of the target where the listed frame differs from the last one.
+  std::vector<PixelRect> changed(int w, int h) const;
+  static PixelRect boundsOf(const Cmd& c);
   void afterFrame(Stage& stage);
   Entry* upload(const std::string& key, const Raster& r);
   Entry* cached(const std::string& key);
@@ -122,6 +138,10 @@ class Renderer {
   std::vector<ClipRect> clips_;
   std::vector<Cmd> cmds_, last_;
   bool haveLast_ = false;
+  bool keeps_ = false;
+  bool partial_ = false;
+  std::vector<PixelRect> damage_;
+  std::uint64_t painted_ = 0;
   bool askMasks_ = true;  // listing queues hit masks for the shapes it finds
   int lastW_ = 0, lastH_ = 0;
   // The design area when it keeps its shape: the rest of the target shows its edges, extended.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -139,7 +140,7 @@ void checkForm(ScriptCommand& c) {
     if (args.size() != n) fail("\"" + verb + "\" takes " + std::to_string(n) + " argument(s)");
   };
   auto keep = [&](double v) { c.numbers.push_back(v); };
-  if (verb == "tap" || verb == "press") {
+  if (verb == "tap" || verb == "press" || verb == "point") {
     want(1);
     checkPath(args[0]);
   } else if (verb == "tapat" || verb == "move") {
@@ -331,6 +332,10 @@ class Runner {
       st.pointerMove(p.x, p.y);
       st.pointerDown(p.x, p.y);
       st.pointerUp(p.x, p.y);
+    } else if (verb == "point") {
+      Point p = inside(args[0]);
+      std::printf("point %s %.1f %.1f\n", args[0].c_str(), p.x, p.y);
+      std::fflush(stdout);
     } else if (verb == "tapat") {
       st.pointerMove(num[0], num[1]);
       st.pointerDown(num[0], num[1]);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "../svg.h"
 #include "../text_field.h"
@@ -295,13 +297,19 @@ class PlayedLoop {
     if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
     last_ = SDL_GetTicks64();
     drawnTick_ = s_.stage->ticks();
+    // SDL's software renderer draws straight into the window's own surface, which keeps its
+    // pixels: frames repaint and present only what changed.
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer_.setTargetKeeps(true);
     SDL_StopTextInput();
   }
   ~PlayedLoop() {
     setMainLoopWaker(nullptr);
     if (std::getenv("HE_LOOP_STATS"))
-      std::fprintf(stderr, "loop: %llu wake-ups, %llu frames drawn\n", static_cast<unsigned long long>(wakeUps_),
-                   static_cast<unsigned long long>(renderer_.renders()));
+      std::fprintf(stderr, "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, %llu px painted\n",
+                   static_cast<unsigned long long>(wakeUps_), static_cast<unsigned long long>(renderer_.renders()),
+                   static_cast<unsigned long long>(presents_), static_cast<unsigned long long>(presentedPixels_),
+                   static_cast<unsigned long long>(renderer_.paintedPixels()));
   }
   PlayedLoop(const PlayedLoop&) = delete;
   PlayedLoop& operator=(const PlayedLoop&) = delete;
@@ -423,19 +431,47 @@ class PlayedLoop {
       input = true;
     }
     bool video = s_.player && s_.player->newFrame();
-    if (video) renderer_.invalidate();  // the player's picture lies over the stage's
-    if ((s_.stage->needsRender() && (tick != drawnTick_ || input)) || video) {
+    bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input);
+    if (!stage && !video) {
+      renderer_.absorbPrepared();
+      return;
+    }
+    if (stage) {
       drawnTick_ = tick;
       lastDraw_ = now;
       motionDrawAt_.reset();
-      if (renderer_.render(*s_.stage)) {
-        if (s_.player) s_.player->paint(sdl_);
-        SDL_RenderPresent(sdl_);
-      }
-      s_.stage->markDrawn();
-    } else {
-      renderer_.absorbPrepared();
     }
+    // A target that loses its picture at each present repaints all of it, the player included.
+    if (video && !renderer_.targetKeeps()) renderer_.invalidate();
+    bool drew = (stage || !renderer_.targetKeeps()) && renderer_.render(*s_.stage);
+    if (stage) s_.stage->markDrawn();
+    present(drew, video);
+  }
+
+  // Lays the player over what was drawn where needed, and presents: on a window's own surface
+  // only the parts that changed, else all of it.
+  void present(bool drew, bool video) {
+    std::vector<SDL_Rect> parts;
+    bool whole = drew && !renderer_.partial();
+    if (drew)
+      for (const PixelRect& d : renderer_.damage()) parts.push_back({d.x, d.y, d.w, d.h});
+    if (s_.player) {
+      SDL_Rect at = s_.player->area();
+      bool under = std::any_of(parts.begin(), parts.end(), [&](const SDL_Rect& p) { return SDL_HasIntersection(&p, &at); });
+      if (whole || video || under) {
+        SDL_Rect painted = s_.player->paint(sdl_);
+        if (painted.w > 0 && !whole) parts.push_back(painted);
+      }
+    }
+    if (parts.empty()) return;
+    if (whole || !renderer_.targetKeeps()) {
+      SDL_RenderPresent(sdl_);
+    } else {
+      SDL_RenderFlush(sdl_);
+      SDL_UpdateWindowSurfaceRects(win_, parts.data(), static_cast<int>(parts.size()));
+    }
+    for (const SDL_Rect& p : parts) presentedPixels_ += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
+    ++presents_;
   }
 
   static constexpr Uint64 kRefreshMs = 16;
@@ -452,7 +488,7 @@ class PlayedLoop {
   Uint64 lastDraw_ = 0;
   std::optional<Uint64> motionDrawAt_;  // motion waits to be drawn until then
   std::uint64_t drawnTick_ = 0;
-  std::uint64_t wakeUps_ = 0;
+  std::uint64_t wakeUps_ = 0, presents_ = 0, presentedPixels_ = 0;
   bool pressed_ = false, moved_ = false;
   bool textInput_ = false;
   SDL_Rect textRect_{0, 0, 0, 0};

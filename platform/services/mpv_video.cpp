@@ -215,16 +215,28 @@ class Player final : public MpvVideoPlayer {
     return std::nullopt;  // libmpv's own wake-ups say when it has something
   }
 
-  void paint(SDL_Renderer* r) override {
-    fresh_ = false;
-    if (!shown_ || !picture_ || pixels_.empty()) return;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, bufW_, bufH_);
-    if (!t) return;
-    SDL_UpdateTexture(t, nullptr, pixels_.data(), bufW_ * 4);
+  SDL_Rect paint(SDL_Renderer* r) override {
+    bool fresh = std::exchange(fresh_, false);
+    if (!shown_ || !picture_ || pixels_.empty()) return {0, 0, 0, 0};
+    if (tex_ && (texRenderer_ != r || texW_ != bufW_ || texH_ != bufH_)) {
+      SDL_DestroyTexture(tex_);
+      tex_ = nullptr;
+    }
+    if (!tex_) {
+      tex_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, bufW_, bufH_);
+      if (!tex_) return {0, 0, 0, 0};
+      texRenderer_ = r;
+      texW_ = bufW_;
+      texH_ = bufH_;
+      fresh = true;
+    }
+    if (fresh) SDL_UpdateTexture(tex_, nullptr, pixels_.data(), bufW_ * 4);
     SDL_Rect dst{rect_.x, rect_.y, rect_.w, rect_.h};
-    SDL_RenderCopy(r, t, nullptr, &dst);
-    SDL_DestroyTexture(t);
+    SDL_RenderCopy(r, tex_, nullptr, &dst);
+    return dst;
   }
+
+  SDL_Rect area() const override { return shown_ && picture_ ? rect_ : SDL_Rect{0, 0, 0, 0}; }
 
   void settle(int ms) override {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
@@ -356,6 +368,8 @@ class Player final : public MpvVideoPlayer {
   }
 
   void release() {
+    if (tex_) SDL_DestroyTexture(tex_);
+    tex_ = nullptr;
     if (ctx_ || h_) {  // asking for the library would open it
       Mpv& m = Mpv::get();
       if (ctx_) m.renderFree(ctx_);
@@ -395,6 +409,9 @@ class Player final : public MpvVideoPlayer {
   std::pair<int, int> size_{650, 450};
   std::vector<unsigned char> pixels_;
   int bufW_ = 0, bufH_ = 0;
+  SDL_Texture* tex_ = nullptr;  // the picture, as last painted
+  SDL_Renderer* texRenderer_ = nullptr;
+  int texW_ = 0, texH_ = 0;
 };
 
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "../services.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace he {
 
@@ -23,8 +26,11 @@ class MpvVideoPlayer : public VideoPlayer {
   virtual std::optional<double> msUntilWork() const = 0;
   // The player shows and has a picture the target does not hold yet.
   virtual bool newFrame() const = 0;
-  // Paints the player over the stage just drawn on `r`, where it was placed.
-  virtual void paint(SDL_Renderer* r) = 0;
+  // Paints the player over the stage just drawn on `r`, where it was placed; returns where it
+  // painted (w = 0: nowhere). Its picture stays in a texture of its own between frames.
+  virtual SDL_Rect paint(SDL_Renderer* r) = 0;
+  // Where the player shows now (w = 0: it does not).
+  virtual SDL_Rect area() const = 0;
   // Waits up to `ms` of real time for the player to settle (its code up, its file loaded, a frame
   // decoded), delivering its notices meanwhile: a stepped clock takes no real time, and a shot
   // then shows what a person would see.

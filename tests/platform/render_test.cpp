@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/renderer.h"
@@ -97,6 +98,51 @@ TEST(Render, ALostPictureIsDrawnAgain) {
   EXPECT_TRUE(t.frame(rt.stage()));
   rt.stage().markDirty();
   EXPECT_FALSE(t.frame(rt.stage()));
+}
+
+// On a target that keeps its pixels a change repaints only where it was and where it is, and
+// the picture is the one a whole redraw makes, pixel for pixel.
+TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
+  struct Row {
+    const char* what;
+    std::function<void(Runtime&)> change;
+    double most;  // the most of the stage repainted (1: any part, or all)
+  };
+  const Row rows[] = {
+      {"a box moves a little", [](Runtime& r) { r.at("b").setX(135); }, 0.05},
+      {"a box turns", [](Runtime& r) { r.at("b").setRotation(30); }, 0.08},
+      {"a ball fades", [](Runtime& r) { r.at("ball").setAlpha(0.4); }, 0.05},
+      {"a box over another goes", [](Runtime& r) { r.at("top").setVisible(false); }, 0.05},
+      {"a masked box moves within its mask", [](Runtime& r) { r.at("masked").setX(340); }, 0.05},
+      {"two boxes far apart move", [](Runtime& r) { r.at("a").setY(10); r.at("wide").setY(310); }, 0.12},
+      {"everything moves", [](Runtime& r) { r.root().setX(40); }, 1},
+      {"everything grows", [](Runtime& r) { r.root().setScaleX(2); }, 1},
+  };
+  for (const auto& row : rows) {
+    Runtime rt("events");
+    rt.start();
+    Target kept;
+    kept.renderer->setTargetKeeps(true);
+    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+    EXPECT_FALSE(kept.renderer->partial()) << row.what << ": the first frame paints all";
+    std::uint64_t before = kept.renderer->paintedPixels();
+    row.change(rt);
+    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+    double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
+    EXPECT_LE(share, row.most) << row.what;
+    if (row.most < 1) EXPECT_TRUE(kept.renderer->partial()) << row.what;
+    // Past half the stage it is painted whole.
+    if (share > 0.5) EXPECT_EQ(share, 1.0) << row.what;
+    Target whole;
+    rt.stage().markDirty();
+    ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
+    ASSERT_EQ(kept.surf->pitch, whole.surf->pitch);
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      differing += std::memcmp(static_cast<char*>(kept.surf->pixels) + y * kept.surf->pitch,
+                               static_cast<char*>(whole.surf->pixels) + y * whole.surf->pitch, 800 * 4) != 0;
+    EXPECT_EQ(differing, 0) << row.what << ": rows that differ from a whole redraw";
+  }
 }
 
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
