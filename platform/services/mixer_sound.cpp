@@ -38,10 +38,10 @@ class MixerSound final : public SoundService {
  public:
   ~MixerSound() override {
     if (opener_.joinable()) opener_.join();
-    if (state_ != State::Open) return;
-    Mix_HaltChannel(-1);
+    if (state_ != State::Open && state_ != State::Closed) return;
+    if (state_ == State::Open) Mix_HaltChannel(-1);
     for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    if (state_ == State::Open) Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -66,6 +66,7 @@ class MixerSound final : public SoundService {
     std::lock_guard lock(m_);
     if (!paths_.count(id)) return 0;
     Playback p = next_++;
+    if (state_ == State::Closed) reopen();
     if (state_ == State::Open) {
       if (!start(p, id, loops, volume)) return 0;
     } else if (state_ == State::Opening || loops > 0) {
@@ -95,6 +96,7 @@ class MixerSound final : public SoundService {
     }
     waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; }),
                    waiting_.end());
+    closeIfSilent();
   }
 
   void openDevice() {
@@ -116,10 +118,31 @@ class MixerSound final : public SoundService {
     if (state_ == State::Open) Mix_HaltChannel(-1);
     std::fill(channelOwner_.begin(), channelOwner_.end(), 0);
     waiting_.clear();
+    closeIfSilent();
   }
 
  private:
-  enum class State { Opening, Open, Silent };
+  // Closed: the device was open and nothing plays; the next playback opens it again.
+  enum class State { Opening, Open, Silent, Closed };
+
+  // With nothing left playing the device closes, and with it the audio thread that would wake
+  // every few milliseconds to mix silence (a paused game, an open walkthrough, a won game).
+  // Effects that end by themselves leave it open until the next stop.
+  void closeIfSilent() {
+    if (state_ != State::Open || Mix_Playing(-1) > 0) return;
+    Mix_CloseAudio();
+    state_ = State::Closed;
+  }
+
+  // Under m_, from Closed: opens the device again on the opener thread (the first one has ended).
+  void reopen() {
+    if (opener_.joinable()) opener_.join();
+    state_ = State::Opening;
+    opener_ = std::thread([this] {
+      open();
+      SDL_TLSCleanup();
+    });
+  }
   struct Waiting {
     Playback handle;
     std::string id;
@@ -133,7 +156,7 @@ class MixerSound final : public SoundService {
 #ifdef HE_HAVE_ALSA
     snd_lib_error_set_handler(quietAlsa);
 #endif
-    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    bool ok = SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;  // kept over a close
     if (ok && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       ok = false;
@@ -149,7 +172,8 @@ class MixerSound final : public SoundService {
     Mix_AllocateChannels(16);
     channelOwner_.assign(16, 0);
     state_ = State::Open;
-    for (const auto& [id, path] : paths_) decode(id);
+    for (const auto& [id, path] : paths_)
+      if (!chunks_.count(id)) decode(id);  // decoded for an earlier opening stay
     for (const auto& w : std::exchange(waiting_, {})) start(w.handle, w.id, w.loops, w.volume);
   }
 

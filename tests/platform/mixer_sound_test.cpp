@@ -30,10 +30,11 @@ bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// The mixer's channels that play now, and the volume of the one that does (when one does); to
-// be asked only once the device is open.
-int channelsPlaying() { return Mix_Playing(-1); }
-int volumeOfThePlayingChannel() {
+// The mixer's channels that play now (a closed device plays none), and the volume of the one
+// that does (when one does).
+int channelsPlaying(const SoundService& s) { return mixerDeviceOpen(s) ? Mix_Playing(-1) : 0; }
+int volumeOfThePlayingChannel(const SoundService& s) {
+  if (!mixerDeviceOpen(s)) return -1;
   for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
     if (Mix_Playing(ch)) return Mix_Volume(ch, -1);
   return -1;
@@ -59,12 +60,12 @@ TEST_F(MixerSoundTest, APlaybackAskedForBeforeTheDeviceOpensBeginsWithItsLatestV
   EXPECT_FALSE(mixerDeviceOpen(*s));
   openMixerDevice(*s);
   ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "the dummy device never opened";
-  EXPECT_EQ(channelsPlaying(), 1) << "the loop did not begin on the device";
-  EXPECT_EQ(volumeOfThePlayingChannel(), MIX_MAX_VOLUME / 2);
+  EXPECT_EQ(channelsPlaying(*s), 1) << "the loop did not begin on the device";
+  EXPECT_EQ(volumeOfThePlayingChannel(*s), MIX_MAX_VOLUME / 2);
   EXPECT_TRUE(s->playing(loop));
   s->stop(loop);
   EXPECT_FALSE(s->playing(loop));
-  EXPECT_EQ(channelsPlaying(), 0);
+  EXPECT_EQ(channelsPlaying(*s), 0);
 }
 
 TEST_F(MixerSoundTest, APlaybackStoppedBeforeTheDeviceOpensNeverBegins) {
@@ -74,13 +75,13 @@ TEST_F(MixerSoundTest, APlaybackStoppedBeforeTheDeviceOpensNeverBegins) {
   EXPECT_FALSE(s->playing(loop));
   openMixerDevice(*s);
   ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); }));
-  EXPECT_EQ(channelsPlaying(), 0);
+  EXPECT_EQ(channelsPlaying(*s), 0);
   EXPECT_FALSE(s->playing(loop));
   Playback effect = s->play("collect", 0, 1.0);
-  EXPECT_EQ(channelsPlaying(), 1);
+  EXPECT_EQ(channelsPlaying(*s), 1);
   EXPECT_TRUE(s->playing(effect));
   s->stopAll();
-  EXPECT_EQ(channelsPlaying(), 0);
+  EXPECT_EQ(channelsPlaying(*s), 0);
   EXPECT_FALSE(s->playing(effect));
 }
 
@@ -124,6 +125,37 @@ TEST_F(MixerSoundTest, OnlyReadableWaveFilesLoad) {
   EXPECT_TRUE(s->has("bg"));
   EXPECT_FALSE(s->has("never loaded"));
   EXPECT_EQ(s->play("never loaded", 0, 1.0), 0u);
+}
+
+}  // namespace
+}  // namespace he
+
+namespace he {
+namespace {
+
+// Nothing left playing closes the device (no audio thread mixing silence); the next playback
+// opens it again and plays.
+TEST(MixerSoundDevice, ClosesWhenNothingPlaysAndOpensForTheNextPlayback) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto s = makeMixerSound();
+  ASSERT_TRUE(s->load("bg", kLoop));
+  ASSERT_TRUE(s->load("collect", kEffect));
+  Playback loop = s->play("bg", 2147483647, 1.0);
+  openMixerDevice(*s);
+  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); }));
+  Playback effect = s->play("collect", 0, 1.0);
+  s->stop(effect);
+  EXPECT_TRUE(mixerDeviceOpen(*s)) << "the loop still plays";
+  s->stopAll();
+  EXPECT_FALSE(mixerDeviceOpen(*s));
+  EXPECT_FALSE(s->playing(loop));
+  Playback again = s->play("bg", 2147483647, 0.5);
+  EXPECT_TRUE(s->playing(again)) << "a playback waits while the device opens";
+  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "the device did not open again";
+  EXPECT_EQ(channelsPlaying(*s), 1);
+  EXPECT_EQ(volumeOfThePlayingChannel(*s), MIX_MAX_VOLUME / 2);
+  s->stop(again);
+  EXPECT_FALSE(mixerDeviceOpen(*s));
 }
 
 }  // namespace
