@@ -4,14 +4,20 @@
 // where there is none, as the SDL host), or (--headless) the offscreen software target of the
 // headless host — clears and presents.
 //
-//   bare_sdl [--headless] [--tour]
+//   bare_sdl [--headless] [--tour | --click]
 //
+// --click (a window) waits for events and presents a new picture at each press of a mouse button,
+// writing when each present ended to HE_PRESENT_LOG (CLOCK_MONOTONIC microseconds, a line each):
+// the yardstick of a tap's latency and of a still window's wake-ups.
 // With HE_EXIT_AT_FIRST_FRAME set it leaves right after its first present, as the game does, so
 // both are timed to the same moment. --tour presents a frame at each size of the game's memory
 // tour (800×480, 1280×800, 2400×1080, 800×480) before leaving.
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -56,7 +62,32 @@ int headless(bool tour) {
   return 0;
 }
 
-int windowed(bool tour) {
+std::uint64_t micros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void clicks(SDL_Renderer* r) {
+  const char* path = SDL_getenv("HE_PRESENT_LOG");
+  std::FILE* log = path ? std::fopen(path, "w") : nullptr;
+  SDL_Event e;
+  int n = 0;
+  while (SDL_WaitEvent(&e) && e.type != SDL_QUIT) {
+    if (e.type != SDL_MOUSEBUTTONDOWN) continue;
+    ++n;
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(n * 40), 30, 20, 255);
+    SDL_RenderClear(r);
+    SDL_RenderPresent(r);
+    if (log) {
+      std::fprintf(log, "%llu 0 0 0\n", static_cast<unsigned long long>(micros()));
+      std::fflush(log);
+    }
+  }
+  if (log) std::fclose(log);
+}
+
+int windowed(bool tour, bool click) {
   const bool accelerated = gpu();
   if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 3;
@@ -68,6 +99,7 @@ int windowed(bool tour) {
   if (!r) return 3;
   frame(r);
   if (exitAtFirstFrame()) _exit(0);
+  if (click) clicks(r);
   if (tour) {
     for (const auto& size : kTour) {
       SDL_SetWindowSize(win, size[0], size[1]);
@@ -86,11 +118,12 @@ int windowed(bool tour) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool head = false, tour = false;
+  bool head = false, tour = false, click = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) head = true;
     else if (std::strcmp(argv[i], "--tour") == 0) tour = true;
+    else if (std::strcmp(argv[i], "--click") == 0) click = true;
     else return 64;
   }
-  return head ? headless(tour) : windowed(tour);
+  return head ? headless(tour) : windowed(tour, click);
 }

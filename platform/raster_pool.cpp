@@ -98,18 +98,25 @@ std::optional<Raster> RasterPool::take(const std::string& key) {
   return r;
 }
 
-std::vector<std::pair<std::string, Raster>> RasterPool::takeFinished() {
+std::pair<std::vector<std::pair<std::string, Raster>>, bool> RasterPool::takeFinished(std::size_t most) {
   std::vector<std::pair<std::string, Raster>> out;
+  std::size_t bytes = 0;
+  bool more = false;
   std::lock_guard lock(m_);
   for (auto it = slots_.begin(); it != slots_.end();) {
     if (it->second.state == State::Done) {
+      if (bytes >= most) {
+        more = true;
+        break;
+      }
+      bytes += it->second.raster.rgba.size();
       out.emplace_back(it->first, std::move(it->second.raster));
       it = slots_.erase(it);
     } else {
       ++it;
     }
   }
-  return out;
+  return {std::move(out), more};
 }
 
 void RasterPool::work() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,10 @@ class RasterPool {
   // The raster for `key`: done ones at once; one in work is waited for; one still queued is
   // taken back (the caller draws it itself). nullopt for a key never asked for.
   std::optional<Raster> take(const std::string& key);
-  // Moves out every finished raster (to become textures).
-  std::vector<std::pair<std::string, Raster>> takeFinished();
+  // Moves out finished rasters (to become textures), up to about `most` bytes; the flag says
+  // whether more are left.
+  std::pair<std::vector<std::pair<std::string, Raster>>, bool> takeFinished(std::size_t most);
+  std::vector<std::pair<std::string, Raster>> takeFinished() { return takeFinished(SIZE_MAX).first; }
   bool known(const std::string& key) const;
   // Queues building `d`'s hit mask alone (a drawing drawn on the main thread, or not drawn).
   void requestMask(std::shared_ptr<const Drawing> d);

@@ -211,12 +211,14 @@ void Renderer::finishPrepared() {
   while (pool_->pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void Renderer::absorbPrepared() {
+bool Renderer::absorbPrepared(std::size_t most) {
   // Prepared pictures count as used just before this frame: what the frame shows is kept first,
   // then these, then older pictures.
-  for (auto& [key, raster] : pool_->takeFinished())
+  auto done = pool_->takeFinished(most);
+  for (auto& [key, raster] : done.first)
     if (!cache_.count(key))
       if (Entry* e = upload(key, raster)) e->used = frame_ > 0 ? frame_ - 1 : 0;
+  return done.second;
 }
 
 void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view) {
@@ -271,16 +273,45 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
   int tw = uniform ? 1 : r.width, th = uniform ? 1 : r.height;
-  SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, tw, th);
+  // SDL's software renderer blends pictures in its target's own channel order (blue, green, red,
+  // alpha in memory) with its fast blitters, any other order a pixel at a time: its textures are
+  // made in that order. Pictures without a see-through pixel are copied, not blended.
+  const bool software = softwareTarget();
+  std::size_t n = static_cast<std::size_t>(tw) * th;
+  bool opaque = true;
+  for (std::size_t i = 0; i < n && opaque; ++i) opaque = r.rgba[i * 4 + 3] == 255;
+  SDL_Texture* tex = SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888,
+                                       SDL_TEXTUREACCESS_STATIC, tw, th);
   if (!tex) return nullptr;
-  SDL_UpdateTexture(tex, nullptr, r.rgba.data(), tw * 4);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  Entry e{tex, r.width, r.height, static_cast<std::size_t>(tw) * th * 4, frame_};
+  if (software) {
+    std::vector<std::uint8_t> bgra(n * 4);
+    for (std::size_t i = 0; i < n * 4; i += 4) {
+      bgra[i] = r.rgba[i + 2];
+      bgra[i + 1] = r.rgba[i + 1];
+      bgra[i + 2] = r.rgba[i];
+      bgra[i + 3] = r.rgba[i + 3];
+    }
+    SDL_UpdateTexture(tex, nullptr, bgra.data(), tw * 4);
+  } else {
+    SDL_UpdateTexture(tex, nullptr, r.rgba.data(), tw * 4);
+  }
+  SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  Entry e{tex, r.width, r.height, n * 4, frame_};
   e.uniform = uniform;
+  e.opaque = opaque;
+  e.blended = !opaque;
   if (uniform) std::memcpy(e.rgba, r.rgba.data(), 4);
   bytes_ += e.bytes;
   auto [it, ok] = cache_.insert_or_assign(key, e);
   return &it->second;
+}
+
+bool Renderer::softwareTarget() {
+  if (software_ < 0) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) ? 1 : 0;
+  }
+  return software_ == 1;
 }
 
 void Renderer::trim() {
@@ -359,7 +390,7 @@ bool Renderer::render(Stage& stage) {
   };
   bool same = haveLast_ && w == lastW_ && h == lastH_ && sameBox(letterbox_, lastLetterbox_);
   if (same && cmds_ == last_) {
-    absorbPrepared();
+    if (!hostAbsorbs_) absorbPrepared();
     afterFrame(stage);
     return false;
   }
@@ -626,7 +657,7 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   // Everything the frame shows counts as used by it before anything new comes in, painted now
   // or kept from before: room is never made by evicting a picture on screen.
   for (const Cmd& cmd : cmds_) cached(cmd.key);
-  absorbPrepared();
+  if (!hostAbsorbs_) absorbPrepared();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
   // Paints the frame's pictures within `area` (nullptr: everywhere), each through its own clip
@@ -671,6 +702,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         SDL_RenderFillRectF(sdl_, &dst);
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         continue;
+      }
+      // A turned picture gains see-through corners.
+      if (bool blend = !e->opaque || cmd.alpha < 255 || cmd.angle != 0; blend != e->blended) {
+        e->blended = blend;
+        SDL_SetTextureBlendMode(e->tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       }
       SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
       if (cmd.angle == 0 && !cmd.flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);

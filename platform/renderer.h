@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,7 +36,10 @@ class Renderer {
   // May start without a target (nullptr): prepare() runs before the SDL renderer exists, and
   // attach() gives it before the first draw.
   explicit Renderer(SDL_Renderer* r);
-  void attach(SDL_Renderer* r) { sdl_ = r; }
+  void attach(SDL_Renderer* r) {
+    sdl_ = r;
+    software_ = -1;
+  }
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -61,7 +65,11 @@ class Renderer {
   std::uint64_t renders() const { return renders_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
-  void absorbPrepared();
+  // At most `most` bytes of them (about: the last picture may pass it); true when more wait.
+  bool absorbPrepared(std::size_t most = SIZE_MAX);
+  // The host absorbs the prepared pictures itself, after presenting: a frame then uploads only
+  // the pictures it shows, and a tap's frame is on screen before the neighbours' pictures are.
+  void setHostAbsorbs(bool on) { hostAbsorbs_ = on; }
   // Starts drawing the pictures the stage shows now on the worker threads, so that the first
   // frame finds them ready (a window's first frame: while its renderer is being made).
   void prepare(Stage& stage);
@@ -82,6 +90,8 @@ class Renderer {
     std::size_t bytes = 0;
     std::uint64_t used = 0;
     bool uniform = false;        // one colour throughout: kept as one pixel, drawn as a fill
+    bool opaque = false;         // no see-through pixel: copied unless faded
+    bool blended = true;         // the texture's blend mode now
     std::uint8_t rgba[4] = {0, 0, 0, 0};
   };
   struct ClipRect {
@@ -118,6 +128,7 @@ class Renderer {
   static PixelRect boundsOf(const Cmd& c);
   void afterFrame(Stage& stage);
   Entry* upload(const std::string& key, const Raster& r);
+  bool softwareTarget();  // SDL's software renderer (asked once)
   Entry* cached(const std::string& key);
   Entry* texture(const Cmd& c);
   void trim();
@@ -139,6 +150,8 @@ class Renderer {
   std::vector<Cmd> cmds_, last_;
   bool haveLast_ = false;
   bool keeps_ = false;
+  bool hostAbsorbs_ = false;
+  int software_ = -1;  // unknown yet
   bool partial_ = false;
   std::vector<PixelRect> damage_;
   std::uint64_t painted_ = 0;

@@ -22,6 +22,8 @@ packages=(
   fonts-comfortaa fonts-lato
   # a display for running the real window headless, SVG tools for the gallery
   xvfb xauth x11-utils librsvg2-bin
+  # the window benchmarks: XTest taps, finding the window
+  libxtst-dev xdotool
 )
 # shellcheck disable=SC2206  # word splitting is wanted here
 packages+=(${HE_DEPS_EXTRA:-})

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -293,6 +294,7 @@ class PlayedLoop {
   PlayedLoop(Session& s, SDL_Window* w, SDL_Renderer* r, Window& window, Renderer& renderer)
       : s_(s), life_(static_cast<RecordingLifecycle&>(*s.lifecycle)), win_(w), sdl_(r), window_(window),
         renderer_(renderer) {
+    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = std::fopen(path, "w");
     wakeType_ = SDL_RegisterEvents(1);
     if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
     last_ = SDL_GetTicks64();
@@ -301,10 +303,12 @@ class PlayedLoop {
     // pixels: frames repaint and present only what changed.
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer_.setTargetKeeps(true);
+    renderer_.setHostAbsorbs(true);
     SDL_StopTextInput();
   }
   ~PlayedLoop() {
     setMainLoopWaker(nullptr);
+    if (presentLog_) std::fclose(presentLog_);
     if (std::getenv("HE_LOOP_STATS"))
       std::fprintf(stderr, "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, %llu px painted\n",
                    static_cast<unsigned long long>(wakeUps_), static_cast<unsigned long long>(renderer_.renders()),
@@ -319,6 +323,7 @@ class PlayedLoop {
       SDL_Event e;
       bool got = wait(e);
       ++wakeUps_;
+      wokeAt_ = monotonicMicros();
       catchUp();
       if (got) takeEvents(e);
       s_.http->poll();
@@ -349,6 +354,7 @@ class PlayedLoop {
     if (s_.player) sooner(s_.player->msUntilWork());
     if (motionDrawAt_) sooner(static_cast<double>(*motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
     if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
+    if (absorbing_) sooner(0.0);
     if (!wait) return -1;
     return static_cast<int>(std::min(std::ceil(*wait), 1e6));
   }
@@ -433,7 +439,7 @@ class PlayedLoop {
     bool video = s_.player && s_.player->newFrame();
     bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input);
     if (!stage && !video) {
-      renderer_.absorbPrepared();
+      absorb();
       return;
     }
     if (stage) {
@@ -446,7 +452,12 @@ class PlayedLoop {
     bool drew = (stage || !renderer_.targetKeeps()) && renderer_.render(*s_.stage);
     if (stage) s_.stage->markDrawn();
     present(drew, video);
+    absorb();
   }
+
+  // Turns pictures the workers finished into textures, a few at a time, once the frame is on
+  // screen: the next wake-up goes on while more wait.
+  void absorb() { absorbing_ = renderer_.absorbPrepared(kAbsorbBytes); }
 
   // Lays the player over what was drawn where needed, and presents: on a window's own surface
   // only the parts that changed, else all of it.
@@ -470,11 +481,28 @@ class PlayedLoop {
       SDL_RenderFlush(sdl_);
       SDL_UpdateWindowSurfaceRects(win_, parts.data(), static_cast<int>(parts.size()));
     }
-    for (const SDL_Rect& p : parts) presentedPixels_ += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
+    std::uint64_t px = 0;
+    for (const SDL_Rect& p : parts) px += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
+    presentedPixels_ += px;
     ++presents_;
+    // For benchmarks: when each present ended (CLOCK_MONOTONIC), how long the frame's work took
+    // since the loop woke, the pixels presented, and whether a new video picture was in it.
+    if (presentLog_) {
+      std::uint64_t t = monotonicMicros();
+      std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
+                   static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px), video ? 1 : 0);
+      std::fflush(presentLog_);
+    }
+  }
+
+  static std::uint64_t monotonicMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
   }
 
   static constexpr Uint64 kRefreshMs = 16;
+  static constexpr std::size_t kAbsorbBytes = 4u << 20;
   static inline Uint32 wakeType_ = static_cast<Uint32>(-1);
   static inline std::atomic<bool> wakePending_{false};
 
@@ -489,7 +517,10 @@ class PlayedLoop {
   std::optional<Uint64> motionDrawAt_;  // motion waits to be drawn until then
   std::uint64_t drawnTick_ = 0;
   std::uint64_t wakeUps_ = 0, presents_ = 0, presentedPixels_ = 0;
+  std::uint64_t wokeAt_ = 0;
+  std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
+  bool absorbing_ = false;  // finished pictures wait to become textures
   bool textInput_ = false;
   SDL_Rect textRect_{0, 0, 0, 0};
 };
