@@ -4,11 +4,12 @@
 // where there is none, as the SDL host), or (--headless) the offscreen software target of the
 // headless host — clears and presents.
 //
-//   bare_sdl [--headless] [--tour | --click]
+//   bare_sdl [--headless] [--tour | --click] [--size WxH]
 //
 // --click (a window) waits for events and presents a new picture at each press of a mouse button,
-// writing when each present ended to HE_PRESENT_LOG (CLOCK_MONOTONIC microseconds, a line each):
-// the yardstick of a tap's latency and of a still window's wake-ups.
+// writing when each present ended and how long clearing and presenting took to HE_PRESENT_LOG
+// (CLOCK_MONOTONIC microseconds, a line each): the yardstick of a tap's latency, of a still
+// window's wake-ups and of a full-window copy and present. --size WxH sets the window's size.
 // With HE_EXIT_AT_FIRST_FRAME set it leaves right after its first present, as the game does, so
 // both are timed to the same moment. --tour presents a frame at each size of the game's memory
 // tour (800×480, 1280×800, 2400×1080, 800×480) before leaving.
@@ -76,22 +77,24 @@ void clicks(SDL_Renderer* r) {
   while (SDL_WaitEvent(&e) && e.type != SDL_QUIT) {
     if (e.type != SDL_MOUSEBUTTONDOWN) continue;
     ++n;
+    std::uint64_t t0 = micros();
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(n * 40), 30, 20, 255);
     SDL_RenderClear(r);
     SDL_RenderPresent(r);
     if (log) {
-      std::fprintf(log, "%llu 0 0 0\n", static_cast<unsigned long long>(micros()));
+      std::uint64_t t = micros();
+      std::fprintf(log, "%llu %llu 0 0\n", static_cast<unsigned long long>(t), static_cast<unsigned long long>(t - t0));
       std::fflush(log);
     }
   }
   if (log) std::fclose(log);
 }
 
-int windowed(bool tour, bool click) {
+int windowed(bool tour, bool click, int w, int h) {
   const bool accelerated = gpu();
   if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 3;
-  SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 480,
+  SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win) return 3;
   SDL_Renderer* r = accelerated ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
@@ -119,11 +122,13 @@ int windowed(bool tour, bool click) {
 
 int main(int argc, char** argv) {
   bool head = false, tour = false, click = false;
+  int w = 800, h = 480;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0) head = true;
     else if (std::strcmp(argv[i], "--tour") == 0) tour = true;
     else if (std::strcmp(argv[i], "--click") == 0) click = true;
+    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2) continue;
     else return 64;
   }
-  return head ? headless(tour) : windowed(tour, click);
+  return head ? headless(tour) : windowed(tour, click, w, h);
 }

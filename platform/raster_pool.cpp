@@ -73,6 +73,30 @@ std::size_t RasterPool::heldBytes() const {
   return n;
 }
 
+std::optional<Raster> RasterPool::takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
+                                              PixelRect crop) {
+  {
+    std::lock_guard lock(m_);
+    auto it = slots_.find(key);
+    if (it != slots_.end() && it->second.state == State::Done) {
+      Raster r = std::move(it->second.raster);
+      slots_.erase(it);
+      return r;
+    }
+    if (it != slots_.end() && it->second.state == State::Working) return std::nullopt;
+    if (it != slots_.end())
+      for (auto q = queue_.begin(); q != queue_.end(); ++q)
+        if (q->key == key) {
+          queue_.erase(q);
+          break;
+        }
+    slots_[key] = Slot{};
+    queue_.push_front({key, std::move(d), pw, ph, crop, true});
+  }
+  wake_.notify_one();
+  return std::nullopt;
+}
+
 bool RasterPool::known(const std::string& key) const {
   std::lock_guard lock(m_);
   return slots_.count(key) != 0;
@@ -128,7 +152,9 @@ void RasterPool::work() {
       // A job starts when the memory its pictures take while drawn fits beside the jobs in work
       // (one always may): three workers drawing full-screen pictures at once would otherwise
       // hold several times what they hand over.
-      auto fits = [&] { return working_ == 0 || inFlight_ + cost(queue_.front()) <= kInFlightBytes; };
+      auto fits = [&] {
+        return working_ == 0 || queue_.front().urgent || inFlight_ + cost(queue_.front()) <= kInFlightBytes;
+      };
       wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && fits()); });
       if (stopping_) break;
       job = std::move(queue_.front());

@@ -39,6 +39,10 @@ class RasterPool {
   std::pair<std::vector<std::pair<std::string, Raster>>, bool> takeFinished(std::size_t most);
   std::vector<std::pair<std::string, Raster>> takeFinished() { return takeFinished(SIZE_MAX).first; }
   bool known(const std::string& key) const;
+  // Without waiting: the raster for `key` when it is done (taken); otherwise it is asked for
+  // first in line (queued now if it was not), and nullopt.
+  std::optional<Raster> takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
+                                    PixelRect crop = {});
   // Queues building `d`'s hit mask alone (a drawing drawn on the main thread, or not drawn).
   void requestMask(std::shared_ptr<const Drawing> d);
   // Jobs queued or in work (for tests).
@@ -55,6 +59,7 @@ class RasterPool {
     std::shared_ptr<const Drawing> drawing;
     int pw, ph;  // 0 × 0: the hit mask alone
     PixelRect crop;
+    bool urgent = false;  // a frame waits for it: it starts whatever the others hold
   };
   enum class State { Queued, Working, Done };
   struct Slot {

@@ -23,6 +23,7 @@
 #include "svg.h"
 #include "text_field.h"
 #include "text_raster.h"
+#include "wake.h"
 
 namespace he {
 namespace {
@@ -394,6 +395,11 @@ bool Renderer::render(Stage& stage) {
     afterFrame(stage);
     return false;
   }
+  holding_ = !waitForPictures_ && !picturesReady();
+  if (holding_) {
+    afterFrame(stage);
+    return false;
+  }
   std::vector<PixelRect> parts;
   // The bars beside a letterboxed area are drawn out of its edges: such frames are painted whole.
   if (same && keeps_ && !letterbox_) parts = changed(w, h);
@@ -402,6 +408,30 @@ bool Renderer::render(Stage& stage) {
   else paint();
   afterFrame(stage);
   return true;
+}
+
+bool Renderer::picturesReady() {
+  // What the frame shows stays while what it lacks comes in.
+  for (const Cmd& cmd : cmds_) cached(cmd.key);
+  // A few MiB of finished ones become textures each time: the rest at the next wake-up.
+  constexpr std::size_t kUploadBytes = 12u << 20;
+  std::size_t uploaded = 0;
+  bool ready = true;
+  for (const Cmd& cmd : cmds_) {
+    if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key)) continue;
+    if (uploaded >= kUploadBytes) {
+      ready = false;
+      continue;
+    }
+    if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
+      uploaded += r->rgba.size();
+      if (Entry* e = upload(cmd.key, *r)) e->used = frame_;
+    } else {
+      ready = false;
+    }
+  }
+  if (!ready && uploaded >= kUploadBytes) wakeMainLoop();  // more finished ones wait
+  return ready;
 }
 
 PixelRect Renderer::boundsOf(const Cmd& c) {

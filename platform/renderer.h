@@ -70,6 +70,13 @@ class Renderer {
   // The host absorbs the prepared pictures itself, after presenting: a frame then uploads only
   // the pictures it shows, and a tap's frame is on screen before the neighbours' pictures are.
   void setHostAbsorbs(bool on) { hostAbsorbs_ = on; }
+  // A frame whose drawings are not all drawn yet is not painted (the target keeps showing the
+  // last one): they are drawn first in line on the worker threads, and render() paints the frame
+  // once they are there (each finished picture wakes the host). Off: the frame draws what is
+  // missing itself, as scripts and shots need.
+  void setWaitForPictures(bool wait) { waitForPictures_ = wait; }
+  // A frame is held back for its pictures.
+  bool holding() const { return holding_; }
   // Starts drawing the pictures the stage shows now on the worker threads, so that the first
   // frame finds them ready (a window's first frame: while its renderer is being made).
   void prepare(Stage& stage);
@@ -151,6 +158,9 @@ class Renderer {
   bool haveLast_ = false;
   bool keeps_ = false;
   bool hostAbsorbs_ = false;
+  bool waitForPictures_ = true;
+  bool holding_ = false;
+  bool picturesReady();  // takes or hurries the frame's missing pictures
   int software_ = -1;  // unknown yet
   bool partial_ = false;
   std::vector<PixelRect> damage_;

@@ -304,6 +304,7 @@ class PlayedLoop {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer_.setTargetKeeps(true);
     renderer_.setHostAbsorbs(true);
+    renderer_.setWaitForPictures(false);
     SDL_StopTextInput();
   }
   ~PlayedLoop() {
@@ -437,7 +438,9 @@ class PlayedLoop {
       input = true;
     }
     bool video = s_.player && s_.player->newFrame();
-    bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input);
+    // A frame held back for its pictures is tried again at each wake-up (a finished picture
+    // wakes the loop).
+    bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input || renderer_.holding());
     if (!stage && !video) {
       absorb();
       return;
@@ -450,7 +453,7 @@ class PlayedLoop {
     // A target that loses its picture at each present repaints all of it, the player included.
     if (video && !renderer_.targetKeeps()) renderer_.invalidate();
     bool drew = (stage || !renderer_.targetKeeps()) && renderer_.render(*s_.stage);
-    if (stage) s_.stage->markDrawn();
+    if (stage && !renderer_.holding()) s_.stage->markDrawn();
     present(drew, video);
     absorb();
   }

@@ -145,6 +145,26 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
   }
 }
 
+// A frame whose pictures are not drawn yet is held back, not drawn on the spot: the target keeps
+// the last frame until the workers have them, then the frame is painted whole and right.
+TEST(Render, AFrameWaitsForItsPicturesWithoutDrawingThemItself) {
+  Runtime rt("events");
+  rt.start();
+  Target t;
+  t.renderer->setWaitForPictures(false);
+  rt.stage().markDirty();
+  ASSERT_FALSE(t.renderer->render(rt.stage()));
+  EXPECT_TRUE(t.renderer->holding());
+  EXPECT_EQ(t.renderer->renders(), 0u) << "nothing painted while pictures are missing";
+  t.renderer->finishPrepared();
+  ASSERT_TRUE(t.renderer->render(rt.stage()));
+  EXPECT_FALSE(t.renderer->holding());
+  Target whole;
+  rt.stage().markDirty();
+  ASSERT_TRUE(whole.frame(rt.stage()));
+  EXPECT_EQ(std::memcmp(t.surf->pixels, whole.surf->pixels, static_cast<std::size_t>(t.surf->pitch) * 480), 0);
+}
+
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
 // goes on, with no out-of-range conversion on the way (the sanitizer build checks that).
 TEST(Render, HugeAndNestedScalesDrawSafely) {
