@@ -55,7 +55,7 @@ std::size_t RasterPool::cost(const Job& job) {
 void RasterPool::dropQueued() {
   std::lock_guard lock(m_);
   for (auto it = queue_.begin(); it != queue_.end();) {
-    if (it->pw > 0) {
+    if (it->pw > 0 && !it->urgent) {  // a frame waits for the urgent ones
       slots_.erase(it->key);
       it = queue_.erase(it);
     } else {

@@ -48,7 +48,7 @@ class RasterPool {
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
   // Forgets the pictures queued and not begun (the views they were for are no longer next);
-  // masks, pictures in work and finished ones stay.
+  // masks, pictures a frame waits for (takeOrHurry), pictures in work and finished ones stay.
   void dropQueued();
   // Bytes of the pictures in work or finished and not yet taken.
   std::size_t heldBytes() const;

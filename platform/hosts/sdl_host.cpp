@@ -356,6 +356,7 @@ class PlayedLoop {
     if (motionDrawAt_) sooner(static_cast<double>(*motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
     if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
     if (absorbing_) sooner(0.0);
+    if (renderer_.holding()) sooner(kHeldRetryMs);  // a finished picture wakes it sooner
     if (!wait) return -1;
     return static_cast<int>(std::min(std::ceil(*wait), 1e6));
   }
@@ -506,6 +507,7 @@ class PlayedLoop {
 
   static constexpr Uint64 kRefreshMs = 16;
   static constexpr std::size_t kAbsorbBytes = 4u << 20;
+  static constexpr double kHeldRetryMs = 50;
   static inline Uint32 wakeType_ = static_cast<Uint32>(-1);
   static inline std::atomic<bool> wakePending_{false};
 

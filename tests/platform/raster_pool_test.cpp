@@ -124,5 +124,25 @@ TEST(RasterPool, DroppingTheQueueKeepsMasksAndForgetsPictures) {
   EXPECT_TRUE(pool.known("b"));
 }
 
+// A picture a frame waits for is first in line, survives the dropping of the queued neighbours'
+// pictures, and is handed over once drawn.
+TEST(RasterPool, APictureAFrameWaitsForIsNeverDropped) {
+  RasterPool pool(1);
+  auto d = picture("#d7263d");
+  for (int i = 0; i < 6; ++i) pool.request(d, 400 + i, 300, "next" + std::to_string(i));
+  EXPECT_FALSE(pool.takeOrHurry(d, 80, 60, "now"));
+  pool.dropQueued();
+  EXPECT_TRUE(pool.known("now")) << "the waited-for picture was dropped with the queued ones";
+  EXPECT_FALSE(pool.known("next5"));
+  std::optional<Raster> r;
+  for (int i = 0; i < 2000 && !r; ++i) {
+    r = pool.takeOrHurry(d, 80, 60, "now");
+    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(r) << "the picture a frame waits for never came";
+  EXPECT_EQ(r->width, 80);
+  EXPECT_EQ(r->height, 60);
+}
+
 }  // namespace
 }  // namespace he
