@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -117,21 +116,6 @@ std::string counterId(std::string_view id) {
   if (!decimalNumber(id)) return "NaN";
   const std::string text(id.front() == '+' ? id.substr(1) : id);
   return showNumber(std::strtod(text.c_str(), nullptr));
-}
-
-bool webAddress(std::string_view url) {
-  auto startsWith = [&](std::string_view p) {
-    if (url.size() < p.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
-    return true;
-  };
-  std::size_t rest = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
-  if (rest == 0 || rest >= url.size()) return false;
-  for (char c : url)
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;  // no spaces or controls
-  const char first = url[rest];
-  return first != '/' && first != '?' && first != '#' && first != '@' && first != ':';
 }
 
 // ------------------------------------------------------------------ the panel

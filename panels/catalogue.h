@@ -4,7 +4,7 @@
 //
 // The feed is fetched anew at every opening. Icons load strictly one after another, in slot
 // order; the loading indicator goes once the fifth has arrived. Everything from outside is
-// treated as hostile: only http and https addresses are fetched or opened, the feed and each
+// treated as hostile: only web addresses (`webAddress`) are fetched or opened, the feed and each
 // icon have a byte cap (and an icon a cap on its decoded size), and an answer that arrives after
 // its catalogue was closed — or closed and opened again — is dropped.
 #pragma once
@@ -39,8 +39,6 @@ std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int coun
 // The id as the click counter takes it: the number in decimal ("007" -> "7", "" -> "0"), or
 // "NaN" when it is not a number.
 std::string counterId(std::string_view id);
-// Whether an address from the feed may be fetched or opened: http or https with a host.
-bool webAddress(std::string_view url);
 
 class Catalogue final : public Behaviour {
  public:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,17 +105,24 @@ class RecordingSound final : public SoundService {
 };
 
 // ---------------------------------------------------------------- URL opener
+// Whether an address may be fetched or opened: "http://" or "https://" (the scheme in any case),
+// a host, and no spaces or control characters. An address from a feed must not be able to open a
+// local file or start another program. The one check for the catalogue, the opener and its twin.
+bool webAddress(std::string_view url);
+
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
-  virtual void open(const std::string& url) = 0;  // in the system browser or store
+  // Opens a web address in the system browser or store; any other address is refused.
+  virtual void open(const std::string& url) = 0;
 };
 std::unique_ptr<UrlOpener> makeSystemUrlOpener();
 
+// Records what the system opener would open, and refuses what it would refuse.
 class RecordingUrlOpener final : public UrlOpener {
  public:
-  void open(const std::string& url) override { opened.push_back(url); }
-  std::vector<std::string> opened;
+  void open(const std::string& url) override { (webAddress(url) ? opened : refused).push_back(url); }
+  std::vector<std::string> opened, refused;
 };
 
 // ---------------------------------------------------------------- video player

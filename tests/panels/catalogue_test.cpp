@@ -28,17 +28,27 @@ TEST(CatalogueFeed, CounterIdIsTheNumberInDecimal) {
   for (const Case& c : cases) EXPECT_EQ(counterId(c.id), c.sent) << "id \"" << c.id << "\"";
 }
 
+// One check for the catalogue, the system opener and the driver's twin of it: what the catalogue
+// takes the opener opens, and the twin records as opened only that.
 TEST(CatalogueFeed, OnlyWebAddressesAreFetchedOrOpened) {
   struct Case {
     const char* url;
     bool ok;
   } cases[] = {
       {"http://a.example/x.png", true}, {"HTTPS://a.example/", true},  {"https://a.example", true},
+      {"HTTP://A.EXAMPLE/X", true},     {"hTtP://a.example/", true},    {"HTTP:/a.example", false},
       {"file:///etc/passwd", false},    {"javascript:alert(1)", false}, {"ftp://a.example/", false},
+      {"FILE:///etc/passwd", false},    {"JavaScript:alert(1)", false}, {"httpx://a.example/", false},
       {"http://", false},               {"http:///x", false},           {"data:image/png;base64,AA", false},
       {"http://a b/", false},           {"//a.example/x", false},       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(webAddress(c.url), c.ok) << c.url;
+  RecordingUrlOpener twin;
+  for (const Case& c : cases) {
+    EXPECT_EQ(webAddress(c.url), c.ok) << c.url;
+    twin.opened.clear();
+    twin.open(c.url);
+    EXPECT_EQ(twin.opened, c.ok ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+  }
 }
 
 TEST(CatalogueFeed, EntriesOfTheChosenCategoryInDocumentOrder) {
