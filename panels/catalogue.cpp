@@ -277,7 +277,9 @@ void Catalogue::FimageLoaded() {
   if (slot && names) {
     if (std::shared_ptr<Clip> label = stage().instantiate("nameMc", "name" + std::to_string(FimgInd))) {
       label->setPosition(slot->x() - 10, slot->y() + 102);
-      if (Clip* t = label->child("imgTxt"); t && t->text()) t->text()->setText(randTitArray[k]);
+      // A title is cut to what the label can show before anything lays it out.
+      if (Clip* t = label->child("imgTxt"); t && t->text())
+        t->text()->setText(std::string(shownPart(t->text()->format(), randTitArray[k])));
       names->addChild(label);
       nameArray.push_back(label.get());
     }

@@ -641,8 +641,9 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
       bool caret = stage_->focus() == &c;
       int pw = std::max(1, px(std::ceil(f.width * sx))), ph = std::max(1, px(std::ceil(f.height * sy)));
       std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
-                        ":" + std::to_string(f.width) + ":" + std::to_string(pw) + "x" +
-                        std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":") + tf.text();
+                        ":" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":" + std::to_string(pw) + "x" +
+                        std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
+      key += shownPart(f, tf.text());  // what lies past it is never drawn
       Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
       place(cmd, {0, 0, f.width, f.height});
       cmd.caret = caret;

@@ -2,12 +2,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "content.h"
 
 namespace he {
 
 class Clip;
+
+// The part of `text` a field of format `def` can show: a prefix of it, cut after as many lines as
+// fit the field's height (one more for a line cut through) and after as many characters as those
+// lines hold at the narrowest a glyph is drawn — everything past it lies outside the field, so
+// laying out only this part shows the same picture — and never more than kMaxShownLines lines or
+// kMaxShownChars characters, so that no text, of any length, costs the layout more than a few
+// milliseconds. Cut between whole UTF-8 characters.
+constexpr std::size_t kMaxShownChars = 512;
+constexpr std::size_t kMaxShownLines = 64;
+std::string_view shownPart(const TextDef& def, std::string_view text);
 
 class TextField {
  public:

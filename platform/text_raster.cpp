@@ -1,6 +1,7 @@
 #include "text_raster.h"
 
 #include "cairo_raster.h"
+#include "text_field.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -9,6 +10,74 @@
 #include <cmath>
 
 namespace he {
+
+namespace {
+
+// The narrowest advance of a glyph that shows anything, in em (a space is about 0.2 em in the
+// game's fonts, the thinnest letters 0.22 em), and the least height of a line (1.2 em in them).
+constexpr double kNarrowestGlyphEm = 0.1;
+constexpr double kLeastLineEm = 1.0;
+
+// A count from a length, at least 1 and at most kMaxShownChars (NaN counts 1).
+std::size_t countOf(double v) {
+  return v >= 1 ? static_cast<std::size_t>(std::min(v, static_cast<double>(kMaxShownChars))) : 1;
+}
+
+// What a field can show at most: lines, characters on a line, characters in all.
+struct Capacity {
+  std::size_t lines, perLine, chars;
+};
+Capacity capacityOf(const TextDef& def) {
+  const double size = def.size >= 1 ? def.size : 1;
+  const std::size_t lines = std::min(kMaxShownLines, countOf(std::floor(def.height / (size * kLeastLineEm)) + 1));
+  const std::size_t perLine = countOf(std::floor(def.width / (size * kNarrowestGlyphEm)) + 1);
+  return {lines, perLine, std::min(kMaxShownChars, lines * perLine)};
+}
+
+bool breakable(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A run of more than `perLine` characters without a space never fits on a line: pango breaks it
+// between characters, and its search for each break goes over the rest of the run, so the work
+// grows with the square of the run. A zero-width space after every `perLine` characters of such
+// a run (which only a run that cannot fit a line has) lets each search stop there.
+std::string withRunBreaks(std::string_view text, std::size_t perLine) {
+  static constexpr char kZeroWidthSpace[] = "\xe2\x80\x8b";
+  std::string out;
+  out.reserve(text.size() + text.size() / perLine * 3);
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xc0) != 0x80) {  // a character starts
+      if (breakable(c)) {
+        run = 0;
+      } else if (run++ == perLine) {
+        out += kZeroWidthSpace;
+        run = 1;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view shownPart(const TextDef& def, std::string_view text) {
+  const Capacity cap = capacityOf(def);
+  std::size_t chars = 0, breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xc0) == 0x80) continue;  // inside a character
+    if (chars == cap.chars) return text.substr(0, i);
+    ++chars;
+    const bool crlf = c == '\n' && i > 0 && text[i - 1] == '\r';  // one break
+    if ((c == '\n' && !crlf) || c == '\r') {
+      // The break that would start a line below the field: the text stops before it.
+      if (++breaks == cap.lines) return text.substr(0, i);
+    }
+  }
+  return text;
+}
 
 Raster rasteriseText(const TextDef& def, const std::string& text, double sx, double sy, bool caret) {
   int pw = std::max(1, static_cast<int>(std::ceil(def.width * sx)));
@@ -38,7 +107,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   pango_layout_set_width(layout, static_cast<int>(def.width * PANGO_SCALE));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_alignment(layout, def.align < 0 ? PANGO_ALIGN_LEFT : def.align > 0 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_CENTER);
-  pango_layout_set_text(layout, text.c_str(), -1);
+  // Only what the field can show is laid out: a text of any length costs what a full field does.
+  const std::string shown = withRunBreaks(shownPart(def, text), capacityOf(def).perLine);
+  pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
   int lw = 0, lh = 0;
   pango_layout_get_pixel_size(layout, &lw, &lh);
   double top = std::max(0.0, (def.height - lh) / 2.0);
@@ -51,7 +122,7 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
 
   if (caret) {
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(layout, static_cast<int>(text.size()), &strong, nullptr);
+    pango_layout_get_cursor_pos(layout, static_cast<int>(shown.size()), &strong, nullptr);
     double cx = strong.x / double(PANGO_SCALE) + 1;
     double ch = std::max(def.size, strong.height / double(PANGO_SCALE));
     cairo_rectangle(cr, cx, top + (lh - ch) / 2.0, std::max(2.0, def.size / 12), ch);

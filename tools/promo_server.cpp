@@ -33,6 +33,8 @@ const Names kShapes[] = {
     {"empty", Shape::Empty},           {"error500", Shape::Error500},            {"silent", Shape::Silent},
     {"oversized", Shape::Oversized},   {"redirect-loop", Shape::RedirectLoop},   {"big-icons", Shape::BigIcons},
     {"text-icons", Shape::TextIcons},  {"vast-icons", Shape::VastIcons},         {"bad-links", Shape::BadLinks},
+    {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},        {"title-lines", Shape::TitleLines},
+    {"many-scans", Shape::ManyScans},
 };
 
 // A square icon: a coloured tile, a ring and the number, drawn with cairo.
@@ -120,6 +122,76 @@ std::string vastPng() {
   be32(0);  // not a real CRC: the header alone must be enough to refuse it
   b += std::string(64, '\0');
   return b;
+}
+
+// A grey progressive JPEG of side × side px (side a multiple of 8) with one DC scan and then
+// `scans` AC scans of the same band, each a few bytes: every scan is decoded over the whole
+// picture, so the bytes are few and the work is huge.
+std::string manyScanJpeg(int side, int scans) {
+  std::string b;
+  auto u8 = [&](int v) { b += static_cast<char>(v & 0xff); };
+  auto u16 = [&](int v) {
+    u8(v >> 8);
+    u8(v);
+  };
+  u16(0xffd8);
+  u16(0xffdb);  // one quantisation table of ones
+  u16(67);
+  u8(0);
+  for (int i = 0; i < 64; ++i) u8(1);
+  u16(0xffc2);  // progressive frame, one component
+  u16(11);
+  u8(8);
+  u16(side);
+  u16(side);
+  u8(1);
+  u8(1);
+  u8(0x11);
+  u8(0);
+  // Huffman tables of one code each ("0"): DC difference 0, and AC "end of bands" with 14 bits
+  // of run length.
+  for (int cls : {0x00, 0x10}) {
+    u16(0xffc4);
+    u16(2 + 1 + 16 + 1);
+    u8(cls);
+    u8(1);
+    for (int i = 1; i < 16; ++i) u8(0);
+    u8(cls == 0 ? 0x00 : 0xe0);
+  }
+  auto scanHeader = [&](int ss, int se) {
+    u16(0xffda);
+    u16(8);
+    u8(1);
+    u8(1);
+    u8(0x00);
+    u8(ss);
+    u8(se);
+    u8(0x00);
+  };
+  const long blocks = long(side / 8) * (side / 8);
+  scanHeader(0, 0);
+  b.append(static_cast<std::size_t>((blocks + 7) / 8), '\0');  // a zero difference a block
+  // "0" then 14 bits 10101010101010: a run of 16384 + 10922 blocks; three cover 2048x2048 px.
+  // No byte is 0xff, so nothing needs stuffing.
+  std::string bits;
+  for (long covered = 0; covered < blocks; covered += 16384 + 10922) bits += "010101010101010";
+  while (bits.size() % 8) bits += '1';
+  std::string data;
+  for (std::size_t i = 0; i < bits.size(); i += 8) data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+  for (int k = 0; k < scans; ++k) {
+    scanHeader(1, 63);
+    b += data;
+  }
+  u16(0xffd9);
+  return b;
+}
+
+// A title of `chars` characters: the sample's, then words to the length.
+std::string longTitle(const std::string& start, std::size_t chars, const std::string& filler) {
+  std::string t = start;
+  while (t.size() < chars) t += filler;
+  t.resize(chars);
+  return t;
 }
 
 std::string xmlEscape(const std::string& s) {
@@ -253,6 +325,21 @@ struct Server::Impl {
       case Shape::BigIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/big.png")), xml); break;
       case Shape::TextIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/text.png")), xml); break;
       case Shape::VastIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/vast.png")), xml); break;
+      case Shape::LongTitles:
+      case Shape::HugeTitle:
+      case Shape::TitleLines: {
+        auto cats = sample(b);
+        cats[0].resize(10);
+        for (std::size_t i = 0; i < 10; ++i) {
+          Entry& e = cats[0][i];
+          if (s == Shape::LongTitles) e.title = longTitle(e.title, 100000, " Lost Castle Moon");
+          else if (i == 0 && s == Shape::HugeTitle) e.title = longTitle(e.title, 1000000, "W");
+          else if (i == 0) e.title = longTitle("", 960000, "a\n");
+        }
+        res.set_content(feedOf(cats), xml);
+        break;
+      }
+      case Shape::ManyScans: res.set_content(feedOf(tenWithIcons(b, "/bad/scans.jpg")), xml); break;
       case Shape::BadLinks: {
         auto cats = sample(b);
         cats[0].resize(10);
@@ -344,6 +431,10 @@ Server::Server(int port) : impl_(std::make_unique<Impl>()) {
     r.set_content("<html><body>not an image</body></html>", "image/png");
   });
   s.http.Get("/bad/vast.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(vastPng(), "image/png"); });
+  s.http.Get("/bad/scans.jpg", [](const httplib::Request&, httplib::Response& r) {
+    static const std::string bytes = manyScanJpeg(2048, 27000);
+    r.set_content(bytes, "image/jpeg");
+  });
   s.http.Get("/bad/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/bad/loop"); });
   s.http.Get("/bad/silent", [&s](const httplib::Request&, httplib::Response&) { s.silent(); });
   s.port = port == 0 ? s.http.bind_to_any_port("127.0.0.1") : (s.http.bind_to_port("127.0.0.1", port) ? port : -1);

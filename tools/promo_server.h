@@ -9,6 +9,8 @@
 //   /bad/big.png                an icon over the catalogue's byte cap
 //   /bad/text.png               text where an icon should be
 //   /bad/vast.png               a small PNG announcing a picture of 30000x30000 px
+//   /bad/scans.jpg              a progressive JPEG of 2048x2048 px made of 27,000 scans, within
+//                               every other cap (about 440 KB, ends with its end marker)
 //   /bad/loop                   redirects to itself
 //   /bad/silent                 never answers (until the server stops)
 #pragma once
@@ -32,6 +34,10 @@ enum class Shape {
   TextIcons,      // category 1: ten entries whose icons are text
   VastIcons,      // category 1: ten entries whose icons announce 30000x30000 px
   BadLinks,       // category 1: ten entries with file: and javascript: links and icon addresses
+  LongTitles,     // category 1: ten entries, each title 100,000 characters of words
+  HugeTitle,      // category 1: ten entries, one title of 1,000,000 characters without a space
+  TitleLines,     // category 1: ten entries, one title of 480,000 lines of one letter
+  ManyScans,      // category 1: ten entries whose icons are /bad/scans.jpg
 };
 // The shape's name on the command line ("sample", "missing-fields", ...), and back.
 const char* shapeName(Shape s);

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
       ++i;
     } else {
       std::fprintf(stderr, "usage: promo-server [--port N] [--shape sample|missing-fields|malformed|empty|error500|"
-                           "silent|oversized|redirect-loop|big-icons|text-icons|vast-icons|bad-links]\n");
+                           "silent|oversized|redirect-loop|big-icons|text-icons|vast-icons|bad-links|"
+                           "long-titles|huge-title|title-lines|many-scans]\n");
       return 64;
     }
   }

@@ -167,7 +167,8 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
       {Shape::Sample, 4, 0, false},         {Shape::MissingFields, 1, 10, false}, {Shape::Malformed, 1, 0, true},
       {Shape::Empty, 1, 0, true},           {Shape::Error500, 1, 0, true},       {Shape::Oversized, 1, 0, true},
       {Shape::RedirectLoop, 1, 0, true},    {Shape::BigIcons, 1, 0, true},       {Shape::TextIcons, 1, 0, true},
-      {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},
+      {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},         {Shape::LongTitles, 1, 10, false},
+      {Shape::HugeTitle, 1, 10, false},     {Shape::TitleLines, 1, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " + std::to_string(c.category));
@@ -180,6 +181,8 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
     EXPECT_EQ(loadingShown(), c.loading);
     const std::vector<std::string> t = titles();
     EXPECT_EQ(std::set<std::string>(t.begin(), t.end()).size(), c.shape == Shape::MissingFields ? 8u : t.size());
+    // A title is cut to what its label shows (three lines of 90 characters) before it is laid out.
+    for (const std::string& title : t) EXPECT_LE(title.size(), 270u) << title.substr(0, 40);
     ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
     EXPECT_EQ(iconsShown(), 0);
     EXPECT_TRUE(loadingShown());

@@ -1,13 +1,15 @@
 // Input fields: focus, the player's typing within a field's restriction and length, backspace,
 // tab order, and change notifications only for the player's own edits (fixture pack
 // tests/data/text: d1 d2 d3 one digit each at x 0, 100, 200; "note" of up to four characters,
-// starting "ab", at x 300; the dynamic "times" at x 600).
+// starting "ab", at x 300; the dynamic "times" at x 600); and what of a text a field lays out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "platform/text_field.h"
+#include "platform/text_raster.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace he::runtime_test {
@@ -96,6 +98,57 @@ TEST(TextField, AnUnselectableFieldTakesTheFocusNeitherByPressNorByTab) {
     order += (order.empty() ? "" : " ") + rt.stage().focus()->name();
   }
   EXPECT_EQ(order, "d3 d1 note");
+}
+
+// A field lays out only what it can show: three lines of at most 90 characters for the
+// catalogue's title label (116 x 34 at size 13), however long the text. Texts of a feed or a pack
+// of any length or any number of lines cost the layout no more than a full field.
+TEST(TextField, OnlyWhatAFieldCanShowIsLaidOut) {
+  TextDef label;
+  label.width = 116;
+  label.height = 34;
+  label.size = 13;
+  label.bold = true;
+  TextDef vast = label;
+  vast.width = vast.height = 4000;
+  vast.size = 1;
+  TextDef nothing = label;
+  nothing.width = 0;
+  nothing.size = 0;
+  auto repeat = [](const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string words = repeat("Lost Castle Moon ", 100000 / 17);
+  const std::string noSpace(1000000, 'W');
+  const std::string lines = repeat("a\n", 480000);
+  const std::string accents = repeat("\xc3\xa9", 1000);  // é, two bytes each
+  struct Case {
+    const char* what;
+    const TextDef& def;
+    const std::string& text;
+    std::string shown;
+  } cases[] = {
+      {"a title", label, "Lost Escape 1", "Lost Escape 1"},
+      {"100,000 characters of words", label, words, words.substr(0, 270)},
+      {"1,000,000 characters without a space", label, noSpace, noSpace.substr(0, 270)},
+      {"480,000 lines", label, lines, "a\na\na"},
+      {"lines ended by CR LF", label, "a\r\nb\r\nc\r\nd", "a\r\nb\r\nc"},
+      {"two-byte characters, cut between them", label, accents, accents.substr(0, 540)},
+      {"a vast field, at most kMaxShownChars", vast, words, words.substr(0, kMaxShownChars)},
+      {"no width and no size", nothing, words, words.substr(0, 35)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(shownPart(c.def, c.text)), c.shown) << c.what;
+    // The picture is the same as that of the text cut anywhere past that part.
+    const std::string later = c.text.substr(0, c.shown.size() + 500);
+    const double scale = 240 / std::max({c.def.width, c.def.height, 1.0});
+    const Raster all = rasteriseText(c.def, c.text, scale, scale, false);
+    const Raster cut = rasteriseText(c.def, later, scale, scale, false);
+    EXPECT_EQ(all.width, cut.width) << c.what;
+    EXPECT_TRUE(all.rgba == cut.rgba) << c.what;
+  }
 }
 
 }  // namespace
