@@ -262,8 +262,18 @@ void Catalogue::FloadIntroImage() {
 }
 
 void Catalogue::iconArrived(const HttpResult& result, int slot) {
+  // Decoded on the stage's worker, so that no frame waits on a picture however it is made; the
+  // caps (bytes, pixels, scans) bound the work, and the frame thread only wraps the result.
+  const int opening = opening_;
+  offThread<IconPicture>([bytes = result.body] { return decodeIcon(bytes, kIconSide, kIconSide, kIconPixelsPerUnit); },
+                         [this, opening, slot](IconPicture& picture) {
+                           if (opening != opening_ || slot != FimgInd) return;  // closed since
+                           iconDecoded(picture, slot);
+                         });
+}
+
+void Catalogue::iconDecoded(const IconPicture& picture, int slot) {
   Clip* holder = tempLoaders[static_cast<std::size_t>(slot)];
-  const IconPicture picture = decodeIcon(result.body, kIconSide, kIconSide, kIconPixelsPerUnit);
   std::shared_ptr<Drawing> drawing = iconDrawing(picture, "icon " + std::to_string(slot));
   if (!drawing || !holder) return;  // an icon that is no picture ends the chain, as a failed load does
   holder->addChild(stage().drawingClip(std::move(drawing), "icon"));

@@ -5,8 +5,9 @@
 // The feed is fetched anew at every opening. Icons load strictly one after another, in slot
 // order; the loading indicator goes once the fifth has arrived. Everything from outside is
 // treated as hostile: only web addresses (`webAddress`) are fetched or opened, the feed and each
-// icon have a byte cap (and an icon a cap on its decoded size), and an answer that arrives after
-// its catalogue was closed — or closed and opened again — is dropped.
+// icon have a byte cap (and an icon caps on its decoded size and its scans), icons are decoded
+// off the game's thread, titles are cut to what their label shows, and an answer that arrives
+// after its catalogue was closed — or closed and opened again — is dropped.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 namespace he {
 
 class RoomScene;
+struct IconPicture;
 
 // ---- the feed, as pure functions (no display list, no network)
 struct FeedEntry {
@@ -78,6 +80,7 @@ class Catalogue final : public Behaviour {
   RoomScene& scene() const;
   std::string promoBase() const;
   void iconArrived(const HttpResult& result, int slot);
+  void iconDecoded(const IconPicture& picture, int slot);
   void setLoading(bool shown);
   void cancelRequests();
   static void resetList(std::vector<std::string>& list) { list.assign(1, std::string()); }

@@ -95,6 +95,19 @@ class Behaviour {
     };
   }
 
+  // Work off the game's thread (decoding a downloaded picture): `work` takes its inputs by value
+  // and reaches nothing of the game; its result goes to `done` on the game's thread, as a
+  // service's completion does: only while this clip is on the stage.
+  template <class R>
+  void offThread(std::function<R()> work, std::function<void(R&)> done) const {
+    auto result = std::make_shared<std::optional<R>>();
+    stage().offThread([result, work = std::move(work)] { result->emplace(work()); },
+                      [result, owner = clip_.weak_from_this(), done = std::move(done)] {
+                        auto c = owner.lock();
+                        if (c && c->onStage() && *result) done(**result);
+                      });
+  }
+
  private:
   [[noreturn]] void containerMissing(int levels) const;
 

@@ -36,6 +36,9 @@ ImageHeader pngHeader(const std::string& b) {
   return {ImageHeader::Type::Png, int(w), int(h)};
 }
 
+// A marker with no length after it: TEM and the restarts.
+bool standalone(std::uint8_t marker) { return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7); }
+
 ImageHeader jpegHeader(const std::string& b) {
   // Segments after SOI until a start-of-frame, which holds the size.
   std::size_t at = 2;
@@ -46,7 +49,7 @@ ImageHeader jpegHeader(const std::string& b) {
       ++at;
       continue;
     }
-    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {  // no length
+    if (standalone(marker)) {
       at += 2;
       continue;
     }
@@ -64,6 +67,44 @@ ImageHeader jpegHeader(const std::string& b) {
   }
   return {};
 }
+
+}  // namespace
+
+int jpegScans(const std::string& b, int stopAfter) {
+  int scans = 0;
+  std::size_t at = 2;  // after SOI
+  while (at + 1 < b.size() && scans <= stopAfter) {
+    if (std::uint8_t(b[at]) != 0xff) return scans;  // not a marker where one must be: no more
+    const std::uint8_t marker = std::uint8_t(b[at + 1]);
+    if (marker == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xd9) break;  // end of image
+    if (standalone(marker)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > b.size()) break;
+    at += 2 + std::size_t(be16(b, at + 2));
+    if (marker != 0xda) continue;
+    ++scans;
+    // The entropy-coded data runs to the next marker: 0xff followed by neither 0x00 (a stuffed
+    // 0xff) nor a restart marker.
+    while (at + 1 < b.size()) {
+      if (std::uint8_t(b[at]) == 0xff) {
+        const std::uint8_t next = std::uint8_t(b[at + 1]);
+        if (next != 0x00 && !(next >= 0xd0 && next <= 0xd7)) break;
+        at += 2;
+      } else {
+        ++at;
+      }
+    }
+  }
+  return scans;
+}
+
+namespace {
 
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -119,6 +160,8 @@ IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixel
   if (head.type == ImageHeader::Type::Jpeg &&
       (std::uint8_t(bytes[bytes.size() - 2]) != 0xff || std::uint8_t(bytes[bytes.size() - 1]) != 0xd9))
     return failed("JPEG cut short");
+  if (head.type == ImageHeader::Type::Jpeg && jpegScans(bytes) > kMaxJpegScans)
+    return failed("JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return failed(SDL_GetError());

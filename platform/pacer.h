@@ -1,8 +1,9 @@
 // Steps a stage's clock by hand, as the headless host and tests do. While an HTTP request is in
-// flight the game clock never runs ahead of real time, so a local server answers within the game
-// time it would in a window, and a host that never answers costs real time only up to its
-// time-out. A clock over the scripted HTTP twin has nothing real to wait for: it is made with
-// `Pacing::none`, and held requests then cost no real time.
+// flight (or the stage's worker has a job) the game clock never runs ahead of real time, so a
+// local server answers within the game time it would in a window, and a host that never answers
+// costs real time only up to its time-out. A clock over the scripted HTTP twin has nothing real
+// to wait for: it is made with `Pacing::none`, and held requests then cost no real time (a job of
+// the stage's worker is waited for before the next frame).
 #pragma once
 
 #include <algorithm>
@@ -30,12 +31,16 @@ class SteppedClock {
     while (left > 1e-9 && !(stop && stop())) {
       double dt = std::min(left, stage_.frameMs());
       http_.poll();
-      if (pacing_ == Pacing::realTime && http_.busy()) {
+      // While a request is in flight or a job of the stage's worker (a decode) is pending, game
+      // time keeps to real time; without pacing, a job still in work is waited for.
+      if (pacing_ == Pacing::none) stage_.awaitWork();
+      auto busy = [this] { return http_.busy() || stage_.working(); };
+      if (pacing_ == Pacing::realTime && busy()) {
         using clock = std::chrono::steady_clock;
         if (!anchor_) anchor_ = Anchor{clock::now(), stage_.now()};
         for (;;) {
           double real = std::chrono::duration<double, std::milli>(clock::now() - anchor_->real).count();
-          if (stage_.now() + dt - anchor_->game <= real || !http_.busy()) break;
+          if (stage_.now() + dt - anchor_->game <= real || !busy()) break;
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           http_.poll();
         }

@@ -7,6 +7,7 @@
 #include "behaviour.h"
 #include "svg.h"
 #include "text_field.h"
+#include "worker.h"
 
 namespace he {
 
@@ -28,6 +29,7 @@ void Stage::start() {
 }
 
 void Stage::shutdown() {
+  if (worker_) worker_->stop();  // before anything its jobs' ends might reach goes
   {
     // Dropping them may end clips whose behaviours cancel timers: the lists are emptied first.
     auto timers = std::exchange(timers_, {});
@@ -85,6 +87,8 @@ void Stage::advanceTo(std::int64_t target) {
 
 void Stage::tick() {
   ++ticks_;
+  if (worker_)
+    for (const auto& end : worker_->finished()) deliver(end);
   runTimers();
   Event e;
   e.type = EventType::EnterFrame;
@@ -94,6 +98,18 @@ void Stage::tick() {
   drainScripts();
   runTweens();
   drainScripts();
+}
+
+void Stage::offThread(std::function<void()> work, std::function<void()> end) {
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  ++jobs_;
+  worker_->post(std::move(work), std::move(end));
+}
+
+bool Stage::working() const { return worker_ && worker_->busy(); }
+
+void Stage::awaitWork() {
+  if (worker_) worker_->waitIdle();
 }
 
 TimerId Stage::after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn) {

@@ -32,6 +32,7 @@
 namespace he {
 
 class BehaviourRegistry;
+class Worker;
 
 // Thrown by behaviour code that cannot go on (a clip off the stage reaching for its containers).
 // The stage catches it around every handler, timer, tween completion and frame script, logs it
@@ -165,6 +166,19 @@ class Stage {
     Busy busy(*this);
     guarded(fn);
   }
+
+  // ---- work off the game's thread (Behaviour::offThread wraps it). `work` runs on the stage's
+  // worker thread, one job after another in the order given, and must reach nothing of the game;
+  // `end` runs on the game's thread at the start of the tick after the job finished, as a
+  // callback of the stage. A job not begun when the stage shuts down never runs, nor its end; the
+  // one in work is waited for.
+  void offThread(std::function<void()> work, std::function<void()> end);
+  // A job is queued, in work, or finished with its end not yet run (the stepped clock keeps game
+  // time to real time then, as it does while a request is in flight).
+  bool working() const;
+  // Waits until no job is queued or in work (their ends run at the next tick).
+  void awaitWork();
+  std::uint64_t jobs() const { return jobs_; }  // jobs given so far (for tests)
 
   // ---- construction and scripts (used by Clip)
   std::shared_ptr<Clip> instantiate(const SymbolDef& s, const std::string& name);
@@ -301,6 +315,8 @@ class Stage {
   std::weak_ptr<Clip> focus_;
 
   std::vector<Prefetch> prefetches_;
+  std::unique_ptr<Worker> worker_;
+  std::uint64_t jobs_ = 0;
   std::vector<std::string> faults_;
   std::set<std::string> faultSeen_;
   friend class Renderer;

@@ -168,7 +168,7 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
       {Shape::Empty, 1, 0, true},           {Shape::Error500, 1, 0, true},       {Shape::Oversized, 1, 0, true},
       {Shape::RedirectLoop, 1, 0, true},    {Shape::BigIcons, 1, 0, true},       {Shape::TextIcons, 1, 0, true},
       {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},         {Shape::LongTitles, 1, 10, false},
-      {Shape::HugeTitle, 1, 10, false},     {Shape::TitleLines, 1, 10, false},
+      {Shape::HugeTitle, 1, 10, false},     {Shape::TitleLines, 1, 10, false},   {Shape::ManyScans, 1, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " + std::to_string(c.category));
@@ -217,6 +217,22 @@ TEST_F(CatalogueTest, TenOfTwentyFiveAllOfTenAndAnUnknownCategory) {
   EXPECT_EQ(scene().str, "9");
   EXPECT_EQ(iconsShown(), 0);
   EXPECT_FALSE(loadingShown());
+}
+
+// Every icon is decoded on the stage's worker, not on the game's thread; one that would take
+// endless work (27,000 scans) is refused before it is decoded, and ends the chain.
+TEST_F(CatalogueTest, IconsAreDecodedOffTheGamesThread) {
+  choose(1);
+  settle();
+  EXPECT_EQ(iconsShown(), 10);
+  EXPECT_EQ(game->stage().jobs(), 10u);
+  ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
+  server.setShape(Shape::ManyScans);
+  choose(1);
+  settle();
+  EXPECT_EQ(iconsShown(), 0);
+  EXPECT_EQ(game->stage().jobs(), 11u);
+  EXPECT_EQ(server.requests("/bad/scans.jpg"), 1);
 }
 
 TEST_F(CatalogueTest, TheIndicatorGoesAfterTheFifthIcon) {
@@ -346,6 +362,7 @@ TEST(IconImage, HeadersAndCaps) {
   } cases[] = {
       {"/icons/1.png", ImageHeader::Type::Png, true},  {"/icons/2.jpg", ImageHeader::Type::Jpeg, true},
       {"/bad/text.png", ImageHeader::Type::Unknown, false}, {"/bad/vast.png", ImageHeader::Type::Png, false},
+      {"/bad/scans.jpg", ImageHeader::Type::Jpeg, false},
   };
   for (const Case& c : cases) {
     const std::string bytes = fetch(c.path);
@@ -357,6 +374,9 @@ TEST(IconImage, HeadersAndCaps) {
       EXPECT_EQ(readImageHeader(bytes).width, 192);
       EXPECT_NE(iconDrawing(p, c.path), nullptr);
     }
+    // A JPEG's scans are counted before anything is decoded, and the count stops past the cap.
+    if (c.type == ImageHeader::Type::Jpeg)
+      EXPECT_EQ(jpegScans(bytes), c.decodes ? 1 : kMaxJpegScans + 1) << c.path;
     // Cut short anywhere, it never decodes into something it is not.
     for (std::size_t n : {std::size_t(0), std::size_t(7), std::size_t(30), bytes.size() / 2})
       EXPECT_TRUE(decodeIcon(bytes.substr(0, n), 96, 96, 3).svg.empty()) << c.path << " cut at " << n;

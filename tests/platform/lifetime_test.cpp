@@ -4,8 +4,12 @@
 // where a callback that ran on a freed behaviour is a reported error, not a silent one.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/support/runtime_fixture.h"
 
@@ -49,6 +53,11 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
          }));
        },
        "-view | -item | root@2"},
+      {"a job off the game's thread with the owner's end: the end is dropped",
+       [](Runtime&, Recorder& item) {
+         item.offThread<int>([] { return 42; }, [&item](int&) { item.log("job done"); });
+       },
+       "-view | -item | root@2"},
       {"a frame script queued just before the owner left: dropped",
        [](Runtime&, Recorder& item) { item.clip().gotoAndStop(2); },
        "-view | -item | root@2"},
@@ -77,6 +86,63 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
     EXPECT_EQ(joined(rt.take()), std::string(row.after) + " | tap | button tapped | answered") << row.pending;
     EXPECT_TRUE(rt.stage().faults().empty()) << row.pending;
   }
+}
+
+// Work on the stage's worker holds no frame: the clock ticks on while a job is in work, its end
+// runs on the game's thread at the tick after it finished, and a job not begun when the stage
+// shuts down never runs.
+TEST(Lifetime, WorkOffTheGameThread) {
+  Runtime rt("lifetime");
+  rt.record("View");
+  rt.record("Item");
+  rt.onFrame("Main", 1, [](Recorder& r) { r.clip().stop(); });
+  rt.start();
+  const std::thread::id game = std::this_thread::get_id();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran{0};
+  std::thread::id workedOn, endedOn;
+  Recorder& item = rt.recorder("view.item");
+  item.offThread<int>([released, &workedOn] {
+    workedOn = std::this_thread::get_id();
+    released.wait();
+    return 7;
+  }, [&endedOn, &item](int& r) {
+    endedOn = std::this_thread::get_id();
+    item.log("ended with " + std::to_string(r));
+  });
+  item.offThread<int>([&ran] { return ++ran; }, [](int&) {});
+  const std::uint64_t ticks = rt.stage().ticks();
+  rt.stage().advance(1000);  // 10 frames
+  EXPECT_EQ(rt.stage().ticks(), ticks + 10);
+  EXPECT_TRUE(rt.stage().working());
+  rt.take();
+  release.set_value();
+  for (int i = 0; i < 2000 && ran.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (rt.stage().working()) rt.stage().advance(100);
+  EXPECT_EQ(joined(rt.take()), "ended with 7");
+  EXPECT_NE(workedOn, game);
+  EXPECT_EQ(endedOn, game);
+
+  // Shut down with a job in work and one queued: the one in work is waited for, the other never runs.
+  std::promise<void> second;
+  std::shared_future<void> secondGo = second.get_future().share();
+  std::atomic<bool> began{false};
+  item.offThread<int>([secondGo, &began] {
+    began = true;
+    secondGo.wait();
+    return 0;
+  }, [&item](int&) { item.log("never"); });
+  item.offThread<int>([&ran] { return ran += 10; }, [&item](int&) { item.log("never either"); });
+  while (!began) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread letGo([&second] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    second.set_value();
+  });
+  rt.stage().shutdown();
+  letGo.join();
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(joined(rt.take()), "-item | -view | -root");  // no end ran
 }
 
 // Stage listeners are found by owner and key: an owner that goes takes only its own with it, and

@@ -66,6 +66,7 @@ class Recorder : public Behaviour {
   using Behaviour::get;
   using Behaviour::handle;
   using Behaviour::listen;
+  using Behaviour::offThread;
   using Behaviour::tween;
   using Behaviour::unlisten;
 
