@@ -137,14 +137,15 @@ class CatalogueTest : public ::testing::Test {
     return n;
   }
   // Lets the network and the clock run until the catalogue has stopped changing.
-  // A request in flight is never taken for the end, however slow the machine.
+  // A request in flight or an icon being decoded is never taken for the end, however slow the
+  // machine.
   void settle() {
     HttpService& http = *game->stage().services().http;
     int last = -1;
     for (int still = 0, steps = 0; still < 3 && steps < 600; ++steps) {
       game->step(100);
       const int now = catalogue().FimgInd * 100 + iconsShown();
-      still = now == last && !http.busy() ? still + 1 : 0;
+      still = now == last && !http.busy() && !game->stage().working() ? still + 1 : 0;
       last = now;
     }
   }
