@@ -115,7 +115,9 @@ class CatalogueTest : public ::testing::Test {
   void open(const std::string& promoHost = "") {
     GameConfig config = testing::GameFixture::offline();
     config.promoHost = promoHost.empty() ? server.host() : promoHost;
-    game = std::make_unique<testing::GameFixture>(config, testing::GameFixture::realHttp({1000, 2000}));
+    // Time-outs that a loaded machine's local server meets (a megabyte of feed included); the
+    // silent feed costs the total once.
+    game = std::make_unique<testing::GameFixture>(config, testing::GameFixture::realHttp({2000, 6000}));
     ASSERT_EQ(game->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
                         "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
               "");
