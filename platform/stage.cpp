@@ -257,6 +257,8 @@ std::optional<double> Stage::msUntilDue() const {
   if (!scripts_.empty() || !tweens_.empty() || listeners_.wanted(EventType::EnterFrame) ||
       (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) || anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
     at = nextFrameAt_;
+  // The end of a job of the worker waits for the next tick.
+  if (worker_ && worker_->hasEnded()) at = nextFrameAt_;
   // Else the tick at or after the earliest timer.
   for (const auto& t : timers_) {
     std::int64_t tick = t.due <= nextFrameAt_ ? nextFrameAt_ : nextFrameAt_ + (t.due - nextFrameAt_ + 999) / 1000 * 1000;

@@ -104,7 +104,8 @@ class Stage {
   std::uint64_t ticks() const { return ticks_; }
   // Game time in ms until the next tick that has anything to do: the next display frame while
   // anything moves by frames (a tween, a playing timeline, a frame listener with work, queued
-  // frame scripts), else the tick that fires the earliest timer. nullopt: nothing is due, and
+  // frame scripts) or while the end of a job of the worker waits, else the tick that fires the
+  // earliest timer. nullopt: nothing is due, and
   // ticks until the next input would change nothing.
   std::optional<double> msUntilDue() const;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "wake.h"
+
 namespace he {
 
 void Worker::post(std::function<void()> work, std::function<void()> end) {
@@ -15,6 +17,11 @@ void Worker::post(std::function<void()> work, std::function<void()> end) {
 std::vector<std::function<void()>> Worker::finished() {
   std::lock_guard lock(m_);
   return std::exchange(ended_, {});
+}
+
+bool Worker::hasEnded() const {
+  std::lock_guard lock(m_);
+  return !ended_.empty();
 }
 
 bool Worker::busy() const {
@@ -57,6 +64,9 @@ void Worker::run() {
     working_ = false;
     ended_.push_back(std::move(job.end));
     if (queue_.empty()) idle_.notify_all();
+    lock.unlock();
+    wakeMainLoop();  // a sleeping window takes the end at once
+    lock.lock();
   }
 }
 

@@ -1,6 +1,7 @@
 // Internal to the stage: one thread that runs jobs off the game's thread, one at a time in the
 // order posted, and hands each job's end back to the game's thread, which takes them (finished())
-// and runs them. Stopping it (or destroying it) waits for the job in work and drops the rest.
+// and runs them; a job's end wakes a sleeping window (wakeMainLoop). Stopping it (or destroying
+// it) waits for the job in work and drops the rest.
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +25,8 @@ class Worker {
   void post(std::function<void()> work, std::function<void()> end);
   // The ends of the jobs finished since the last call, in order, to run on the game's thread.
   std::vector<std::function<void()>> finished();
+  // A job finished and its end is not yet taken.
+  bool hasEnded() const;
   // A job is queued, in work, or finished and its end not yet taken.
   bool busy() const;
   // Blocks until no job is queued or in work.

@@ -118,8 +118,12 @@ TEST(Lifetime, WorkOffTheGameThread) {
   EXPECT_TRUE(rt.stage().working());
   rt.take();
   release.set_value();
-  for (int i = 0; i < 2000 && ran.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  rt.stage().awaitWork();
+  EXPECT_EQ(ran.load(), 1);
+  // Ends waiting make the next frame due, so that a sleeping window wakes for them.
+  EXPECT_TRUE(rt.stage().msUntilDue().has_value());
   while (rt.stage().working()) rt.stage().advance(100);
+  EXPECT_FALSE(rt.stage().msUntilDue().has_value());
   EXPECT_EQ(joined(rt.take()), "ended with 7");
   EXPECT_NE(workedOn, game);
   EXPECT_EQ(endedOn, game);
