@@ -6,6 +6,9 @@
 #   make gallery           release build, then screenshots of the game into gallery/
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
 #   make package           release build, then a .deb of it (build/release/house-escape_*.deb)
+#   make phone-deb         cross build for arm64 (build/arm64), then its .deb
+#                          (build/arm64/house-escape_*_arm64.deb)
+#   make phone-test        that build's tests under emulation (part of make test)
 #   make fuzz [SECONDS=60] build the libFuzzer targets (clang) and run them all, side by side
 #   make walkthrough-video [SCENARIO=...]
 #                          release build, then the walkthrough video recorded from SCENARIO
@@ -27,6 +30,7 @@ SCENARIO ?= tests/scenarios/walkthrough.txt
 RELEASE := build/release
 ASAN := build/asan
 FUZZ := build/fuzz
+ARM64 := build/arm64
 SECONDS ?= 60
 # The fuzz targets, as fuzz/targets.cmake lists them.
 FUZZ_TARGETS := $(shell sed -n 's/^set(HE_FUZZ_TARGETS \(.*\))$$/\1/p' fuzz/targets.cmake)
@@ -57,7 +61,8 @@ define configure
 	fi
 endef
 
-.PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build walkthrough-video
+.PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build walkthrough-video \
+        arm64 phone-deb phone-test
 
 deps:
 	@bash tools/deps.sh
@@ -87,6 +92,7 @@ test: release asan $(FUZZ_IN_TESTS)
 	echo "== tests: address and undefined-behaviour sanitizers"; \
 	env $(SANITIZER_ENV) \
 	  ctest --test-dir $(ASAN) --output-on-failure --no-tests=error -j $(call jobs_for,600) || status=1; \
+	$(MAKE) --no-print-directory phone-test || status=1; \
 	if (( status != 0 )); then echo "== tests FAILED"; fi; \
 	exit $$status
 
@@ -103,6 +109,35 @@ soak: asan
 # changed since).
 package: walkthrough-video
 	cd $(RELEASE) && cpack -G DEB
+
+# The arm64 build: Debian's cross toolchain and arm64 libraries (tools/deps.sh --arm64); the
+# sounds and the walkthrough recording are the release build's (HE_HOST_BUILD).
+arm64: release
+	@bash tools/deps.sh --arm64
+	$(call configure,$(ARM64),-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/aarch64-linux-gnu.cmake -DHE_HOST_BUILD=$(CURDIR)/$(RELEASE) -DHE_BENCH=OFF)
+	cmake --build $(ARM64) -j $(NPROC)
+
+phone-deb: walkthrough-video arm64
+	cd $(ARM64) && cpack -G DEB
+
+# The arm64 build's tests under user-mode emulation (qemu-aarch64-static): the unit tests, the
+# scenarios (the walkthrough to the congratulations screen among them), the install and the
+# package. The tests that need a display (host.*, window.*) are the release build's alone. Each
+# test gets a second run if its first fails: emulated, everything is several times slower, and the
+# few tests that wait for a local server in real time can run out of it on a loaded machine.
+# As root the cross tools are installed when missing; otherwise, or with HE_SKIP_ARM64=1, one line
+# says why the tests are skipped.
+phone-test:
+	@why=""; \
+	if [[ "$${HE_SKIP_ARM64:-0}" != 0 ]]; then why="HE_SKIP_ARM64 is set"; \
+	elif [[ $$(id -u) != 0 ]] && ! missing=$$(bash tools/deps.sh --arm64 --check); then \
+	  why="not root, and these are missing: $$missing (sudo bash tools/deps.sh --arm64 installs them)"; \
+	fi; \
+	if [[ -n $$why ]]; then echo "== tests: arm64 under emulation SKIPPED: $$why"; exit 0; fi; \
+	$(MAKE) --no-print-directory arm64; \
+	echo "== tests: arm64 under emulation"; \
+	ctest --test-dir $(ARM64) --output-on-failure --no-tests=error -j $(call jobs_for,300) -E '^(host|window)\.' \
+	  --repeat until-pass:2
 
 fuzz-build: deps
 	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHE_FUZZ=ON -DHE_TESTS=OFF -DHE_BENCH=OFF)

@@ -2,21 +2,29 @@
 # Packs the build into a .deb (in a temporary folder), has lintian check it, unpacks it into a
 # temporary root and plays a script with the game it carries (/usr/games/house-escape), which must
 # find its data in the package's /usr/share/house-escape.
-#   packaging/deb_test.sh BUILD_DIR ARCH SCRIPT [RUNNER ...]
+#   packaging/deb_test.sh [--like HOST_BUILD] BUILD_DIR ARCH SCRIPT [RUNNER ...]
 # ARCH is the package's Debian architecture; RUNNER (for example `qemu-aarch64-static -L /`) runs
-# a game built for another machine.
+# a game built for another machine. --like packs HOST_BUILD too (a build for this machine) and
+# checks that both packages carry the same files, the data byte for byte, and name the same
+# packages in their fields.
 set -euo pipefail
-build=$1 arch=$2 script=$3
+like=""
+if [[ ${1:-} == --like ]]; then like=$2; shift 2; fi
+build=$1 arch=$2 script=$(realpath "$3")
 shift 3
 work=$(mktemp -d "${TMPDIR:-/tmp}/he_deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "deb test: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=("$work"/out/house-escape_*_"$arch".deb)
-[[ -f ${debs[0]} ]] || fail "no house-escape_*_$arch.deb was made: $(ls "$work/out")"
-deb=${debs[0]}
+# pack BUILD OUT: the build's .deb in the folder OUT, named on stdout.
+pack() {
+  cpack --config "$1/CPackConfig.cmake" -G DEB -B "$2" >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "cpack failed in $1"; }
+  local debs=("$2"/house-escape_*.deb)
+  [[ -f ${debs[0]} ]] || fail "cpack made no house-escape_*.deb in $1"
+  echo "${debs[0]}"
+}
+deb=$(pack "$build" "$work/out")
+[[ $deb == *_"$arch".deb ]] || fail "the package is $(basename "$deb"), not of $arch"
 
 # The fields the game needs from the system: what it links (dpkg-shlibdeps), what it opens itself.
 [[ $(dpkg-deb -f "$deb" Architecture) == "$arch" ]] || fail "Architecture is $(dpkg-deb -f "$deb" Architecture)"
@@ -32,6 +40,21 @@ done
 command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh installs it)"
 lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
   { grep -v '^running with root privileges' "$work/lintian.txt" >&2; fail "lintian rejects $(basename "$deb")"; }
+
+# The same package as the one for this machine, but for the executable.
+if [[ -n $like ]]; then
+  other=$(pack "$like" "$work/like")
+  names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/(.*)//; s/ //g' | sort; }
+  for field in Depends Recommends Section; do
+    diff <(names "$deb" $field) <(names "$other" $field) >&2 ||
+      fail "$field differs from $(basename "$other")'s (above: < this package, > that one)"
+  done
+  sums() { dpkg-deb --ctrl-tarfile "$1" | tar -xO ./md5sums | grep -v ' usr/games/house-escape$' | sort -k2; }
+  diff <(sums "$deb") <(sums "$other") >&2 ||
+    fail "the files differ from $(basename "$other")'s (above: < this package, > that one)"
+  diff <(dpkg-deb -c "$deb" | awk '{ print $1, $6 }') <(dpkg-deb -c "$other" | awk '{ print $1, $6 }') >&2 ||
+    fail "the file list differs from $(basename "$other")'s"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root

@@ -2,9 +2,11 @@
 # Installs the build into a temporary prefix and plays a short script with the installed game,
 # from outside the build tree: it must read the installed data (a fault put into the installed
 # pack must show) and come with its desktop entry, icon and sounds.
-#   packaging/install_test.sh BUILD_DIR
+#   packaging/install_test.sh BUILD_DIR [RUNNER ...]
+# RUNNER (for example `qemu-aarch64-static -L /`) runs a game built for another machine.
 set -euo pipefail
 build=$1
+shift
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/he_install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
@@ -31,18 +33,18 @@ tap gameAll.playbtn
 expect screen how
 SCRIPT
 export SDL_AUDIODRIVER=dummy
-bin/house-escape --headless --script play.txt || fail "the installed game did not play the script (status $?)"
+"$@" bin/house-escape --headless --script play.txt || fail "the installed game did not play the script (status $?)"
 
 # The installed game reads the installed pack, not the build tree's.
 mv "$data/content/shell/root.xml" "$data/content/shell/root.xml.off"
 status=0
-out=$(bin/house-escape --headless --script play.txt 2>&1) || status=$?
+out=$("$@" bin/house-escape --headless --script play.txt 2>&1) || status=$?
 [[ $status == 2 ]] || fail "with its pack broken the installed game gave status $status, not 2: $out"
 mv "$data/content/shell/root.xml.off" "$data/content/shell/root.xml"
 
 # --data names another data folder: here a copy of the installed one.
 cp -r "$data" "$prefix/copy"
 rm -rf "$data"
-bin/house-escape --headless --script play.txt --data "$prefix/copy" ||
+"$@" bin/house-escape --headless --script play.txt --data "$prefix/copy" ||
   fail "--data did not point the game at the copied data folder"
 echo "install test: ok"

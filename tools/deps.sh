@@ -4,8 +4,22 @@
 # As root, missing packages are installed (apt-get, no questions asked). Otherwise the command
 # to install them is printed and the script fails. Nothing is touched when all are present.
 #
+#   tools/deps.sh            what the game, its tests and benchmarks need on this machine
+#   tools/deps.sh --arm64    that, and the cross build for arm64 and its tests under emulation
+#                            (make phone-deb): the arm64 architecture is added to dpkg (multiarch)
+#   tools/deps.sh --arm64 --check   only says whether the arm64 packages are all there (status 0)
+#                                   or lists what is missing (status 1); installs nothing
+#
 # HE_DEPS_EXTRA="pkg ..." adds packages to the list (for trying the script itself).
 set -euo pipefail
+arm64=0 check=0
+for a in "$@"; do
+  case $a in
+    --arm64) arm64=1 ;;
+    --check) check=1 ;;
+    *) echo "usage: tools/deps.sh [--arm64 [--check]]" >&2; exit 64 ;;
+  esac
+done
 
 packages=(
   # toolchain
@@ -25,31 +39,61 @@ packages=(
   # the window benchmarks: XTest taps, finding the window
   libxtst-dev xdotool
 )
+if ((arm64)); then
+  packages=(
+    # Debian's cross toolchain, and user-mode emulation to run what it builds
+    crossbuild-essential-arm64 qemu-user-static
+    # the arm64 libraries and headers; libmpv's are this machine's (the arm64 libmpv-dev does not
+    # install beside them), and Debian 12's arm64 libmpv2 is what the phone installs
+    libsdl2-dev:arm64 libsdl2-mixer-dev:arm64 libsdl2-image-dev:arm64
+    librsvg2-dev:arm64 libcairo2-dev:arm64 libpango1.0-dev:arm64
+    libpugixml-dev:arm64 libcurl4-openssl-dev:arm64 libasound2-dev:arm64
+    # the tests, run under emulation
+    libcpp-httplib-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+    "${packages[@]}"
+  )
+fi
 # shellcheck disable=SC2206  # word splitting is wanted here
 packages+=(${HE_DEPS_EXTRA:-})
 
 # One dpkg-query for all of them: packages that are not known at all are reported on stderr and
-# simply missing from the output.
-installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
-            awk '$2 == "installed" { print $1 }' || true)
+# simply missing from the output. An installed package counts as `name:arch`, and as plain `name`
+# when it is of this machine's architecture (or of none).
+native=$(dpkg --print-architecture)
+installed=$(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
+            awk -v native="$native" '$3 == "installed" { print $1 ":" $2; if ($2 == native || $2 == "all") print $1 }' ||
+            true)
 missing=()
 for package in "${packages[@]}"; do
   if ! grep -qxF -- "$package" <<<"$installed"; then
     missing+=("$package")
   fi
 done
-if ((${#missing[@]} == 0)); then
+add_arch=0
+if ((arm64)) && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  add_arch=1
+fi
+if ((${#missing[@]} == 0 && add_arch == 0)); then
   exit 0
+fi
+if ((check)); then
+  echo "${missing[*]}"
+  exit 1
 fi
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "Missing packages: ${missing[*]}" >&2
   echo "Install them with:" >&2
-  echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  ((add_arch)) && echo "  sudo dpkg --add-architecture arm64" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 
-echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if ((add_arch)); then
+  echo "Adding the arm64 architecture (dpkg --add-architecture arm64)"
+  dpkg --add-architecture arm64
+fi
+echo "Installing missing packages: ${missing[*]}"
 apt-get update -q </dev/null
 apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
