@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "svg.h"
+#include "text_field.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ constexpr double kMinStageSide = 16, kMaxStageSide = 8192;
 constexpr double kMaxTextSide = 8192;
 constexpr double kMaxTextSize = 1000;
 // A text's length in characters, and characters times size (px, its length laid out on one line).
-constexpr std::uint64_t kMaxTextChars = 4096;
+// As much as a text field ever lays out: a longer initial text would be cut on screen unseen.
+constexpr std::uint64_t kMaxTextChars = kMaxShownChars;
 constexpr double kMaxTextExtent = 100000;
 
 // What one symbol can make: how deep its places nest (the symbol itself is level 1), and how many
