@@ -38,6 +38,8 @@ packages=(
   xvfb xauth x11-utils librsvg2-bin
   # the window benchmarks: XTest taps, finding the window
   libxtst-dev xdotool
+  # a Wayland compositor for running the real window headless, and the headers of its modules
+  weston libweston-10-dev
 )
 if ((arm64)); then
   packages=(

@@ -541,7 +541,6 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   // in half the time, and keeps no second copy of every picture in the GL driver. SDL's own
   // SDL_RENDER_DRIVER setting, when given, decides instead.
   const bool gpu = SDL_getenv("SDL_RENDER_DRIVER") || hasGpu();
-  if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The pack loads while SDL opens the display. Opening it may fork (D-Bus starting a session
   // bus when there is none); glibc's allocator is safe in a child forked while another thread
   // allocates, AddressSanitizer's is not, so a sanitized build loads the pack after. What is
@@ -575,6 +574,9 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     SDL_Quit();
     return 3;
   }
+  // X11 gives the software renderer the window's own memory. A Wayland window has none: SDL
+  // shows the software renderer's picture through a texture of its own, drawn with OpenGL.
+  if (!gpu && driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   auto session = loading.valid() ? loading.get() : makeSession(opts, game, opts.script.empty(), broken);
   if (!session) {
     std::fprintf(stderr, "house-escape: broken content: %s\n", broken.c_str());
