@@ -60,6 +60,7 @@ struct HostOptions {
   std::string script;
   int width = 0, height = 0;  // 0: the content's design size
   bool fullscreen = false;
+  bool windowed = false;  // not fullscreen, even on a phone's screen
   std::string contentDir, soundDir;
 };
 

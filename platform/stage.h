@@ -151,6 +151,8 @@ class Stage {
   void setActive(bool active);
   Point pointer() const { return pointer_; }
   bool pointerIsDown() const { return pressed_; }
+  // Whether a clip follows the pointer (Clip::startDrag).
+  bool dragging() const { return drag_.has_value(); }
 
   // ---- focus of input fields
   void setFocus(Clip* field);

@@ -9,7 +9,7 @@ start_weston() {
   export WAYLAND_DISPLAY=wayland-test
   unset DISPLAY
   weston --backend=headless-backend.so --width="$1" --height="$2" --socket="$WAYLAND_DISPLAY" \
-    --idle-time=0 --no-config --modules="$3" --log="$WESTON_WORK/weston.log" >/dev/null 2>&1 &
+    --idle-time=0 --no-config --modules="$(realpath "$3")" --log="$WESTON_WORK/weston.log" >/dev/null 2>&1 &
   WESTON_PID=$!
   trap 'eval "${WESTON_CLEANUP:-}"; kill $WESTON_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WESTON_WORK"' EXIT
   for _ in $(seq 300); do [[ -S "$WESTON_WORK/$WAYLAND_DISPLAY" ]] && break; sleep 0.1; done

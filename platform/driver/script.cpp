@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -28,6 +29,7 @@ constexpr double kMaxWaitMs = 3600000;     // an hour of game time
 constexpr double kMaxFrames = 108000;      // an hour at this pack's 30 frames a second
 constexpr double kMaxCoordinate = 1e6;     // stage pixels either way from the origin
 constexpr size_t kMaxPathSegments = 64;
+constexpr double kMaxFinger = 10;          // fingers are numbered from 1
 
 struct Failure {
   std::string message;
@@ -149,14 +151,25 @@ void checkForm(ScriptCommand& c) {
     keep(coordinate(args[1], (verb + " Y").c_str()));
   } else if (verb == "release" || verb == "deactivate" || verb == "activate" || verb == "present") {
     want(0);
-  } else if (verb == "drag" || verb == "mousedrag") {
+  } else if (verb == "drag" || verb == "mousedrag" || verb == "touchdrag") {
     want(2);
     checkPath(args[0]);
     checkPath(args[1]);
-  } else if (verb == "swipe") {
+  } else if (verb == "swipe" || verb == "touchswipe") {
     want(4);
-    const char* names[] = {"swipe X1", "swipe Y1", "swipe X2", "swipe Y2"};
-    for (size_t i = 0; i < 4; ++i) keep(coordinate(args[i], names[i]));
+    for (const char* n : {" X1", " Y1", " X2", " Y2"}) keep(coordinate(args[c.numbers.size()], (verb + n).c_str()));
+  } else if (verb == "touchtap") {
+    want(1);
+    checkPath(args[0]);
+  } else if (verb == "touch") {
+    if (args.empty() || (args[0] != "down" && args[0] != "move" && args[0] != "up"))
+      fail("touch down F X Y, touch move F X Y or touch up F");
+    want(args[0] == "up" ? 2 : 4);
+    keep(number(args[1], "touch F", 1, kMaxFinger, true));
+    if (args[0] != "up") {
+      keep(coordinate(args[2], "touch X"));
+      keep(coordinate(args[3], "touch Y"));
+    }
   } else if (verb == "key") {
     want(1);
     if (args[0] != "back" && args[0] != "menu" && args[0] != "search" && args[0] != "tab")
@@ -221,6 +234,9 @@ void checkForm(ScriptCommand& c) {
     } else if (what == "music") {
       wantE(2);
       if (args[1] != "playing" && args[1] != "stopped") fail("expect music playing|stopped");
+    } else if (what == "keyboard") {
+      wantE(2);
+      if (args[1] != "shown" && args[1] != "hidden") fail("expect keyboard shown|hidden");
     } else {
       fail("unknown expectation \"" + what + "\"");
     }
@@ -348,24 +364,49 @@ class Runner {
       st.pointerUp(st.pointer().x, st.pointer().y);
     } else if (verb == "move") {
       st.pointerMove(num[0], num[1]);
-    } else if (verb == "drag" || verb == "mousedrag") {
+    } else if (verb == "drag" || verb == "mousedrag" || verb == "touchdrag") {
       Point from = inside(args[0]);
       Clip& to = need(args[1]);
       Rect b = to.bounds(nullptr);
       if (b.empty()) fail(args[1] + " has nothing drawn to drag to");
       Point end{b.x + b.w / 2, b.y + b.h / 2};
-      // drag: straight to the stage; mousedrag: through the window system's mouse, where there is one.
-      auto pointer = [&](DriverTarget::Mouse what, double x, double y) {
-        if (verb == "mousedrag") t_.mouse(what, x, y);
-        else t_.DriverTarget::mouse(what, x, y);
+      // drag: straight to the stage; mousedrag: through the window system's mouse, where there is
+      // one; touchdrag: with a finger on the touch screen.
+      if (verb == "touchdrag") oneFinger();
+      auto pointer = [&](TouchPhase what, double x, double y) {
+        auto m = what == TouchPhase::Down ? DriverTarget::Mouse::Down
+                 : what == TouchPhase::Move ? DriverTarget::Mouse::Move
+                                            : DriverTarget::Mouse::Up;
+        if (verb == "touchdrag") finger(what, 1, x, y);
+        else if (verb == "mousedrag") t_.mouse(m, x, y);
+        else t_.DriverTarget::mouse(m, x, y);
       };
-      pointer(DriverTarget::Mouse::Down, from.x, from.y);
+      pointer(TouchPhase::Down, from.x, from.y);
       const int steps = 8;
       for (int i = 1; i <= steps; ++i) {
-        pointer(DriverTarget::Mouse::Move, from.x + (end.x - from.x) * i / steps, from.y + (end.y - from.y) * i / steps);
+        pointer(TouchPhase::Move, from.x + (end.x - from.x) * i / steps, from.y + (end.y - from.y) * i / steps);
         t_.step(st.frameMs());
       }
-      pointer(DriverTarget::Mouse::Up, end.x, end.y);
+      pointer(TouchPhase::Up, end.x, end.y);
+    } else if (verb == "touchswipe") {
+      oneFinger();
+      double x1 = num[0], y1 = num[1], x2 = num[2], y2 = num[3];
+      finger(TouchPhase::Down, 1, x1, y1);
+      finger(TouchPhase::Move, 1, (x1 + x2) / 2, (y1 + y2) / 2);
+      finger(TouchPhase::Move, 1, x2, y2);
+      finger(TouchPhase::Up, 1, x2, y2);
+    } else if (verb == "touchtap") {
+      oneFinger();
+      Point p = inside(args[0]);
+      finger(TouchPhase::Down, 1, p.x, p.y);
+      finger(TouchPhase::Up, 1, p.x, p.y);
+    } else if (verb == "touch") {
+      int f = static_cast<int>(num[0]);
+      bool down = fingers_.count(f) > 0;
+      if (args[0] == "down" && down) fail("finger " + args[1] + " is already down");
+      if (args[0] != "down" && !down) fail("finger " + args[1] + " is not down");
+      if (args[0] == "up") finger(TouchPhase::Up, f, fingers_[f].x, fingers_[f].y);
+      else finger(args[0] == "down" ? TouchPhase::Down : TouchPhase::Move, f, num[1], num[2]);
     } else if (verb == "swipe") {
       double x1 = num[0], y1 = num[1], x2 = num[2], y2 = num[3];
       st.pointerMove(x1, y1);
@@ -378,8 +419,8 @@ class Runner {
               : args[0] == "menu" ? Key::Menu
               : args[0] == "tab"  ? Key::Tab
                                   : Key::Search;
-      bool consumed = st.keyDown(k);
-      if (k == Key::Back && !consumed) t_.lifecycle().exit(0);  // the platform's back action
+      if (k == Key::Back) backAction(st, t_.lifecycle());
+      else st.keyDown(k);
     } else if (verb == "type") {
       std::string text = trim(c.text.substr(4));  // its escapes were checked with the script
       for (size_t i = 0; i < text.size(); ++i) {
@@ -530,6 +571,9 @@ class Runner {
         fail("expected opened " + (expected.empty() ? "nothing" : expected) + ", opened since: " +
              (found.empty() ? "nothing" : found));
       }
+    } else if (what == "keyboard") {
+      bool shown = t_.textInputShown();
+      if (shown != (a[1] == "shown")) fail(std::string("expected keyboard ") + a[1] + ", found " + (shown ? "shown" : "hidden"));
     } else if (what == "music") {
       bool on = false;
       for (const auto& e : t_.sound().log())
@@ -538,13 +582,31 @@ class Runner {
     }
   }
 
+  // A finger of the script: where each one that is down stands.
+  void finger(TouchPhase what, int f, double x, double y) {
+    if (what == TouchPhase::Up) fingers_.erase(f);
+    else fingers_[f] = {x, y};
+    t_.touch(what, f, x, y);
+  }
+  // The one-finger gestures use finger 1, with no other finger down.
+  void oneFinger() {
+    if (!fingers_.empty()) fail("lift the fingers that are down (touch up F) first");
+  }
+
   DriverTarget& t_;
   std::ostream& err_;
+  std::map<int, Point> fingers_;
   size_t soundMark_ = 0;
   size_t openedMark_ = 0;
 };
 
 }  // namespace
+
+void DriverTarget::touch(TouchPhase what, int finger, double x, double y) {
+  if (fingers_.apply(stage(), what, finger, x, y)) backAction(stage(), lifecycle());
+}
+
+bool DriverTarget::textInputShown() { return stage().focus() != nullptr; }
 
 void DriverTarget::mouse(Mouse what, double x, double y) {
   Stage& st = stage();

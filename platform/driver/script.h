@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../touch.h"
+
 namespace he {
 
 class Stage;
@@ -35,6 +37,16 @@ class DriverTarget {
   // the stage directly. Stage coordinates.
   enum class Mouse { Down, Move, Up };
   virtual void mouse(Mouse what, double x, double y);
+  // A finger on the touch screen (`touch`, `touchtap`, `touchdrag`, `touchswipe`): a window turns
+  // it into its own finger events, which its host maps to the stage like a touch screen's; elsewhere
+  // it goes through the same mapping (Fingers) to the stage directly. Stage coordinates.
+  virtual void touch(TouchPhase what, int finger, double x, double y);
+  // Whether the platform takes text now (a touch screen's on-screen keyboard is up); where there
+  // is no platform, whether a field has the focus.
+  virtual bool textInputShown();
+
+ private:
+  Fingers fingers_;
 };
 
 // The most a script file may hold.

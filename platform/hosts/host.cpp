@@ -22,7 +22,7 @@ namespace he {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: house-escape [--headless] [--script FILE] [--size WxH] [--fullscreen]\n"
+    "usage: house-escape [--headless] [--script FILE] [--size WxH] [--fullscreen | --windowed]\n"
     "                    [--data DIR] [--content DIR] [--sounds DIR]\n";
 
 }  // namespace
@@ -120,13 +120,14 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
       return true;
     };
     std::string v;
-    bool known = a == "--headless" || a == "--fullscreen" || a == "--script" || a == "--content" ||
+    bool known = a == "--headless" || a == "--fullscreen" || a == "--windowed" || a == "--script" || a == "--content" ||
                  a == "--sounds" || a == "--size" || a == "--data";
     if (known && !seen.insert(a).second) return a + " is given twice";
     if (a == "--headless") {
       opts.headless = true;
-    } else if (a == "--fullscreen") {
-      opts.fullscreen = true;
+    } else if (a == "--fullscreen" || a == "--windowed") {
+      if (seen.count("--fullscreen") && seen.count("--windowed")) return "--fullscreen and --windowed exclude each other";
+      (a == "--fullscreen" ? opts.fullscreen : opts.windowed) = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size" || a == "--data") {
@@ -172,6 +173,8 @@ class CheckingTarget final : public DriverTarget {
   RecordingLifecycle& lifecycle() override { return in_.lifecycle(); }
   GameProbe& probe() override { return in_.probe(); }
   void mouse(Mouse what, double x, double y) override { in_.mouse(what, x, y); }
+  void touch(TouchPhase what, int finger, double x, double y) override { in_.touch(what, finger, x, y); }
+  bool textInputShown() override { return in_.textInputShown(); }
   void afterCommand() override {
     in_.afterCommand();
     lib_.finishChecks();

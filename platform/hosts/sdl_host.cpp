@@ -21,6 +21,7 @@
 
 #include "../svg.h"
 #include "../text_field.h"
+#include "../touch.h"
 #include "../wake.h"
 #include "sdl_input.h"
 #include "stepped.h"
@@ -29,6 +30,8 @@ namespace he {
 
 Key pressedKey(const SDL_KeyboardEvent& k) {
   if (k.repeat) return Key::None;
+  // A phone's back button or gesture, as the system's key map names it or not.
+  if (k.keysym.scancode == SDL_SCANCODE_AC_BACK) return Key::Back;
   switch (k.keysym.sym) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: return Key::Back;
@@ -58,6 +61,13 @@ QuietStderr::~QuietStderr() {
   }
 }
 
+bool phoneScreen(const std::string& videoDriver) {
+  if (videoDriver != "wayland") return false;
+  for (int i = 0; i < SDL_GetNumTouchDevices(); ++i)
+    if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return true;
+  return false;
+}
+
 bool hasGpu() {
   // A GPU that Linux drivers can render with has a DRI render node.
   std::error_code ec;
@@ -68,21 +78,27 @@ bool hasGpu() {
 
 namespace {
 
-// The mouse instance of the events a script makes (`mousedrag`), to tell them from real ones.
+// The mouse instance and the touch device of the events a script makes (`mousedrag`, `touch`),
+// to tell them from real ones.
 constexpr Uint32 kDriverMouse = 0x44524956;
+constexpr SDL_TouchID kDriverTouch = 0x44524956;
 
 bool fromDriver(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return e.button.which == kDriverMouse;
     case SDL_MOUSEMOTION: return e.motion.which == kDriverMouse;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: return e.tfinger.touchId == kDriverTouch;
     default: return false;
   }
 }
 
 class Window {
  public:
-  Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) {}
+  // SDL starts taking text at once; the window takes it only while a field has the focus.
+  Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) { SDL_StopTextInput(); }
 
   // Window pixels (HiDPI aware) are stage pixels.
   // A stage point in window coordinates (the other way round).
@@ -152,6 +168,24 @@ class Window {
     return true;
   }
 
+  // While an input field has the focus the platform takes text: on a touch screen that raises
+  // its on-screen keyboard, told where the field is so that it keeps it in view.
+  void followFocus() {
+    Clip* field = s_.stage->focus();
+    if (field) {
+      SDL_Rect at = rectOf(field->bounds(nullptr));
+      if (at.x != textRect_.x || at.y != textRect_.y || at.w != textRect_.w || at.h != textRect_.h) {
+        textRect_ = at;
+        SDL_SetTextInputRect(&textRect_);
+      }
+    }
+    if ((field != nullptr) != textInput_) {
+      textInput_ = field != nullptr;
+      if (textInput_) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    }
+  }
+
   // Whether the window's picture was lost (exposed, resized) since the last call: the next
   // frame is drawn even if it shows what the last one showed.
   bool takeLost() { return std::exchange(lost_, false); }
@@ -186,24 +220,18 @@ class Window {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // One finger plays: the first that touches, until it lifts.
-        if (e.type == SDL_FINGERDOWN && finger_ < 0) finger_ = e.tfinger.fingerId;
-        if (e.tfinger.fingerId != finger_) break;
-        Point p{e.tfinger.x * st.width(), e.tfinger.y * st.height()};
-        if (e.type == SDL_FINGERDOWN) st.pointerDown(p.x, p.y);
-        else if (e.type == SDL_FINGERMOTION) st.pointerMove(p.x, p.y);
-        else {
-          st.pointerUp(p.x, p.y);
-          finger_ = -1;
-        }
+        // Finger positions are fractions of the window.
+        TouchPhase phase = e.type == SDL_FINGERDOWN     ? TouchPhase::Down
+                           : e.type == SDL_FINGERMOTION ? TouchPhase::Move
+                                                        : TouchPhase::Up;
+        if (fingers_.apply(st, phase, e.tfinger.fingerId, e.tfinger.x * st.width(), e.tfinger.y * st.height()))
+          backAction(st, *s_.lifecycle);
         break;
       }
       case SDL_KEYDOWN: {
         Key k = pressedKey(e.key);
-        if (k == Key::None) break;
-        bool consumed = st.keyDown(k);
-        // The platform's own back action leaves the application.
-        if (k == Key::Back && !consumed) s_.lifecycle->exit(0);
+        if (k == Key::Back) backAction(st, *s_.lifecycle);
+        else if (k != Key::None) st.keyDown(k);
         break;
       }
       case SDL_TEXTINPUT:
@@ -217,9 +245,11 @@ class Window {
   Session& s_;
   SDL_Window* win_;
   SDL_Renderer* sdl_;
-  SDL_FingerID finger_ = -1;
+  Fingers fingers_;
   bool active_ = true;
   bool lost_ = true;
+  bool textInput_ = false;
+  SDL_Rect textRect_{0, 0, 0, 0};
 };
 
 // A script run in a real window: the script steps the clock; each frame is shown.
@@ -261,10 +291,28 @@ class WindowTarget final : public SteppedTarget {
     frameDone();
   }
 
+  // A touch screen's own finger events, put in the window's queue like the mouse's.
+  void touch(TouchPhase what, int finger, double x, double y) override {
+    SDL_Event e{};
+    e.type = what == TouchPhase::Down ? SDL_FINGERDOWN : what == TouchPhase::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.timestamp = SDL_GetTicks();
+    e.tfinger.touchId = kDriverTouch;
+    e.tfinger.fingerId = finger;
+    Stage& st = *s_.stage;
+    e.tfinger.x = static_cast<float>(x / st.width());
+    e.tfinger.y = static_cast<float>(y / st.height());
+    e.tfinger.pressure = what == TouchPhase::Up ? 0.0f : 1.0f;
+    e.tfinger.windowID = SDL_GetWindowID(win_);
+    SDL_PushEvent(&e);
+    frameDone();
+  }
+  bool textInputShown() override { return SDL_IsTextInputActive(); }
+
  protected:
   void frameDone() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) window_.handle(e, true);
+    window_.followFocus();
     if (window_.takeLost()) renderer_.invalidate();
     bool video = s_.player && s_.player->newFrame();
     if (video) renderer_.invalidate();  // the player's picture lies over the stage's
@@ -305,7 +353,6 @@ class PlayedLoop {
     if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer_.setTargetKeeps(true);
     renderer_.setHostAbsorbs(true);
     renderer_.setWaitForPictures(false);
-    SDL_StopTextInput();
   }
   ~PlayedLoop() {
     setMainLoopWaker(nullptr);
@@ -329,7 +376,7 @@ class PlayedLoop {
       if (got) takeEvents(e);
       s_.http->poll();
       if (s_.player) s_.player->poll();
-      followTextInput();
+      window_.followFocus();
       draw();
     }
   }
@@ -396,24 +443,6 @@ class PlayedLoop {
       case SDL_KEYDOWN:
       case SDL_TEXTINPUT: return true;
       default: return false;
-    }
-  }
-
-  // While an input field has the focus the platform takes text: on a touch screen that raises its
-  // on-screen keyboard, told where the field is so that it keeps it in view.
-  void followTextInput() {
-    Clip* field = s_.stage->focus();
-    if (field) {
-      SDL_Rect at = window_.rectOf(field->bounds(nullptr));
-      if (at.x != textRect_.x || at.y != textRect_.y || at.w != textRect_.w || at.h != textRect_.h) {
-        textRect_ = at;
-        SDL_SetTextInputRect(&textRect_);
-      }
-    }
-    if ((field != nullptr) != textInput_) {
-      textInput_ = field != nullptr;
-      if (textInput_) SDL_StartTextInput();
-      else SDL_StopTextInput();
     }
   }
 
@@ -526,8 +555,6 @@ class PlayedLoop {
   std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
   bool absorbing_ = false;  // finished pictures wait to become textures
-  bool textInput_ = false;
-  SDL_Rect textRect_{0, 0, 0, 0};
 };
 
 }  // namespace
@@ -536,6 +563,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // The stage is laid out for a landscape screen: a phone that rotates keeps it landscape, either way up.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   // Without a GPU, OpenGL is itself drawn in software (Mesa's llvmpipe): SDL's own software
   // renderer then draws the same pictures straight into the window (X11 shared memory), starts
   // in half the time, and keeps no second copy of every picture in the GL driver. SDL's own
@@ -588,7 +617,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   SDL_Rect screen;
-  if (opts.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
+  const bool fullscreen = opts.fullscreen || (!opts.windowed && opts.width == 0 && phoneScreen(driver));
+  if (fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
     // Made the size of the screen, at its corner, as well as asked to be fullscreen: without a
     // window manager to honour the request, the window still covers the screen, and what SDL
     // reports as its size is what it is.

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "../events.h"
 
 namespace he {
@@ -11,6 +13,12 @@ namespace he {
 // The game's key for a key press; Key::None for one it has no use for, and for the repeats a
 // held key sends (holding the back key is one press, not an exit).
 Key pressedKey(const SDL_KeyboardEvent& k);
+
+// Whether the screen is a phone's: a touch screen under a Wayland compositor, which frames no
+// window (the compositor of a phone shows one application at a time over the whole screen; a
+// window's frame, where there is one, is drawn by SDL itself). On X11 a window manager frames
+// windows and a screen without one is a kiosk's, which asks for --fullscreen.
+bool phoneScreen(const std::string& videoDriver);
 
 // Whether the machine has a GPU to draw with (a DRI render node); without one the SDL host uses
 // SDL's software renderer, not OpenGL drawn in software.

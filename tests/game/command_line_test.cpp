@@ -125,6 +125,7 @@ TEST_F(CommandLine, RefusesABadCommandLineWithStatus64AndTheReason) {
       {{"--script", "--size", "800x480"}, 64, "house-escape: --script needs a value"},
       {{"--size", "800x480", "--size", "900x480"}, 64, "house-escape: --size is given twice"},
       {{"--headless", "--script", ok, "--headless"}, 64, "house-escape: --headless is given twice"},
+      {{"--fullscreen", "--windowed"}, 64, "house-escape: --fullscreen and --windowed exclude each other"},
       {{"--script", dir_}, 64, "house-escape: --script " + dir_ + ": is a folder, not a script"},
       {{"--headless", "--script", "/dev/zero"}, 64, "house-escape: --script /dev/zero: is not a regular file"},
       {{"--headless", "--script", big}, 64, "big.txt: is larger than 1 MiB"},

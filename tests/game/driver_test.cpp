@@ -115,6 +115,35 @@ TEST(Driver, RefusesInputItCannotActOn) {
   expectOutcomes(cases);
 }
 
+// Fingers: each is down or not, the one-finger gestures want none down, and a swipe down from
+// the top edge (the top 2% of the 480-pixel stage, at least 8 pixels) is the back key when it
+// goes more than 150 pixels down and strays less than 100 sideways.
+TEST(Driver, FingersAndTheBackSwipe) {
+  const std::string dialog = "expect visible gameAll.exitBg ";
+  const Case cases[] = {
+      {"touch down 0 1 1\n", ":1: touch F must be from 1 to 10, not 0"},
+      {"touch down 1.5 1 1\n", ":1: touch F must be a whole number"},
+      {"touch up 1 5 5\n", ":1: \"touch\" takes 2 argument(s)"},
+      {"touch press 1 1 1\n", ":1: touch down F X Y, touch move F X Y or touch up F"},
+      {"touch up 1\n", ":1: finger 1 is not down"},
+      {"touch down 1 5 5\ntouch down 1 6 6\n", ":2: finger 1 is already down"},
+      {"touch down 2 5 5\ntouchtap gameAll.playbtn\n", ":2: lift the fingers that are down"},
+      {"expect keyboard up\n", ":1: expect keyboard shown|hidden"},
+      {"expect keyboard shown\n", ":1: expected keyboard shown, found hidden"},
+      {"touchswipe 400 9 400 160\n" + dialog + "true\n", ""},
+      {"touchswipe 400 10 400 300\n" + dialog + "false\n", ""},
+      {"touchswipe 400 0 400 150\n" + dialog + "false\n", ""},
+      {"touchswipe 400 0 500 300\n" + dialog + "false\n", ""},
+      {"touchswipe 400 0 301 300\n" + dialog + "true\n", ""},
+      {"touchswipe 400 300 400 0\n" + dialog + "false\n", ""},
+      // Lifted second, the first finger's swipe counts; a second finger's own swipe does not.
+      {"touch down 1 400 0\ntouch down 2 400 0\ntouch move 2 400 300\ntouch up 2\n" + dialog + "false\n"
+       "touch move 1 400 300\ntouch up 1\n" + dialog + "true\n", ""},
+      {"touchswipe 400 2 400 300\ntouchswipe 400 2 400 300\nexpect exit 0\n", ""},
+  };
+  expectOutcomes(cases);
+}
+
 // The form of every line is read before anything runs, with no game at all: a bad line at the end
 // of a script stops it before its first command.
 TEST(Driver, ReadsTheWholeScriptBeforeRunningAny) {

@@ -1,9 +1,10 @@
 /* A weston module that gives a compositor without input devices (its headless backend) one seat
- * with a pointer, a keyboard and a touch screen, as a phone's compositor has. Without a seat,
- * SDL 2.26's Wayland driver fails to start (it reads the seat's state at start-up).
- * Loaded with `weston --modules=/path/to/he-weston-seat.so`. */
+ * with a pointer and a keyboard, and with HE_WESTON_TOUCH=1 a touch screen too, as a phone's
+ * compositor has. Without a seat, SDL 2.26's Wayland driver fails to start (it reads the seat's
+ * state at start-up). Loaded with `weston --modules=/path/to/he_weston_seat.so`. */
 #include <libweston/libweston.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* libweston exports these for its backends; its installed headers do not declare them. */
 void weston_seat_init(struct weston_seat *seat, struct weston_compositor *ec, const char *seat_name);
@@ -37,7 +38,8 @@ WL_EXPORT int wet_module_init(struct weston_compositor *compositor, int *argc, c
     free(s);
     return -1;
   }
-  weston_seat_init_touch(&s->seat);
+  const char *touch = getenv("HE_WESTON_TOUCH");
+  if (touch && strcmp(touch, "1") == 0) weston_seat_init_touch(&s->seat);
   s->destroyed.notify = compositor_destroyed;
   wl_signal_add(&compositor->destroy_signal, &s->destroyed);
   return 0;
