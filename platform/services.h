@@ -75,7 +75,20 @@ std::unique_ptr<SoundService> makeMixerSound();
 void openMixerDevice(SoundService& mixer);  // nothing for any other service
 bool mixerDeviceOpen(const SoundService& mixer);
 
-// Records every call; what the tests and the headless host use.
+// A twin's records are read back by tests and the driver, which look at the last few: a record
+// older than the newest `kRecent` to 2 × `kRecent` is let go, so a long run holds no more.
+inline constexpr std::size_t kRecent = 512;
+template <class T>
+void keepRecent(std::vector<T>& records, std::size_t& dropped) {
+  if (records.size() <= 2 * kRecent) return;
+  std::size_t n = records.size() - kRecent;
+  records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n));
+  dropped += n;
+}
+
+// Records every call; what the tests and the headless host use. The log keeps the newest
+// playbacks (see kRecent) and every loop that still plays, whatever its age; an entry's handle
+// counts the playbacks from 1, so `played()` marks a point in it.
 class RecordingSound final : public SoundService {
  public:
   struct Entry {
@@ -96,6 +109,7 @@ class RecordingSound final : public SoundService {
   const std::vector<Entry>& log() const { return log_; }
   const Entry* find(Playback p) const;
   int stopAllCount() const { return stopAllCount_; }
+  Playback played() const { return next_ - 1; }  // playbacks so far, the log's newest handle
 
  private:
   std::vector<std::string> ids_;
@@ -121,8 +135,20 @@ std::unique_ptr<UrlOpener> makeSystemUrlOpener();
 // Records what the system opener would open, and refuses what it would refuse.
 class RecordingUrlOpener final : public UrlOpener {
  public:
-  void open(const std::string& url) override { (webAddress(url) ? opened : refused).push_back(url); }
-  std::vector<std::string> opened, refused;
+  void open(const std::string& url) override {
+    if (!webAddress(url)) {
+      refused.push_back(url);
+      keepRecent(refused, refusedDropped_);
+      return;
+    }
+    opened.push_back(url);
+    keepRecent(opened, dropped);
+  }
+  std::vector<std::string> opened, refused;  // the newest addresses opened, and refused, in order
+  std::size_t dropped = 0;  // older opened ones let go: `opened[0]` is the address number dropped + 1
+
+ private:
+  std::size_t refusedDropped_ = 0;
 };
 
 // ---------------------------------------------------------------- video player
@@ -159,12 +185,18 @@ class RecordingVideoPlayer final : public VideoPlayer {
   void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override;
   void setSize(int w, int h) override { size = {w, h}; }
   void destroy() override { ++destroys; }
-  void cueVideoById(const std::string& id, double startSeconds) override { cues.push_back({id, startSeconds}); }
+  void cueVideoById(const std::string& id, double startSeconds) override {
+    cues.push_back({id, startSeconds});
+    keepRecent(cues, dropped_);
+  }
   void place(double x, double y, double w, double h, bool s) override {
     where = {x, y, w, h};
     shown = s;
   }
-  void pointer(double x, double y, bool down) override { pointers.push_back({x, y, down}); }
+  void pointer(double x, double y, bool down) override {
+    pointers.push_back({x, y, down});
+    keepRecent(pointers, dropped_);
+  }
   bool loaded() const override { return initialised_; }
 
   // What the player does by itself: its code comes up, it becomes ready, its state changes.
@@ -180,7 +212,7 @@ class RecordingVideoPlayer final : public VideoPlayer {
     double x, y;
     bool down;
   };
-  std::vector<std::string> sources;  // every load, in order
+  std::vector<std::string> sources;  // the newest loads, in order (as the others, see kRecent)
   std::vector<Cue> cues;
   std::vector<Press> pointers;
   std::pair<int, int> size{0, 0};
@@ -192,6 +224,7 @@ class RecordingVideoPlayer final : public VideoPlayer {
   std::function<void()> initialisedFn_, readyFn_;
   std::function<void(int)> stateFn_;
   bool initialised_ = false;
+  std::size_t dropped_ = 0;
 };
 
 // ---------------------------------------------------------------- rating service

@@ -335,7 +335,13 @@ void Stage::drainScripts() {
 }
 
 void Stage::prefetch(Clip& clip, int frame) {
-  if (clip.symbol() && frame >= 1 && frame <= clip.totalFrames()) prefetches_.push_back({clip.weak_from_this(), frame});
+  if (!clip.symbol() || frame < 1 || frame > clip.totalFrames()) return;
+  prefetches_.push_back({clip.weak_from_this(), frame});
+  // Only the newest names matter (a renderer drops what was queued for older ones), and a stage
+  // that is not drawn (a headless run between shots) never takes them: keep the newest few.
+  constexpr std::size_t kKept = 64;
+  if (prefetches_.size() > 2 * kKept)
+    prefetches_.erase(prefetches_.begin(), prefetches_.end() - static_cast<std::ptrdiff_t>(kKept));
 }
 
 void Stage::fault(const std::string& message) {

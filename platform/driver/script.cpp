@@ -270,8 +270,9 @@ class Runner {
       err_ << path << ":" << wrong << "\n";
       return 1;
     }
-    soundMark_ = t_.sound().log().size();
-    if (auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls)) openedMark_ = urls->opened.size();
+    soundMark_ = t_.sound().played();
+    if (auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls))
+      openedMark_ = urls->dropped + urls->opened.size();
     for (const auto& c : commands) {
       try {
         command(c);
@@ -549,20 +550,28 @@ class Runner {
              (c.frameLabel().empty() ? "" : " \"" + c.frameLabel() + "\""));
     } else if (what == "sound") {
       std::string id = trim(line.substr(line.find("sound") + 5));
-      const auto& log = t_.sound().log();
+      // The twin keeps the newest playbacks: those since the mark, by their handles.
       bool found = false;
-      for (size_t i = soundMark_; i < log.size(); ++i) found = found || log[i].id == id;
       std::string played;
-      for (size_t i = soundMark_; i < log.size(); ++i) played += (played.empty() ? "" : ", ") + log[i].id;
-      soundMark_ = log.size();
+      for (const auto& e : t_.sound().log())
+        if (e.handle > soundMark_) {
+          found = found || e.id == id;
+          played += (played.empty() ? "" : ", ") + e.id;
+        }
+      soundMark_ = t_.sound().played();
       if (!found) fail("expected sound \"" + id + "\", played since: " + (played.empty() ? "nothing" : played));
     } else if (what == "opened") {
       // The addresses opened since the previous `expect opened`, all of them, in order.
       std::vector<std::string> wanted(a.begin() + 1, a.end());
       auto* urls = dynamic_cast<RecordingUrlOpener*>(t_.stage().services().urls);
       std::vector<std::string> opened;
-      if (urls) opened.assign(urls->opened.begin() + static_cast<std::ptrdiff_t>(std::min(openedMark_, urls->opened.size())), urls->opened.end());
-      openedMark_ = urls ? urls->opened.size() : 0;
+      if (urls) {
+        // The opener keeps the newest addresses; openedMark_ counts them all.
+        size_t from = openedMark_ > urls->dropped ? openedMark_ - urls->dropped : 0;
+        opened.assign(urls->opened.begin() + static_cast<std::ptrdiff_t>(std::min(from, urls->opened.size())),
+                      urls->opened.end());
+      }
+      openedMark_ = urls ? urls->dropped + urls->opened.size() : 0;
       if (opened != wanted) {
         std::string found;
         for (const std::string& u : opened) found += (found.empty() ? "" : " ") + u;
@@ -596,8 +605,8 @@ class Runner {
   DriverTarget& t_;
   std::ostream& err_;
   std::map<int, Point> fingers_;
-  size_t soundMark_ = 0;
-  size_t openedMark_ = 0;
+  Playback soundMark_ = 0;  // the newest playback at the previous `expect sound`
+  size_t openedMark_ = 0;   // addresses opened by the previous `expect opened`
 };
 
 }  // namespace

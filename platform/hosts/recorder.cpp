@@ -27,6 +27,7 @@ Recorder::~Recorder() {
   std::FILE* f = std::fopen(soundsPath_.c_str(), "w");
   if (!f) return;
   for (const auto& p : played_) {
+    if (p.path.empty()) continue;  // a playback the log let go before a frame saw it
     if (p.end >= 0) std::fprintf(f, "%.0f %.0f %d %.3f %s\n", p.start, p.end, p.loops, p.volume, p.path.c_str());
     else std::fprintf(f, "%.0f - %d %.3f %s\n", p.start, p.loops, p.volume, p.path.c_str());
   }
@@ -34,15 +35,25 @@ Recorder::~Recorder() {
 }
 
 void Recorder::sounds(double ms) {
+  // played_[h - 1] is playback h. The twin's log keeps the newest playbacks and the loops still
+  // playing: a playback it has let go was over, and one stopped since the last frame ends now.
   const auto& log = s_.recordingSound->log();
-  for (std::size_t i = played_.size(); i < log.size(); ++i) {
-    std::string path;
-    for (const auto& d : s_.library->sounds())
-      if (d.id == log[i].id) path = d.path;
-    played_.push_back({path, log[i].loops, log[i].volume, ms});
+  std::vector<bool> listed(played_.size(), false);
+  for (const auto& e : log) {
+    auto i = static_cast<std::size_t>(e.handle - 1);
+    if (i >= played_.size()) {
+      std::string path;
+      for (const auto& d : s_.library->sounds())
+        if (d.id == e.id) path = d.path;
+      played_.resize(i + 1, {"", 0, 0, ms, ms});
+      listed.resize(i + 1, false);
+      played_[i] = {path, e.loops, e.volume, ms};
+    }
+    listed[i] = true;
+    if (e.stopped && played_[i].end < 0) played_[i].end = ms;
   }
-  for (std::size_t i = 0; i < log.size(); ++i)
-    if (log[i].stopped && played_[i].end < 0) played_[i].end = ms;
+  for (std::size_t i = 0; i < played_.size(); ++i)
+    if (!listed[i] && played_[i].loops > 0 && played_[i].end < 0) played_[i].end = ms;
 }
 
 // One frame of YUV4MPEG2 in 4:4:4 (BT.601, studio range): the size is the first frame's; a frame

@@ -17,6 +17,14 @@ bool RecordingSound::has(const std::string& id) const {
 Playback RecordingSound::play(const std::string& id, int loops, double volume) {
   if (!has(id)) return 0;
   log_.push_back({next_, id, loops, volume, false});
+  if (log_.size() > 2 * kRecent) {
+    // The oldest entries that are over go; a loop still playing stays (the music).
+    std::size_t old = log_.size() - kRecent;
+    auto over = [](const Entry& e) { return e.stopped || e.loops == 0; };
+    auto kept = std::stable_partition(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(old),
+                                      [&](const Entry& e) { return !over(e); });
+    log_.erase(kept, log_.begin() + static_cast<std::ptrdiff_t>(old));
+  }
   return next_++;
 }
 
@@ -49,6 +57,7 @@ void RecordingSound::stopAll() {
 
 void RecordingVideoPlayer::load(const std::string& source, std::function<void()> initialised) {
   sources.push_back(source);
+  keepRecent(sources, dropped_);
   initialisedFn_ = std::move(initialised);
   readyFn_ = nullptr;
   stateFn_ = nullptr;

@@ -171,10 +171,10 @@ TEST_F(DigitLockTest, AnOpenedLockIsFrozenAndShowsItsViewAtOnceAfterwards) {
   ASSERT_EQ(view(), "f19");
   EXPECT_EQ(sounds("puzzle fix"), 1) << "one opening only";
 
-  int all = static_cast<int>(game.sound_.log().size());
+  int all = static_cast<int>(game.sound_.played());
   show();
   EXPECT_EQ(view(), "f19");
-  EXPECT_EQ(static_cast<int>(game.sound_.log().size()), all) << "no sound";
+  EXPECT_EQ(static_cast<int>(game.sound_.played()), all) << "no sound";
 }
 
 TEST_F(DigitLockTest, LeavingTheCloseUpBeforeTheDelayStaysWhereThePlayerWent) {
@@ -187,7 +187,7 @@ TEST_F(DigitLockTest, TheClothMovesUnderTheInputLockAndUncoversTheClueAtItsEnd) 
   Clip* clue = at("clue");
   ASSERT_NE(clue, nullptr);
   EXPECT_EQ(clue->currentFrame(), 1);
-  size_t heard = game.sound_.log().size();
+  size_t heard = game.sound_.played();
   ASSERT_EQ(game.run("tap gameAll.games.clue.clMve\n"), "");
   EXPECT_TRUE(MyVar::clothMove) << "at the tap";
   EXPECT_FALSE(MyVar::numClue1);
@@ -199,7 +199,7 @@ TEST_F(DigitLockTest, TheClothMovesUnderTheInputLockAndUncoversTheClueAtItsEnd) 
     EXPECT_EQ(MyVar::numClue1, f == 10) << "frame " << f;
   }
   EXPECT_EQ(clue->frameLabel(), "end");
-  EXPECT_EQ(game.sound_.log().size(), heard) << "no sound";
+  EXPECT_EQ(game.sound_.played(), heard) << "no sound";
   frames(5);
   EXPECT_EQ(clue->currentFrame(), 10) << "rests uncovered";
 }

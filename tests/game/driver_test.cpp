@@ -212,5 +212,30 @@ TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
   ::rmdir(dir.c_str());
 }
 
+// A long run: the twins keep their newest records, and the music loop however old it is; what
+// the driver reads back (the sounds and addresses since its last look, the music) still holds.
+TEST(Driver, TheTwinsRecordsStayBoundedThroughALongRun) {
+  GameFixture game;
+  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect music playing\n"), "");
+  const Playback before = game.sound_.played();
+  for (int i = 0; i < 5000; ++i) {
+    game.sound_.play("door", 0, 1);
+    game.urls_.open("https://example.org/" + std::to_string(i));
+    game.video_.pointer(i, i, i % 2 == 0);
+  }
+  EXPECT_EQ(game.sound_.played(), before + 5000);
+  EXPECT_LE(game.sound_.log().size(), 2 * kRecent + 1);
+  EXPECT_LE(game.urls_.opened.size(), 2 * kRecent);
+  EXPECT_LE(game.video_.pointers.size(), 2 * kRecent);
+  EXPECT_EQ(game.urls_.dropped + game.urls_.opened.size(), 5000u);
+  EXPECT_EQ(game.urls_.opened.back(), "https://example.org/4999");
+  // Within a script: only what it played and opened, the music loop from the start of the game.
+  EXPECT_EQ(game.run("expect music playing\nexpect opened\ntap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"
+                     "tap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"),
+            "");
+  std::string err = game.run("expect sound door\n");
+  EXPECT_NE(err.find("played since: nothing"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace he::testing

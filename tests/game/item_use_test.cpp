@@ -73,7 +73,7 @@ class ItemUseTest : public InGameTest {
     // Shown as the driver's jump does, which also frees input from a socket still playing.
     scene().showViewDirect("main");
     scene().showViewDirect(v);
-    soundMark_ = game.sound_.log().size();
+    soundMark_ = game.sound_.played();
     faultMark_ = game.stage().faults().size();
   }
   std::string drag(const char* name, const std::string& to) {
@@ -81,7 +81,7 @@ class ItemUseTest : public InGameTest {
   }
   bool played(const std::string& id) {
     const auto& e = game.sound_.log();
-    return std::any_of(e.begin() + static_cast<long>(soundMark_), e.end(), [&](const auto& x) { return x.id == id; });
+    return std::any_of(e.begin(), e.end(), [&](const auto& x) { return x.handle > soundMark_ && x.id == id; });
   }
   bool anyHitted() {
     return std::any_of(std::begin(kRows), std::end(kRows), [](const Row& r) { return flag(r.flag); });

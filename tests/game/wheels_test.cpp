@@ -236,11 +236,11 @@ TEST_F(WheelsTest, AFlagSetLateOpensAtTheNextRestAndTheLockStaysOpen) {
     EXPECT_EQ(lk->currentFrame(), 2);
     EXPECT_EQ(MyVar::clr_Door, 1) << l.view << ": the colour cabinet opened by itself";
 
-    auto sounds0 = game.sound_.log().size();
+    auto sounds0 = game.sound_.played();
     lk = lock(l);
     frames(1);
     EXPECT_EQ(lk->currentFrame(), 2) << l.view;
-    EXPECT_EQ(game.sound_.log().size(), sounds0);
+    EXPECT_EQ(game.sound_.played(), sounds0);
     EXPECT_FALSE(locked());
   }
 }

@@ -5,7 +5,9 @@
 // HE_SOAK_SEED (default 1) and HE_SOAK_STEPS (default 600) or HE_SOAK_MINUTES (wall time) choose
 // the run; `make soak SEED=… MINUTES=…` runs it under the sanitizer build.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <random>
@@ -17,16 +19,18 @@
 namespace he::testing {
 namespace {
 
-// The process's resident set now and at its peak, in MiB, from /proc/self/status.
-std::string residentMiB() {
+// The process's resident set now (VmRSS) or at its peak (VmHWM), in KiB, from /proc/self/status.
+long residentKiB(const char* which = "VmRSS:") {
   std::ifstream in("/proc/self/status");
-  std::string line, rss = "?", hwm = "?";
-  while (std::getline(in, line)) {
-    auto kib = [&] { return std::to_string(std::stol(line.substr(line.find_first_of("0123456789"))) / 1024); };
-    if (line.rfind("VmRSS:", 0) == 0) rss = kib();
-    if (line.rfind("VmHWM:", 0) == 0) hwm = kib();
-  }
-  return rss + " MiB resident, peak " + hwm + " MiB";
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(which, 0) == 0) return std::stol(line.substr(line.find_first_of("0123456789")));
+  return -1;
+}
+
+std::string residentMiB() {
+  return std::to_string(residentKiB() / 1024) + " MiB resident, peak " + std::to_string(residentKiB("VmHWM:") / 1024) +
+         " MiB";
 }
 
 long envNumber(const char* name, long fallback) {
@@ -66,13 +70,13 @@ class Soak {
       if (std::string why = settle(); !why.empty()) return why;
       RoutePlayer route(*game_);
       std::string why = route.playNext();
-      log_ += route.script();
+      record(route.script());
       if (!why.empty()) return "the route could not go on: " + why;
       return check();
     }
     std::string line = pick();
     const std::string why = game_->run(line);
-    log_ += line;
+    record(line);
     if (game_->lifecycle().exited) {  // the player left the game: start it again
       fresh();
       return "";
@@ -101,22 +105,38 @@ class Soak {
       // Once the last key is in the ending plays by itself, and no menu opens over it.
       const bool ending = s->endingRuns();
       std::string why = ending ? "" : game_->run("hint\n");
-      log_ += ending ? "" : "hint\n";
+      if (!ending) record("hint\n");
       if (!why.empty()) return why;
       const RouteStep* named = ending ? nullptr : s->help().step();
       if (named && holds(named->done, game_->stage())) return "the hint names a step already done: " + named->done;
       if (named && !holds(named->needs, game_->stage())) return "the hint names a step not yet possible: " + named->done;
       why = game_->run("play hint\n");
-      log_ += "play hint\n";
+      record("play hint\n");
       if (!why.empty()) return why;
     }
     return game_->probe().screen() == "cong" ? "" : "120 hints did not win the game";
   }
 
-  const std::string& log() const { return log_; }
+  // The last moves (a long run keeps no more: the seed and the move's number play it again).
+  std::string log() const {
+    std::string out;
+    if (leftOut_ > 0)
+      out = "(the first " + std::to_string(leftOut_) + " moves left out: HE_SOAK_SEED and HE_SOAK_STEPS play them)\n";
+    for (const auto& m : log_) out += m;
+    return out;
+  }
   long steps = 0;
 
  private:
+  static constexpr std::size_t kLoggedMoves = 400;
+  void record(const std::string& move) {
+    log_.push_back(move);
+    if (log_.size() > kLoggedMoves) {
+      log_.pop_front();
+      ++leftOut_;
+    }
+  }
+
   void fresh() {
     game_.reset();
     game_ = std::make_unique<GameFixture>();
@@ -233,7 +253,8 @@ class Soak {
   std::mt19937 rng_;
   std::unique_ptr<GameFixture> game_;
   std::set<std::string> seen_;
-  std::string log_;
+  std::deque<std::string> log_;
+  long leftOut_ = 0;
 };
 
 TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
@@ -243,16 +264,38 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
   Soak soak(seed);
   std::string atStart;
+  // Memory is measured from the first minute on (by then every view, panel and cache has been
+  // met) to the end of the random play, before the route is played to its end.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  long fromKiB = -1, fromMove = 0;
   for (long n = 0; minutes > 0 ? std::chrono::steady_clock::now() < until : n < maxSteps; ++n) {
     std::string why = soak.move();
     ++soak.steps;
     if (n == 99) atStart = residentMiB();
+    if (fromKiB < 0 && std::chrono::steady_clock::now() >= settled) {
+      fromKiB = residentKiB();
+      fromMove = soak.steps;
+    }
     ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n" << soak.log();
   }
+  const long toKiB = residentKiB(), toMove = soak.steps;
   std::string why = soak.finish();
   EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
   std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart << ", at the end "
             << residentMiB() << "\n";
+  if (fromKiB < 0 || toMove - fromMove < 1000) {
+    std::cout << "soak: growth not measured (it is measured after the first minute, over 1000 moves or more)\n";
+  } else {
+    double mib = static_cast<double>(toKiB - fromKiB) / 1024;
+    std::printf("soak: growth after the first minute %+.2f MiB over %ld moves: %+.3f MiB per 10000 moves%s\n", mib,
+                toMove - fromMove, mib * 10000 / static_cast<double>(toMove - fromMove),
+#if defined(__SANITIZE_ADDRESS__)
+                " (sanitizer build: its quarantine holds freed memory)"
+#else
+                ""
+#endif
+    );
+  }
 }
 
 }  // namespace
