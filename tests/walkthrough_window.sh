@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The walkthrough player in a real window: a short clip made here (red for its first second, then
-# blue) is decoded and shown inside the panel: its first picture when the player comes up, the
-# picture at second 1 once the panel was closed and opened again, and its own play button starts it.
+# blue) is decoded and shown inside the panel: the player is made with the game, so the first
+# opening shows the close button at once; its first picture, the picture at second 1 once the
+# panel was closed and opened again, and its own play button starts it.
 set -u
 game="$1"
 source "$(dirname "$0")/xvfb.sh"
@@ -15,10 +16,13 @@ cat >"$work/script.txt" <<SCRIPT
 tap gameAll.playbtn
 tap gameAll.skipbtn
 wait 2600
+# A look at the room gives the player the moment a person takes before asking for it.
+shot $work/room.png
+expect visible gameAll.games.wthrough1 false
 tap gameAll.games.speedControl.helpBut
 tap gameAll.games.HelpMc.wthrwMc
-shot $work/first.png
 expect visible gameAll.games.wthrough1.wclsBtn true
+shot $work/first.png
 tap gameAll.games.wthrough1.wclsBtn
 tap gameAll.games.speedControl.helpBut
 tap gameAll.games.HelpMc.wthrwMc

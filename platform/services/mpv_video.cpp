@@ -81,68 +81,34 @@ class Player final : public MpvVideoPlayer {
  public:
   explicit Player(bool audio) : audio_(audio) {}
   ~Player() override {
-    if (opener_.joinable()) opener_.join();
-    release();
+    if (maker_.joinable()) maker_.join();
+    for (Made m : old_) letGo(m);
+    letGo(made_);
+    letGo({h_, ctx_});
+    if (tex_) SDL_DestroyTexture(tex_);
   }
 
+  // The player is made as soon as it is loaded, on a thread of its own: opening libmpv and the
+  // many libraries it needs, and starting its core, take a good part of a second's frames. The
+  // main loop takes the player over once it is made (start()) and has it load the film, so that
+  // it is usually ready by the time the panel is opened.
   void load(const std::string& source, std::function<void()> initialised) override {
+    if (maker_.joinable()) maker_.join();  // a player still being made for the game before
+    old_.push_back(std::exchange(made_, {}));
     release();
     ready_ = nullptr;
     stateChange_ = nullptr;
     source_ = source;
     cueAt_ = 0;
-    // The loader is there at once; the player itself (libmpv, its libraries, a decoder holding
-    // the film) is made only once the panel is first shown, so that a game whose walkthrough is
-    // never opened pays nothing for it, in time or in memory.
+    // The loader is there at once; the player's notices follow once it is made.
     queue_.push_back([f = std::move(initialised)] {
       if (f) f();
     });
     pending_ = true;
-  }
-
-  // Opening libmpv and the many libraries it needs takes a good part of a second's frames: a
-  // thread does it, and the player is made on the main loop once it is done.
-  void openLibrary() {
-    if (!opener_.joinable()) opener_ = std::thread([this] {
-      Mpv::get();
-      libraryOpen_ = true;
-      wakeMainLoop();  // the main loop makes the player
-    });
-  }
-
-  // Makes the player once the library is open (from the main loop).
-  void start() {
-    if (!pending_ || !wanted_ || !libraryOpen_) return;
-    pending_ = false;
-    Mpv& m = Mpv::get();
-    if (!m.ok) return;
     // libmpv refuses to start unless numbers are read and written the C way.
     std::setlocale(LC_NUMERIC, "C");
-    if (!(h_ = m.create())) {
-      std::fprintf(stderr, "house-escape: the video player cannot start\n");
-      return;
-    }
-    const char* options[][2] = {
-        {"vo", "libmpv"},          {"config", "no"},          {"terminal", "no"},     {"msg-level", "all=no"},
-        {"idle", "yes"},           {"keep-open", "yes"},      {"pause", "yes"},       {"hwdec", "no"},
-        {"osc", "yes"},            {"input-default-bindings", "yes"},                 {"input-vo-keyboard", "no"},
-        {"script-opts", "osc-visibility=always"},             {"load-scripts", "no"}, {"audio-display", "no"},
-        {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
-    };
-    for (auto& o : options) m.setOption(h_, o[0], o[1]);
-    if (const char* log = std::getenv("HE_VIDEO_LOG"); log && std::string(log) == "1") {  // the player's own log on stderr
-      m.setOption(h_, "terminal", "yes");
-      m.setOption(h_, "msg-level", "all=v");
-    }
-    if (m.initialize(h_) < 0) return release();
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (m.renderCreate(&ctx_, h_, params) < 0) return release();
-    m.setWakeup(h_, [](void* p) { static_cast<Player*>(p)->woken_ = true; wakeMainLoop(); }, this);
-    m.renderSetUpdate(ctx_, [](void* p) { static_cast<Player*>(p)->redraw_ = true; wakeMainLoop(); }, this);
-    m.observe(h_, 1, "pause", MPV_FORMAT_FLAG);
-    m.observe(h_, 2, "eof-reached", MPV_FORMAT_FLAG);
-    open(cueAt_);
+    done_ = false;
+    maker_ = std::thread([this] { make(); });
   }
 
   void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override {
@@ -175,10 +141,6 @@ class Player final : public MpvVideoPlayer {
     rect_ = {nx, ny, nw, nh};
     if (shown && !shown_) fresh_ = true;
     shown_ = shown && nw > 0 && nh > 0;
-    if (shown_ && pending_ && !wanted_) {
-      wanted_ = true;
-      openLibrary();
-    }
   }
 
   // The pointer moves at once; the button follows a moment later, once the controls (a script of
@@ -207,7 +169,7 @@ class Player final : public MpvVideoPlayer {
   bool newFrame() const override { return shown_ && fresh_; }
 
   std::optional<double> msUntilWork() const override {
-    if (!queue_.empty() || force_ || (pending_ && wanted_ && libraryOpen_)) return 0.0;
+    if (!queue_.empty() || force_ || (pending_ && done_)) return 0.0;
     if (h_ && !keys_.empty()) {
       Uint64 now = SDL_GetTicks64();
       return nextKey_ > now ? static_cast<double>(nextKey_ - now) : 0.0;
@@ -240,7 +202,7 @@ class Player final : public MpvVideoPlayer {
 
   void settle(int ms) override {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-    while (pending_ && wanted_ && !libraryOpen_ && SDL_GetTicks64() < end) SDL_Delay(5);
+    while (pending_ && !done_ && SDL_GetTicks64() < end) SDL_Delay(5);
     start();
     if (!h_) return;
     bool drew = false;
@@ -367,20 +329,78 @@ class Player final : public MpvVideoPlayer {
     return true;
   }
 
+  struct Made {
+    mpv_handle* h = nullptr;
+    mpv_render_context* ctx = nullptr;
+  };
+
+  // On the maker thread: lets go of the player of the game before (handed over by release()),
+  // then makes the new one, up to the point where it can load a file.
+  void make() {
+    for (Made m : std::exchange(old_, {})) letGo(m);
+    Mpv& m = Mpv::get();
+    Made made;
+    if (m.ok && !(made.h = m.create())) std::fprintf(stderr, "house-escape: the video player cannot start\n");
+    if (made.h) {
+      const char* options[][2] = {
+          {"vo", "libmpv"},          {"config", "no"},          {"terminal", "no"},     {"msg-level", "all=no"},
+          {"idle", "yes"},           {"keep-open", "yes"},      {"pause", "yes"},       {"hwdec", "no"},
+          {"osc", "yes"},            {"input-default-bindings", "yes"},                 {"input-vo-keyboard", "no"},
+          {"script-opts", "osc-visibility=always"},             {"load-scripts", "no"}, {"audio-display", "no"},
+          {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
+      };
+      for (auto& o : options) m.setOption(made.h, o[0], o[1]);
+      if (const char* log = std::getenv("HE_VIDEO_LOG"); log && std::string(log) == "1") {  // its own log on stderr
+        m.setOption(made.h, "terminal", "yes");
+        m.setOption(made.h, "msg-level", "all=v");
+      }
+      mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
+      if (m.initialize(made.h) < 0 || m.renderCreate(&made.ctx, made.h, params) < 0) letGo(std::exchange(made, {}));
+    }
+    if (made.h) {
+      // libmpv's threads only raise two flags of this player (which joins this thread before it
+      // goes, and lets go of every player it made first); the main loop does the rest.
+      m.setWakeup(made.h, [](void* p) { static_cast<Player*>(p)->woken_ = true; wakeMainLoop(); }, this);
+      m.renderSetUpdate(made.ctx, [](void* p) { static_cast<Player*>(p)->redraw_ = true; wakeMainLoop(); }, this);
+      m.observe(made.h, 1, "pause", MPV_FORMAT_FLAG);
+      m.observe(made.h, 2, "eof-reached", MPV_FORMAT_FLAG);
+    }
+    made_ = made;
+    done_ = true;
+    wakeMainLoop();  // the main loop takes the player over
+  }
+
+  // From the main loop: takes the player over once the maker thread has made it, and has it load
+  // the film.
+  void start() {
+    if (!pending_ || !done_ || !maker_.joinable()) return;
+    maker_.join();
+    Made made = std::exchange(made_, {});
+    pending_ = false;
+    h_ = made.h;
+    ctx_ = made.ctx;
+    if (h_) open(cueAt_);
+  }
+
+  // Frees a player (its render context first, as libmpv wants), on the calling thread.
+  static void letGo(Made made) {
+    if (!made.h && !made.ctx) return;  // asking for the library would open it
+    Mpv& m = Mpv::get();
+    if (made.ctx) m.renderFree(made.ctx);
+    if (made.h) m.destroy(made.h);
+  }
+
+  // Takes the player out of use; the next make() lets go of it, off the main loop.
   void release() {
     if (tex_) SDL_DestroyTexture(tex_);
     tex_ = nullptr;
-    if (ctx_ || h_) {  // asking for the library would open it
-      Mpv& m = Mpv::get();
-      if (ctx_) m.renderFree(ctx_);
-      if (h_) m.destroy(h_);
-    }
+    old_.push_back({h_, ctx_});
     ctx_ = nullptr;
     h_ = nullptr;
     queue_.clear();
     keys_.clear();
     pending_ = false;
-    wanted_ = false;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
     woken_ = false;
     redraw_ = false;
@@ -388,10 +408,13 @@ class Player final : public MpvVideoPlayer {
   }
 
   bool audio_;
-  std::thread opener_;
-  std::atomic<bool> libraryOpen_{false};
-  bool pending_ = false;  // a load waits for the library
-  bool wanted_ = false;   // the panel has been shown since the load: make the player
+  // The maker thread reads old_ and writes made_, then done_; the main loop touches them only
+  // while no maker runs, or once done_ is set.
+  std::thread maker_;
+  std::atomic<bool> done_{false};
+  Made made_;
+  std::vector<Made> old_;  // players to let go of
+  bool pending_ = false;  // a load waits for its player to be made
   double cueAt_ = 0;      // where a player made later starts
   mpv_handle* h_ = nullptr;
   mpv_render_context* ctx_ = nullptr;
