@@ -348,6 +348,9 @@ class Player final : public MpvVideoPlayer {
           {"osc", "yes"},            {"input-default-bindings", "yes"},                 {"input-vo-keyboard", "no"},
           {"script-opts", "osc-visibility=always"},             {"load-scripts", "no"}, {"audio-display", "no"},
           {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
+          // Two decoding threads are plenty for the film; one a core (libavcodec's choice) each
+          // holds pictures of its own, some 30 MiB more on a machine of 16.
+          {"vd-lavc-threads", "2"},
       };
       for (auto& o : options) m.setOption(made.h, o[0], o[1]);
       if (const char* log = std::getenv("HE_VIDEO_LOG"); log && std::string(log) == "1") {  // its own log on stderr
