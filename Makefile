@@ -2,7 +2,7 @@
 #
 #   make play [ARGS=...]   build the release game and run it
 #   make test              build release and sanitizer builds, run every test in both
-#   make bench             release build, then the benchmarks
+#   make bench             release build and the walkthrough film, then the benchmarks
 #   make gallery           release build, then screenshots of the game into gallery/
 #   make soak [SEED=] [MINUTES=]  sanitizer build, then random play (default: seed 1, 600 moves)
 #   make package           release build, then a .deb of it (build/release/house-escape_*.deb)
@@ -96,7 +96,8 @@ test: release asan $(FUZZ_IN_TESTS)
 	if (( status != 0 )); then echo "== tests FAILED"; fi; \
 	exit $$status
 
-bench: release
+# The tour of the memory rows plays the walkthrough film, made first.
+bench: walkthrough-video
 	bash $(RELEASE)/bench/run_bench.sh $(ARGS)
 
 SEED ?= 1
