@@ -265,7 +265,9 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
   Soak soak(seed);
   std::string atStart;
   // Memory is measured from the first minute on (by then every view, panel and cache has been
-  // met) to the end of the random play, before the route is played to its end.
+  // met) to the end of the random play, before the route is played to its end: the anonymous
+  // resident memory, what the process allocated (the pages of its libraries come and go with the
+  // machine's other work).
   const auto settled = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   long fromKiB = -1, fromMove = 0;
   for (long n = 0; minutes > 0 ? std::chrono::steady_clock::now() < until : n < maxSteps; ++n) {
@@ -273,12 +275,12 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
     ++soak.steps;
     if (n == 99) atStart = residentMiB();
     if (fromKiB < 0 && std::chrono::steady_clock::now() >= settled) {
-      fromKiB = residentKiB();
+      fromKiB = residentKiB("RssAnon:");
       fromMove = soak.steps;
     }
     ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n" << soak.log();
   }
-  const long toKiB = residentKiB(), toMove = soak.steps;
+  const long toKiB = residentKiB("RssAnon:"), toMove = soak.steps;
   std::string why = soak.finish();
   EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
   std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart << ", at the end "
