@@ -4,9 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "geometry.h"
@@ -151,6 +153,16 @@ class Library {
   const std::vector<TableRow>* table(const std::string& name) const;
   const std::map<std::string, std::unique_ptr<SymbolDef>>& symbols() const { return symbols_; }
 
+  // What the game reads out of the pack once (its route, say), kept with the pack and gone with
+  // it: the first call for a type makes it with `make`, later calls return that one.
+  template <class T, class Make>
+  const T& derived(Make make) const {
+    std::lock_guard<std::mutex> lock(derivedMutex_);
+    auto& slot = derived_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<const T>(make());
+    return *static_cast<const T*>(slot.get());
+  }
+
  private:
   friend class ContentLoader;
   std::map<std::string, std::unique_ptr<SymbolDef>> symbols_;
@@ -159,6 +171,8 @@ class Library {
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
   std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
+  mutable std::mutex derivedMutex_;
+  mutable std::map<std::type_index, std::shared_ptr<const void>> derived_;
 };
 
 // Reads every *.xml under `contentDir`; sound files are looked up in `soundDir`.

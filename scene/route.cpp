@@ -1,8 +1,6 @@
 #include "scene/route.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 #include "platform/content.h"
 #include "platform/stage.h"
@@ -103,12 +101,7 @@ bool atomHolds(const std::string& a, const Stage& stage) {
 }  // namespace
 
 const Route& routeOf(const Library& lib) {
-  static std::mutex m;
-  static std::map<const Library*, Route> read;
-  std::lock_guard<std::mutex> lock(m);
-  auto it = read.find(&lib);
-  if (it == read.end()) it = read.emplace(&lib, readRoute(lib)).first;
-  return it->second;
+  return lib.derived<Route>([&] { return readRoute(lib); });
 }
 
 bool holds(const std::string& condition, const Stage& stage) {

@@ -261,5 +261,34 @@ TEST(Content, AGoodPackOfSeveralFilesLoads) {
   EXPECT_EQ(lib->sounds()[0].id, "puzzle fix");
 }
 
+// What the game reads out of a pack once is the pack's: one per pack, made once, gone with it (a
+// cache keyed by the pack's address grew with every pack a long test run loaded, and could hand a
+// new pack that reused a freed one's address the old pack's data).
+TEST(Content, DerivedDataIsMadeOncePerPackAndGoesWithIt) {
+  struct Held {
+    std::shared_ptr<int> token;  // its use count tells how many Held are alive
+    int made;
+  };
+  TempPack pack("derived", {{"main.xml", R"(<content><stage root="A" width="64" height="36"/>
+  <symbol name="A"><layer name="l"><key frame="1"/></layer></symbol></content>)"}});
+  auto token = std::make_shared<int>(0);
+  int made = 0;
+  auto make = [&] { return Held{token, ++made}; };
+  auto first = loadContent(pack.dir(), pack.sounds());
+  auto second = loadContent(pack.dir(), pack.sounds());
+  const Held& a = first->derived<Held>(make);
+  EXPECT_EQ(&first->derived<Held>(make), &a);
+  const Held& b = second->derived<Held>(make);
+  EXPECT_NE(&b, &a);
+  EXPECT_EQ(a.made, 1);
+  EXPECT_EQ(b.made, 2);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(token.use_count(), 3);
+  first.reset();
+  EXPECT_EQ(token.use_count(), 2);
+  second.reset();
+  EXPECT_EQ(token.use_count(), 1);
+}
+
 }  // namespace
 }  // namespace he::runtime_test
