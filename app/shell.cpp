@@ -45,7 +45,7 @@ GameShell::GameShell(Clip& c) : Behaviour(c) {
   });
 }
 
-AppRoot& GameShell::root() const { return container<AppRoot>(1); }
+AppRoot& GameShell::root() const { return ancestor<AppRoot>(); }
 
 void GameShell::arm(const char* name, void (GameShell::*fn)(), EventType on) {
   if (Clip* b = get(name)) {

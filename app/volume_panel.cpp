@@ -20,9 +20,9 @@ void VolumePanel::setUp(GameShell& shell) {
   // The picture's fit, for this run.
   if (Clip* fit = clip().child("fitBtn")) {
     fit->setButtonMode(true);
-    fit->gotoAndStop(container<AppRoot>(2).keepShape() ? 2 : 1);
+    fit->gotoAndStop(ancestor<AppRoot>().keepShape() ? 2 : 1);
     handle(*fit, EventType::Tap, "fitFunc", [this](Event&) {
-      AppRoot& root = container<AppRoot>(2);
+      AppRoot& root = ancestor<AppRoot>();
       root.setKeepShape(!root.keepShape());
       if (Clip* f = clip().child("fitBtn")) f->gotoAndStop(root.keepShape() ? 2 : 1);
     });

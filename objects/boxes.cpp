@@ -9,12 +9,9 @@ namespace he {
 
 namespace {
 
-// Every clip of a box window stands this many levels below the room scene: clip, box, window.
-constexpr int kSceneUp = 3;
-
 const BoxSocket::Member kBoxSockets[2] = {
-    {"Symbol64_512", &MyVar::box1_Hitted, 29, 30},       // bb1, in box 1
-    {"Symbol131copy_561", &MyVar::box2_Hitted, 18, 19},  // bb2, in box 2
+    {"Symbol64_512", &MyVar::box1_Hitted, 30},       // bb1, in box 1
+    {"Symbol131copy_561", &MyVar::box2_Hitted, 19},  // bb2, in box 2
 };
 
 const KeyTrayRun::Member kRuns[2] = {
@@ -33,14 +30,13 @@ constexpr Glow kGlow{0xffffff, 1, 7, 7, 5, 1};
 
 const BoxSocket::Member (&BoxSocket::members())[2] { return kBoxSockets; }
 
-BoxSocket::BoxSocket(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+BoxSocket::BoxSocket(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     if (*m_.placed) clip().gotoAndStop("end");
   });
   // Reached only by the use table's play, just after it set the placed flag.
-  frameScript(2, [this] { container<RoomScene>(kSceneUp).DisabledFunc(); });
-  frameScript(m_.unlockFrame, [this] { container<RoomScene>(kSceneUp).EnabledFunc(); });
+  lockBetween(2, m_.lastFrame);
   frameScript(m_.lastFrame, [this] {
     clip().stop();
     // The box leaves the frame that holds its socket: nothing of this clip is reached after.
@@ -64,7 +60,7 @@ Box2::Box2(Clip& c) : Behaviour(c) {
 
 const KeyTrayRun::Member (&KeyTrayRun::members())[2] { return kRuns; }
 
-KeyTrayRun::KeyTrayRun(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+KeyTrayRun::KeyTrayRun(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     if (m_.reprise && MyVar::redarrMove)
@@ -86,8 +82,6 @@ KeyTrayRun::KeyTrayRun(Clip& c, const Member& m) : Behaviour(c), m_(m) {
     if (Clip* box = clip().parent()) box->gotoAndStop(m_.nextFrame);
   });
 }
-
-RoomScene& KeyTrayRun::scene() const { return container<RoomScene>(kSceneUp); }
 
 std::string KeyTrayRun::spotName(int d) const {
   return std::string{m_.spot, static_cast<char>('0' + d)};

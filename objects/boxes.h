@@ -11,19 +11,18 @@
 // and lifting it as pointing away (a finger sliding over the spots points at each in turn).
 #pragma once
 
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
 class RoomScene;
 
 // The clasp of a box: the little box goes in, and at its last frame the box shows its frame 2.
-class BoxSocket final : public Behaviour {
+class BoxSocket final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
     const bool* placed;  // selects "end" at set-up
-    int unlockFrame;     // the input lock goes back here
     int lastFrame;       // "end": the box opens
   };
   static const Member (&members())[2];
@@ -42,7 +41,7 @@ class Box2 final : public Behaviour {
 
 // A run of the key tray, frame by frame: its opening, the keys arming, the spots disarming, and
 // at its last frame the other run.
-class KeyTrayRun final : public Behaviour {
+class KeyTrayRun final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
@@ -69,7 +68,6 @@ class KeyTrayRun final : public Behaviour {
   KeyTrayRun(Clip& c, const Member& m);
 
  private:
-  RoomScene& scene() const;
   std::string spotName(int d) const;
   std::string keyName(int d) const;
   void arm();

@@ -16,28 +16,28 @@ using Other = CabinetMember::Other;
 const std::vector<CabinetMember>& cabinetMembers() {
   static const std::vector<CabinetMember> members = {
       {"Symbol25_471", &MyVar::yballs_Door, 7, 14, "redkeyclose", "redkeyopen", "redkey", &MyVar::redkey_Taken,
-       "Redkey", 100, &MyVar::yballs, Other::RedKeyMove, 1},
+       "Redkey", 100, &MyVar::yballs, Other::RedKeyMove},
       {"Symbol34copy2_481", &MyVar::gballs_Door, 11, 21, "redarr1close", "redarr1open", "redarr1",
-       &MyVar::redarr1_Taken, "Redarr1", 100, &MyVar::gballs, Other::None, 1},
+       &MyVar::redarr1_Taken, "Redarr1", 100, &MyVar::gballs, Other::None},
       {"Symbol43_493", &MyVar::rballs_Door, 9, 18, "redarr2close", "redarr2open", "redarr2", &MyVar::redarr2_Taken,
-       "Redarr2", 100, &MyVar::rballs, Other::None, 1},
+       "Redarr2", 100, &MyVar::rballs, Other::None},
       {"Symbol53_505", &MyVar::key1_Door, 9, 17, "vball1close", "vball1open", "vball1", &MyVar::vball1_Taken,
-       "Vball1", 100, &MyVar::key1, Other::None, 1},
+       "Vball1", 100, &MyVar::key1, Other::None},
       {"Symbol57_508", &MyVar::key2_Door, 10, 19, "box1close", "box1open", "box1", &MyVar::box1_Taken, "Box1", 100,
-       &MyVar::key2, Other::None, 1},
+       &MyVar::key2, Other::None},
       {"Symbol39copy_487", &MyVar::clothDraw, 8, 16, "rball1close", "rball1open", "rball1", &MyVar::rball1_Taken,
-       "Rball1", 100, nullptr, Other::Cloth, 1},
+       "Rball1", 100, nullptr, Other::Cloth},
       // Its two areas are named the other way round.
       {"Symbol47_499", &MyVar::redarr3Draw, 10, 19, "redarr3open", "redarr3close", "redarr3", &MyVar::redarr3_Taken,
-       "Redarr3", 200, &MyVar::txtEntr1, Other::None, 1},
+       "Redarr3", 200, &MyVar::txtEntr1, Other::None},
       {"Symbol67_356", &MyVar::clr_Door, 9, 18, "vball3close", "vball3open", "vball3", &MyVar::vball3_Taken,
-       "Vball3", 200, &MyVar::Check1, Other::None, 3},
+       "Vball3", 200, &MyVar::Check1, Other::None},
       {"Symbol67copy2_87", &MyVar::clr_Door, 9, 18, "vball3close", "vball3open", "vball3", &MyVar::vball3_Taken,
-       "Vball3", 200, &MyVar::Check1, Other::None, 3},
+       "Vball3", 200, &MyVar::Check1, Other::None},
       {"Symbol70_540", &MyVar::vballs_Door, 10, 20, "redarr4close", "redarr4open", "redarr4", &MyVar::redarr4_Taken,
-       "Redarr4", 100, &MyVar::vballs, Other::None, 1},
+       "Redarr4", 100, &MyVar::vballs, Other::None},
       {"Symbol87_557", &MyVar::diamond_Door, 9, 18, "redarr5close", "redarr5open", "redarr5", &MyVar::redarr5_Taken,
-       "Redarr5", 200, &MyVar::diamonds, Other::None, 2},
+       "Redarr5", 200, &MyVar::diamonds, Other::None},
   };
   return members;
 }
@@ -59,26 +59,14 @@ const std::vector<CabinetCopyMember>& cabinetCopyMembers() {
 
 // ---- Cabinet
 
-Cabinet::Cabinet(Clip& c, const CabinetMember& m) : Behaviour(c), m_(m) {
+Cabinet::Cabinet(Clip& c, const CabinetMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] { setUp(); });
-  frameScript(2, [this] { animationStep(true); });
-  frameScript(m_.open - 1, [this] { animationStep(false); });
+  lockBetween(2, m_.open);
+  frameScript(2, [this] { scene().playSound("door"); });
   frameScript(m_.open, [this] { openRest(); });
-  frameScript(m_.open + 1, [this] { animationStep(true); });
-  frameScript(m_.close - 1, [this] { animationStep(false); });
+  lockBetween(m_.open + 1, m_.close);
+  frameScript(m_.open + 1, [this] { scene().playSound("door"); });
   frameScript(m_.close, [this] { closedRest(); });
-}
-
-RoomScene& Cabinet::scene() const { return container<RoomScene>(m_.sceneUp); }
-
-void Cabinet::animationStep(bool lock) {
-  RoomScene& s = scene();
-  if (!lock) {
-    s.EnabledFunc();
-    return;
-  }
-  s.DisabledFunc();
-  s.playSound("door");
 }
 
 void Cabinet::setUp() {

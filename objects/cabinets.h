@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "objects/collect.h"
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
@@ -32,7 +32,6 @@ struct CabinetMember {
   double pauseMs;         // the collect sequence's pause
   const bool* trigger;    // opens it by itself at set-up from counter 0; nullptr: none
   Other other;
-  int sceneUp;            // containers up to the room scene
 };
 
 struct CabinetCopyMember {
@@ -47,7 +46,7 @@ struct CabinetCopyMember {
 const std::vector<CabinetMember>& cabinetMembers();
 const std::vector<CabinetCopyMember>& cabinetCopyMembers();
 
-class Cabinet final : public Behaviour {
+class Cabinet final : public RoomObject {
  public:
   Cabinet(Clip& c, const CabinetMember& m);
 
@@ -55,11 +54,9 @@ class Cabinet final : public Behaviour {
   static constexpr Glow kItemGlow{0xffffff, 1, 12, 12, 2, 3};
 
  private:
-  RoomScene& scene() const;
   void setUp();
   void openRest();
   void closedRest();
-  void animationStep(bool lock);  // lock: take it and play "door"; else release it
   void arm(const char* area, const char* key, std::function<void()> fn);
   void collectItem();
 

@@ -17,14 +17,14 @@ const std::vector<DigitLockMember>& digitLockMembers() {
 
 const std::vector<LockClueMember>& lockClueMembers() {
   static const std::vector<LockClueMember> members = {
-      {"Symbol45_441", "clMve", &MyVar::clothMove, &MyVar::numClue1, 2, 9},
+      {"Symbol45_441", "clMve", &MyVar::clothMove, &MyVar::numClue1, 2, 10},
   };
   return members;
 }
 
 // ---- DigitLock
 
-DigitLock::DigitLock(Clip& c, const DigitLockMember& m) : Behaviour(c), m_(m) {
+DigitLock::DigitLock(Clip& c, const DigitLockMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     if (*m_.opened) {
       scene().showView(m_.openedView);
@@ -33,8 +33,6 @@ DigitLock::DigitLock(Clip& c, const DigitLockMember& m) : Behaviour(c), m_(m) {
     txtFun34();
   });
 }
-
-RoomScene& DigitLock::scene() const { return container<RoomScene>(1); }
 
 bool DigitLock::empty(int i) const {
   Clip* f = field(i);
@@ -97,17 +95,14 @@ void DigitLock::open() {
 
 // ---- LockClue
 
-LockClue::LockClue(Clip& c, const LockClueMember& m) : Behaviour(c), m_(m) {
+LockClue::LockClue(Clip& c, const LockClueMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] { setUp(); });
-  frameScript(m_.lockFrame, [this] { scene().DisabledFunc(); });
-  frameScript(m_.releaseFrame, [this] { scene().EnabledFunc(); });
+  lockBetween(m_.moveFrom, m_.movedFrame);
   frameScript("end", [this] {
     clip().stop();
     *m_.seen = true;
   });
 }
-
-RoomScene& LockClue::scene() const { return container<RoomScene>(1); }
 
 void LockClue::setUp() {
   clip().stop();

@@ -15,7 +15,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
@@ -36,18 +36,17 @@ struct LockClueMember {
   const char* cloth;  // the tap area that slides away
   bool* moved;        // set at the tap
   bool* seen;         // set at the last frame
-  int lockFrame, releaseFrame;
+  int moveFrom, movedFrame;  // the cloth moves from this frame and rests on the other ("end")
 };
 
 const std::vector<DigitLockMember>& digitLockMembers();
 const std::vector<LockClueMember>& lockClueMembers();
 
-class DigitLock final : public Behaviour {
+class DigitLock final : public RoomObject {
  public:
   DigitLock(Clip& c, const DigitLockMember& m);
 
  private:
-  RoomScene& scene() const;
   Clip* field(int i) const { return get(m_.fields[static_cast<size_t>(i)]); }
   bool empty(int i) const;
   void txtFun34();
@@ -58,12 +57,11 @@ class DigitLock final : public Behaviour {
   const DigitLockMember& m_;
 };
 
-class LockClue final : public Behaviour {
+class LockClue final : public RoomObject {
  public:
   LockClue(Clip& c, const LockClueMember& m);
 
  private:
-  RoomScene& scene() const;
   void setUp();
   void clMveFuncx();
 

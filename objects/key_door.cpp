@@ -15,30 +15,30 @@ constexpr bool kLive = true, kCopy = false;
 
 const KeyDoorPart::Member kParts[15] = {
     // The key door in "f38".
-    {"Symbol122copy3_626", K::Keyhole, kLive, &M::bluekey_Hitted, &M::rod1_Move, "d1", 31, 32, 2},
-    {"Symbol18_625", K::Keyhole, kLive, &M::redkey_Hitted, &M::rod2_Move, "d2", 29, 30, 2},
-    {"Symbol125_624", K::Keyhole, kLive, &M::greenkey_Hitted, &M::rod3_Move, "d3", 35, 36, 2},
-    {"Symbol120_620", K::Rod, kLive, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 34, 35, 2},
-    {"Symbol120copy_621", K::Rod, kLive, &M::redkey_Hitted, &M::rod2_Move, nullptr, 34, 35, 2},
-    {"Symbol120copy2_622", K::Rod, kLive, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 34, 35, 2},
-    {"Symbol127_623", K::Lever, kLive, nullptr, nullptr, nullptr, 27, 28, 2},
+    {"Symbol122copy3_626", K::Keyhole, kLive, &M::bluekey_Hitted, &M::rod1_Move, "d1", 32},
+    {"Symbol18_625", K::Keyhole, kLive, &M::redkey_Hitted, &M::rod2_Move, "d2", 30},
+    {"Symbol125_624", K::Keyhole, kLive, &M::greenkey_Hitted, &M::rod3_Move, "d3", 36},
+    {"Symbol120_620", K::Rod, kLive, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 35},
+    {"Symbol120copy_621", K::Rod, kLive, &M::redkey_Hitted, &M::rod2_Move, nullptr, 35},
+    {"Symbol120copy2_622", K::Rod, kLive, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 35},
+    {"Symbol127_623", K::Lever, kLive, nullptr, nullptr, nullptr, 28},
     // The final door of "main": md.md1.md2.
-    {"Symbol130_198", K::Exit, kLive, nullptr, nullptr, nullptr, 18, 19, 3},
+    {"Symbol130_198", K::Exit, kLive, nullptr, nullptr, nullptr, 19},
     // The key door again, small, in "main".
-    {"Symbol122copy2_189", K::Keyhole, kCopy, &M::bluekey_Hitted, &M::rod1_Move, "d1", 0, 32, 0},
-    {"Symbol18copy2_192", K::Keyhole, kCopy, &M::redkey_Hitted, &M::rod2_Move, "d2", 0, 30, 0},
-    {"o_195", K::Keyhole, kCopy, &M::greenkey_Hitted, &M::rod3_Move, "d3", 0, 36, 0},
-    {"Symbol120copy3_181", K::Rod, kCopy, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 0, 35, 0},
-    {"Symbol120copy4_183", K::Rod, kCopy, &M::redkey_Hitted, &M::rod2_Move, nullptr, 0, 35, 0},
-    {"Symbol120copy5_184", K::Rod, kCopy, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 0, 35, 0},
-    {"Symbol127copy_185", K::Lever, kCopy, nullptr, nullptr, nullptr, 0, 28, 0},  // nothing starts it
+    {"Symbol122copy2_189", K::Keyhole, kCopy, &M::bluekey_Hitted, &M::rod1_Move, "d1", 32},
+    {"Symbol18copy2_192", K::Keyhole, kCopy, &M::redkey_Hitted, &M::rod2_Move, "d2", 30},
+    {"o_195", K::Keyhole, kCopy, &M::greenkey_Hitted, &M::rod3_Move, "d3", 36},
+    {"Symbol120copy3_181", K::Rod, kCopy, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 35},
+    {"Symbol120copy4_183", K::Rod, kCopy, &M::redkey_Hitted, &M::rod2_Move, nullptr, 35},
+    {"Symbol120copy5_184", K::Rod, kCopy, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 35},
+    {"Symbol127copy_185", K::Lever, kCopy, nullptr, nullptr, nullptr, 28},  // nothing starts it
 };
 
 }  // namespace
 
 const KeyDoorPart::Member (&KeyDoorPart::members())[15] { return kParts; }
 
-KeyDoorPart::KeyDoorPart(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+KeyDoorPart::KeyDoorPart(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     if (!m_.key || !*m_.key) return;
@@ -48,16 +48,12 @@ KeyDoorPart::KeyDoorPart(Clip& c, const Member& m) : Behaviour(c), m_(m) {
     else
       clip().gotoAndStop("end");
   });
-  if (m_.live) {
+  if (m_.live) lockBetween(2, m_.lastFrame);
+  if (m_.kind == K::Exit) {
     frameScript(2, [this] {
-      if (m_.kind == K::Exit) {
-        if (SoundService* s = stage().services().sound) s->stopAll();
-      }
-      scene().DisabledFunc();
-      if (m_.kind == K::Exit)
-        if (Clip* right = scene().clip().need("rightbtn")) right->setVisible(false);
+      if (SoundService* s = stage().services().sound) s->stopAll();
+      if (Clip* right = scene().clip().need("rightbtn")) right->setVisible(false);
     });
-    frameScript(m_.unlockFrame, [this] { scene().EnabledFunc(); });
   }
   if (m_.live || m_.kind == K::Keyhole || m_.kind == K::Rod) {
     frameScript(m_.lastFrame, [this] {
@@ -97,8 +93,6 @@ void KeyDoorPart::exitEnd() {
   if (s.shell().clip().frameLabel() != "game") return;
   s.callCong();
 }
-
-RoomScene& KeyDoorPart::scene() const { return container<RoomScene>(m_.sceneUp); }
 
 void registerKeyDoor(BehaviourRegistry& r) {
   for (const auto& m : kParts)

@@ -14,13 +14,13 @@
 // frame before its last.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
 class RoomScene;
 
-class KeyDoorPart final : public Behaviour {
+class KeyDoorPart final : public RoomObject {
  public:
   enum class Kind {
     Keyhole,  // frame 1 empty, "end" the key turned; starts its rod
@@ -35,16 +35,13 @@ class KeyDoorPart final : public Behaviour {
     const bool* key;       // its key's placed flag (keyholes, rods)
     bool* rod;             // its rod's moved flag: read by keyholes, written by rods
     const char* rodName;   // a keyhole's rod, its sibling
-    int unlockFrame;       // live parts: the input lock goes back here
     int lastFrame;         // "end"
-    int sceneUp;           // containers up to the room scene (live parts)
   };
   static const Member (&members())[15];
 
   KeyDoorPart(Clip& c, const Member& m);
 
  private:
-  RoomScene& scene() const;
   void keyholeEnd();
   void rodEnd();
   void exitEnd();

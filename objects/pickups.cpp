@@ -31,14 +31,12 @@ const std::vector<PickupMember>& pickupMembers() {
 
 const PickupMember PillowPickup::kBall = {"Symbol40_491", "rball2", &MyVar::rball2_Taken, "Rball2", 1.3, 200, 0};
 
-Pickup::Pickup(Clip& c, const PickupMember& m) : Behaviour(c), m_(m) {
+Pickup::Pickup(Clip& c, const PickupMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     itemSetUp(m_);
   });
 }
-
-RoomScene& Pickup::scene() const { return container<RoomScene>(1); }
 
 CollectDef Pickup::collectDef(const PickupMember& m) const {
   CollectDef d;
@@ -75,8 +73,7 @@ PillowPickup::PillowPickup(Clip& c) : Pickup(c, kBall) {
     pillow->setButtonMode(true);
     handle(*pillow, EventType::Tap, "pillowFun", [this](const Event&) { pillowFun(); });
   });
-  frameScript(2, [this] { scene().DisabledFunc(); });
-  frameScript(22, [this] { scene().EnabledFunc(); });
+  lockBetween(2, clip().frameOfLabel("end"));  // the pillow moves away
   frameScript("end", [this] {
     clip().stop();
     itemSetUp(kBall);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "objects/collect.h"
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
@@ -25,14 +25,13 @@ struct PickupMember {
 // The plain members, as the content places them.
 const std::vector<PickupMember>& pickupMembers();
 
-class Pickup : public Behaviour {
+class Pickup : public RoomObject {
  public:
   Pickup(Clip& c, const PickupMember& m);
 
  protected:
   void itemSetUp(const PickupMember& m);  // hides a taken item, arms one still there
   CollectDef collectDef(const PickupMember& m) const;
-  RoomScene& scene() const;
 
  private:
   const PickupMember& m_;

@@ -14,32 +14,32 @@ using R = RoomScene;
 
 // Set by set, in the order of the items within the set.
 const S kSockets[25] = {
-    {"Symbol29_474", "ydoor.y1", &M::yball1_Hitted, &M::yballs, &R::yballCheck, 9, 10},
-    {"Symbol28_473", "ydoor.y2", &M::yball2_Hitted, &M::yballs, &R::yballCheck, 9, 10},
-    {"Symbol27_472", "ydoor.y3", &M::yball3_Hitted, &M::yballs, &R::yballCheck, 9, 10},
-    {"Symbol36_482", "gdoor.g1", &M::gball1_Hitted, &M::gballs, &R::gballsCheck, 9, 10},
-    {"Symbol37_483", "gdoor.g2", &M::gball2_Hitted, &M::gballs, &R::gballsCheck, 9, 10},
-    {"Symbol38_484", "gdoor.g3", &M::gball3_Hitted, &M::gballs, &R::gballsCheck, 9, 10},
-    {"Symbol2copy21_494", "rdoor.r1", &M::rball1_Hitted, &M::rballs, &R::rballsCheck, 14, 15},
-    {"Symbol2copy22_495", "rdoor.r2", &M::rball2_Hitted, &M::rballs, &R::rballsCheck, 14, 15},
-    {"Symbol2copy10_496", "rdoor.r3", &M::rball3_Hitted, &M::rballs, &R::rballsCheck, 14, 15},
-    {"Symbol75_536", "vdoor.v1", &M::vball1_Hitted, &M::vballs, &R::vballsCheck, 9, 10},
-    {"Symbol76_538", "vdoor.v2", &M::vball2_Hitted, &M::vballs, &R::vballsCheck, 9, 10},
-    {"Symbol77_539", "vdoor.v3", &M::vball3_Hitted, &M::vballs, &R::vballsCheck, 9, 10},
-    {"Symbol85_551", "ddoor.d1", &M::diamond1_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
-    {"Symbol85copy_552", "ddoor.d2", &M::diamond2_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
-    {"Symbol85copy2_553", "ddoor.d3", &M::diamond3_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
-    {"Symbol85copy3_554", "ddoor.d4", &M::diamond4_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
-    {"Symbol85copy5_555", "ddoor.d5", &M::diamond5_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
-    {"Symbol85copy6_556", "ddoor.d6", &M::diamond6_Hitted, &M::diamonds, &R::diamondCheck, 9, 10},
+    {"Symbol29_474", "ydoor.y1", &M::yball1_Hitted, &M::yballs, &R::yballCheck, 10},
+    {"Symbol28_473", "ydoor.y2", &M::yball2_Hitted, &M::yballs, &R::yballCheck, 10},
+    {"Symbol27_472", "ydoor.y3", &M::yball3_Hitted, &M::yballs, &R::yballCheck, 10},
+    {"Symbol36_482", "gdoor.g1", &M::gball1_Hitted, &M::gballs, &R::gballsCheck, 10},
+    {"Symbol37_483", "gdoor.g2", &M::gball2_Hitted, &M::gballs, &R::gballsCheck, 10},
+    {"Symbol38_484", "gdoor.g3", &M::gball3_Hitted, &M::gballs, &R::gballsCheck, 10},
+    {"Symbol2copy21_494", "rdoor.r1", &M::rball1_Hitted, &M::rballs, &R::rballsCheck, 15},
+    {"Symbol2copy22_495", "rdoor.r2", &M::rball2_Hitted, &M::rballs, &R::rballsCheck, 15},
+    {"Symbol2copy10_496", "rdoor.r3", &M::rball3_Hitted, &M::rballs, &R::rballsCheck, 15},
+    {"Symbol75_536", "vdoor.v1", &M::vball1_Hitted, &M::vballs, &R::vballsCheck, 10},
+    {"Symbol76_538", "vdoor.v2", &M::vball2_Hitted, &M::vballs, &R::vballsCheck, 10},
+    {"Symbol77_539", "vdoor.v3", &M::vball3_Hitted, &M::vballs, &R::vballsCheck, 10},
+    {"Symbol85_551", "ddoor.d1", &M::diamond1_Hitted, &M::diamonds, &R::diamondCheck, 10},
+    {"Symbol85copy_552", "ddoor.d2", &M::diamond2_Hitted, &M::diamonds, &R::diamondCheck, 10},
+    {"Symbol85copy2_553", "ddoor.d3", &M::diamond3_Hitted, &M::diamonds, &R::diamondCheck, 10},
+    {"Symbol85copy3_554", "ddoor.d4", &M::diamond4_Hitted, &M::diamonds, &R::diamondCheck, 10},
+    {"Symbol85copy5_555", "ddoor.d5", &M::diamond5_Hitted, &M::diamonds, &R::diamondCheck, 10},
+    {"Symbol85copy6_556", "ddoor.d6", &M::diamond6_Hitted, &M::diamonds, &R::diamondCheck, 10},
     // On the red-arrow board, frame 2 of the box in its pop-up window.
-    {"Symbol94copy_564", "b2Win.b2.a1", &M::redarr1_Hitted, &M::redarrows, &R::redarrCheck, 9, 10},
-    {"Symbol95copy_566", "b2Win.b2.a2", &M::redarr2_Hitted, &M::redarrows, &R::redarrCheck, 9, 10},
-    {"Symbol96copy_567", "b2Win.b2.a3", &M::redarr3_Hitted, &M::redarrows, &R::redarrCheck, 9, 10},
-    {"Symbol97copy_568", "b2Win.b2.a4", &M::redarr4_Hitted, &M::redarrows, &R::redarrCheck, 9, 10},
-    {"Symbol98copy_569", "b2Win.b2.a5", &M::redarr5_Hitted, &M::redarrows, &R::redarrCheck, 9, 10},
-    {"Symbol55copy_506", "kdoor.k1", &M::key1_Hitted, &M::key1, &R::key1Check, 29, 30},
-    {"Symbol59_509", "k2door.k21", &M::key2_Hitted, &M::key2, &R::key2Check, 22, 23},
+    {"Symbol94copy_564", "b2Win.b2.a1", &M::redarr1_Hitted, &M::redarrows, &R::redarrCheck, 10},
+    {"Symbol95copy_566", "b2Win.b2.a2", &M::redarr2_Hitted, &M::redarrows, &R::redarrCheck, 10},
+    {"Symbol96copy_567", "b2Win.b2.a3", &M::redarr3_Hitted, &M::redarrows, &R::redarrCheck, 10},
+    {"Symbol97copy_568", "b2Win.b2.a4", &M::redarr4_Hitted, &M::redarrows, &R::redarrCheck, 10},
+    {"Symbol98copy_569", "b2Win.b2.a5", &M::redarr5_Hitted, &M::redarrows, &R::redarrCheck, 10},
+    {"Symbol55copy_506", "kdoor.k1", &M::key1_Hitted, &M::key1, &R::key1Check, 30},
+    {"Symbol59_509", "k2door.k21", &M::key2_Hitted, &M::key2, &R::key2Check, 23},
 };
 
 using C = SocketCopy::Member;
@@ -71,25 +71,17 @@ const C kCopies[19] = {
 
 const Socket::Member (&Socket::members())[25] { return kSockets; }
 
-Socket::Socket(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+Socket::Socket(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     if (*m_.placed) clip().gotoAndStop("end");
   });
   // Reached only by the use table's play, just after it set the placed flag.
-  frameScript(2, [this] { scene().DisabledFunc(); });
-  frameScript(m_.unlockFrame, [this] { scene().EnabledFunc(); });
+  lockBetween(2, m_.lastFrame);
   frameScript(m_.lastFrame, [this] {
     clip().stop();
     if (!*m_.set) (scene().*m_.check)();
   });
-}
-
-// The scene holds the drop target, so the socket is as many levels below it as its path has names.
-RoomScene& Socket::scene() const {
-  int levels = 1;
-  for (const char* p = m_.path; *p; ++p) levels += *p == '.';
-  return container<RoomScene>(levels);
 }
 
 const SocketCopy::Member (&SocketCopy::members())[19] { return kCopies; }

@@ -1,19 +1,19 @@
 // Sockets: the small clip inside a drop target that shows a placed item going into place. The use
 // table plays a socket from frame 2 when it places the item; the socket takes the input lock
-// there, gives it back at its unlock frame and, on its last frame ("end"), asks the room scene
+// there, gives it back one frame before its last and, on its last frame ("end"), asks the room scene
 // whether the item's set is complete. A socket keeps no state: each showing of its view rebuilds
 // its picture from the item's placed flag, so a socket cut short before its last frame completes
 // its set at the next showing. Display copies show a socket again in another view, without lock
 // or check. The diamond board waits on frame 1 and shows the completed board on frame 2.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
 class RoomScene;
 
-class Socket final : public Behaviour {
+class Socket final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
@@ -21,7 +21,6 @@ class Socket final : public Behaviour {
     const bool* placed;       // the item's placed flag
     const bool* set;          // its set's flag
     void (RoomScene::*check)();
-    int unlockFrame;          // the input lock goes back here
     int lastFrame;            // "end"
   };
   static const Member (&members())[25];
@@ -29,7 +28,6 @@ class Socket final : public Behaviour {
   Socket(Clip& c, const Member& m);
 
  private:
-  RoomScene& scene() const;
   const Member& m_;
 };
 

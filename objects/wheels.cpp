@@ -13,15 +13,13 @@ namespace {
 using T = Turner::Member;
 using M = MyVar;
 
-// The wheels sit in the panel inside box 1's window (four containers below the scene); the dials
-// in their lock, which stands directly in its view.
 const T kTurners[6] = {
-    {"Symbol61copy_520", 9, 37, 38, &M::clr1, 25, 4},
-    {"Symbol61_521", 9, 36, 37, &M::clr2, 9, 4},
-    {"Symbol61copy5_523", 9, 36, 37, &M::clr3, 33, 4},
-    {"Symbol61_349", 8, 32, 33, nullptr, 0, 2},
-    {"Symbol61copy3_353", 8, 33, 34, nullptr, 0, 2},
-    {"Symbol61copy4_351", 8, 34, 35, nullptr, 0, 2},
+    {"Symbol61copy_520", 9, 38, &M::clr1, 25},
+    {"Symbol61_521", 9, 37, &M::clr2, 9},
+    {"Symbol61copy5_523", 9, 37, &M::clr3, 33},
+    {"Symbol61_349", 8, 33, nullptr, 0},
+    {"Symbol61copy3_353", 8, 34, nullptr, 0},
+    {"Symbol61copy4_351", 8, 35, nullptr, 0},
 };
 
 const DialLock::Member kLocks[2] = {
@@ -41,31 +39,28 @@ const char* const kSolution[3] = {"a6", "a7", "a6"};
 
 const Turner::Member (&Turner::members())[6] { return kTurners; }
 
-Turner::Turner(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+Turner::Turner(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   expose("count", &count);
   const int n = m_.positions;
   for (int k = 0; k < n; ++k) {
     const int restFrame = 4 * k + 1;
     frameScript(restFrame, [this, restFrame] { rest(restFrame); });
   }
-  for (int k = 1; k <= n; ++k) frameScript(4 * k - 2, [this] { scene().DisabledFunc(); });
-  for (int k = 1; k < n; ++k) frameScript(4 * k, [this] { scene().EnabledFunc(); });
-  frameScript(m_.lastRelease, [this] { scene().EnabledFunc(); });
+  // Turn k from its label "b<k>" to the next rest frame; the last turn on to the last frame.
+  for (int k = 1; k <= n; ++k) lockBetween(4 * k - 2, k < n ? 4 * k + 1 : m_.lastFrame);
   frameScript(m_.lastFrame, [this] {
     clip().stop();
-    if (!m_.flag) container<DialLock>(1).check_Fun();
+    if (!m_.flag) ancestor<DialLock>().check_Fun();
     clip().gotoAndStop(1);
   });
 }
-
-RoomScene& Turner::scene() const { return container<RoomScene>(m_.sceneUp); }
 
 void Turner::rest(int frame) {
   clip().stop();
   if (m_.flag) {
     if (frame == m_.flagRest) *m_.flag = true;
   } else if (frame != 1) {
-    container<DialLock>(1).check_Fun();
+    ancestor<DialLock>().check_Fun();
   }
 }
 
@@ -76,14 +71,12 @@ WheelSelector::WheelSelector(Clip& c) : Behaviour(c) {
   expose("num", &num);
 }
 
-WheelPanel::WheelPanel(Clip& c) : Behaviour(c) {
+WheelPanel::WheelPanel(Clip& c) : RoomObject(c) {
   frameScript(1, [this] {
     clip().stop();
     clrFunc();
   });
 }
-
-RoomScene& WheelPanel::scene() const { return container<RoomScene>(kSceneUp); }
 
 void WheelPanel::clrFunc() {
   for (int i = 0; i < 3; ++i) {
@@ -121,7 +114,7 @@ void WheelPanel::upFuncc() {
 
 const DialLock::Member (&DialLock::members())[2] { return kLocks; }
 
-DialLock::DialLock(Clip& c, const Member& m) : Behaviour(c), m_(m) {
+DialLock::DialLock(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
     if (MyVar::Check1) {
@@ -139,9 +132,6 @@ DialLock::DialLock(Clip& c, const Member& m) : Behaviour(c), m_(m) {
     }
   });
 }
-
-// Both locks stand directly in their views.
-RoomScene& DialLock::scene() const { return container<RoomScene>(1); }
 
 void DialLock::num_Fun(Clip& dial) {
   auto* t = dial.as<Turner>();

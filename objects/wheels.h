@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "platform/behaviour.h"
+#include "objects/room_object.h"
 
 namespace he {
 
@@ -21,16 +21,14 @@ class RoomScene;
 class DialLock;
 
 // A wheel of the panel or a dial of a lock.
-class Turner final : public Behaviour {
+class Turner final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
     int positions;       // rest positions: 9 for a wheel, 8 for a dial
-    int lastRelease;     // the last turn gives the input lock back here
     int lastFrame;       // "end": shows frame 1 again
     bool* flag;          // a wheel's colour flag, or nullptr (a dial)
     int flagRest;        // the rest frame that sets it
-    int sceneUp;         // containers up to the room scene
   };
   static const Member (&members())[6];
 
@@ -39,7 +37,6 @@ class Turner final : public Behaviour {
   int count = 0;  // a dial's turns since the lock's set-up
 
  private:
-  RoomScene& scene() const;
   void rest(int frame);
   const Member& m_;
 };
@@ -53,21 +50,19 @@ class WheelSelector final : public Behaviour {
 };
 
 // The wheel panel `Symbol12copy11_519` on frame 2 of box 1: selector n<i> turns wheel m<i>.
-class WheelPanel final : public Behaviour {
+class WheelPanel final : public RoomObject {
  public:
   explicit WheelPanel(Clip& c);
-  static constexpr int kSceneUp = 3;  // panel, box, window, scene
 
   void clrFunc();
   void dwnFuncc(Clip& selector);
   void upFuncc();
 
  private:
-  RoomScene& scene() const;
   std::string held_;  // the selector held down, by name
 };
 
-class DialLock final : public Behaviour {
+class DialLock final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
@@ -82,7 +77,6 @@ class DialLock final : public Behaviour {
   void check_Fun();
 
  private:
-  RoomScene& scene() const;
   void disarm();
   const Member& m_;
 };

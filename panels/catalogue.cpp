@@ -137,7 +137,7 @@ Catalogue::Catalogue(Clip& c) : Behaviour(c), rng_(std::random_device{}()) {
   });
 }
 
-RoomScene& Catalogue::scene() const { return container<RoomScene>(1); }
+RoomScene& Catalogue::scene() const { return ancestor<RoomScene>(); }
 
 std::string Catalogue::promoBase() const { return "http://" + scene().root().config().promoHost + "/"; }
 

@@ -21,7 +21,7 @@ Walkthrough::~Walkthrough() {
   }
 }
 
-GameShell& Walkthrough::shell() const { return container<GameShell>(2); }
+GameShell& Walkthrough::shell() const { return ancestor<GameShell>(); }
 
 VideoPlayer* Walkthrough::service() const { return stage().services().video; }
 
@@ -32,7 +32,7 @@ void Walkthrough::setUp() {
   VideoPlayer* v = service();
   if (!v) return;
   my_loader = true;
-  v->load(container<AppRoot>(3).config().videoSource(), bound<>([this] { onLoaderInit(); }));
+  v->load(ancestor<AppRoot>().config().videoSource(), bound<>([this] { onLoaderInit(); }));
   // Each frame, while the player is not where the panel shows it.
   listenWhile(EventType::EnterFrame, "follow", [this] { return my_player && (!placedOnce_ || placement() != placed_); },
               [this](Event&) { follow(); });
@@ -61,14 +61,14 @@ void Walkthrough::onPlayerStateChange(int s) { state = s; }
 void Walkthrough::delVideoFun() {
   if (!my_player) return;
   my_player->destroy();
-  my_player->cueVideoById(container<AppRoot>(3).config().videoId, 1);
+  my_player->cueVideoById(ancestor<AppRoot>().config().videoId, 1);
 }
 
 Walkthrough::Placed Walkthrough::placement() const {
   Placed now;
   Clip* holder = clip().child("vLoad");
   // Shown while the panel is open (the help menu opened it) and on screen.
-  now.shown = holder && container<AppRoot>(3).wthrw && clip().visible() && clip().onStage();
+  now.shown = holder && ancestor<AppRoot>().wthrw && clip().visible() && clip().onStage();
   for (Clip* c = clip().parent(); now.shown && c; c = c->parent()) now.shown = c->visible();
   if (now.shown) {
     Point tl = holder->localToGlobal({0, 0}), br = holder->localToGlobal({kWidth, kHeight});

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
+#include <vector>
 
 #include "clip.h"
 #include "stage.h"
@@ -30,7 +32,7 @@ class Behaviour {
 
   // Runs the script of `frame`, if there is one. Called by the stage.
   void runFrameScript(int frame);
-  bool hasFrameScript(int frame) const { return scripts_.count(frame) != 0; }
+  bool hasFrameScript(int frame) const { return scripts_.count(frame) != 0 || steps_.count(frame) != 0; }
 
   // A field by name, for the automation driver ("expect field").
   std::optional<FieldValue> field(std::string_view name) const;
@@ -39,6 +41,10 @@ class Behaviour {
   // The script of a frame runs each time the frame is entered. Frame 1 is the set-up.
   void frameScript(int frame, std::function<void()> fn) { scripts_[frame] = std::move(fn); }
   void frameScript(const std::string& label, std::function<void()> fn);
+  // A step that runs on entering `frame` beside its script, before it; steps add up, where a
+  // second frameScript for a frame replaces the first (an input lock held over an animation is
+  // written this way, whatever else its frames do).
+  void frameStep(int frame, std::function<void()> fn) { steps_[frame].push_back(std::move(fn)); }
 
   void expose(const std::string& name, bool* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
   void expose(const std::string& name, int* v) {
@@ -48,16 +54,14 @@ class Behaviour {
   void expose(const std::string& name, std::string* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
   void expose(const std::string& name, std::function<FieldValue()> get) { fields_[name] = std::move(get); }
 
-  // The behaviour of the container `levels` up the parent chain (1: the parent). Object clips
-  // reach their scene, the scene its shell, the shell the root this way. A clip that has left
-  // the stage has no containers: the call throws ScriptError, which ends the running handler,
-  // timer or script (a repeating timer is cancelled) and is logged — the game goes on.
+  // The behaviour of the nearest container that is a T: object clips reach their scene, the
+  // scene its shell, the shell the root this way, however deep they are drawn. A clip that has
+  // left the stage has no containers: the call throws ScriptError, which ends the running
+  // handler, timer or script (a repeating timer is cancelled) and is logged — the game goes on.
   template <class T>
-  T& container(int levels) const {
-    Clip* c = &clip_;
-    for (int i = 0; i < levels && c; ++i) c = c->parent();
-    T* t = c ? c->as<T>() : nullptr;
-    if (!t) containerMissing(levels);
+  T& ancestor() const {
+    T* t = clip_.ancestor<T>();
+    if (!t) ancestorMissing(typeid(T).name());
     return *t;
   }
 
@@ -109,10 +113,11 @@ class Behaviour {
   }
 
  private:
-  [[noreturn]] void containerMissing(int levels) const;
+  [[noreturn]] void ancestorMissing(const char* type) const;
 
   Clip& clip_;
   std::map<int, std::function<void()>> scripts_;
+  std::map<int, std::vector<std::function<void()>>> steps_;
   std::map<std::string, std::function<FieldValue()>, std::less<>> fields_;
 };
 

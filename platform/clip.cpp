@@ -469,6 +469,8 @@ bool TextField::playerBackspace() {
 // ------------------------------------------------------------------ behaviour
 
 void Behaviour::runFrameScript(int frame) {
+  if (auto st = steps_.find(frame); st != steps_.end())
+    for (const auto& step : st->second) step();
   auto it = scripts_.find(frame);
   if (it != scripts_.end()) it->second();
 }
@@ -478,10 +480,9 @@ void Behaviour::frameScript(const std::string& label, std::function<void()> fn) 
   if (f) scripts_[f] = std::move(fn);
 }
 
-void Behaviour::containerMissing(int levels) const {
-  throw ScriptError(std::string(clip_.symbol() ? clip_.symbol()->name : "a clip") + " has no container " +
-                    std::to_string(levels) + " level(s) up" +
-                    (clip_.onStage() ? std::string() : " (it has left the stage)"));
+void Behaviour::ancestorMissing(const char* type) const {
+  throw ScriptError(std::string(clip_.symbol() ? clip_.symbol()->name : "a clip") + " has no container of type " +
+                    type + (clip_.onStage() ? std::string() : " (it has left the stage)"));
 }
 
 std::optional<FieldValue> Behaviour::field(std::string_view name) const {

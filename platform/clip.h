@@ -150,6 +150,14 @@ class Clip : public std::enable_shared_from_this<Clip> {
   Behaviour* behaviour() const { return behaviour_.get(); }
   template <class T>
   T* as() const { return dynamic_cast<T*>(behaviour_.get()); }
+  // The behaviour of the nearest container whose behaviour is a T, or nullptr (also for a clip
+  // that has left the stage, which has no containers).
+  template <class T>
+  T* ancestor() const {
+    for (Clip* c = parent_; c; c = c->parent_)
+      if (T* t = c->as<T>()) return t;
+    return nullptr;
+  }
   TextField* text() const { return text_.get(); }
   const Drawing* drawing() const { return drawing_.get(); }
 

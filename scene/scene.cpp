@@ -62,8 +62,8 @@ RoomScene::RoomScene(Clip& c) : Behaviour(c), help_(std::make_unique<HelpGuide>(
 
 RoomScene::~RoomScene() = default;
 
-GameShell& RoomScene::shell() const { return container<GameShell>(1); }
-AppRoot& RoomScene::root() const { return container<AppRoot>(2); }
+GameShell& RoomScene::shell() const { return ancestor<GameShell>(); }
+AppRoot& RoomScene::root() const { return ancestor<AppRoot>(); }
 
 RoomScene::ViewKind RoomScene::kindOf(int frame) {
   if (frame <= 1) return ViewKind::Startup;

@@ -69,7 +69,7 @@ class KeyDoorTest : public InGameTest {
                           "kddoor.lr", "md.md1.md2"}) {
       Clip* c = at(p);
       const KeyDoorPart::Member* m = c ? row(*c) : nullptr;
-      if (m && m->live && c->currentFrame() >= 2 && c->currentFrame() < m->unlockFrame) return true;
+      if (m && m->live && c->currentFrame() >= 2 && c->currentFrame() < m->lastFrame - 1) return true;
     }
     return false;
   }

@@ -101,7 +101,7 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       ASSERT_EQ(socket.currentFrame(), 2) << what;
       for (int f = 2; f < m.lastFrame; ++f) {
         EXPECT_EQ(socket.currentFrame(), f) << what;
-        EXPECT_EQ(locked(), f < m.unlockFrame) << what << ", frame " << f;
+        EXPECT_EQ(locked(), f < m.lastFrame - 1) << what << ", frame " << f;
         EXPECT_FALSE(flag(s.flag)) << what << ", frame " << f;
         frames(1);
       }
