@@ -4,20 +4,23 @@
 #include "objects/objects.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
 namespace {
 
-const BoxSocket::Member kBoxSockets[2] = {
-    {"Symbol64_512", &MyVar::box1_Hitted, 30},       // bb1, in box 1
-    {"Symbol131copy_561", &MyVar::box2_Hitted, 19},  // bb2, in box 2
+const BoxSocket::Member kBoxSockets[] = {
+    {.symbol = "Symbol64_512", .item = "box1", .lastFrame = 30},       // bb1, in box 1
+    {.symbol = "Symbol131copy_561", .item = "box2", .lastFrame = 19},  // bb2, in box 2
 };
 
-const KeyTrayRun::Member kRuns[2] = {
-    // symbol, length, spots, hover spot, picture, arm, disarm, green key, next, reprise, hold
-    {"Symbol13copy2_571", 266, 'r', "d3", "d2", 45, 247, 5, 4, "k4", 44},
-    {"Symbol13copy4_596", 240, 'm', "e1", "d1", 17, 218, 7, 3, nullptr, 0},
+const KeyTrayRun::Member kRuns[] = {
+    {.symbol = "Symbol13copy2_571", .length = 266, .spot = 'r', .hover = "d3", .picture = "d2",
+     .armFrame = 45, .disarmFrame = 247, .greenKey = 5, .nextFrame = 4, .reprise = "k4",
+     .holdFrame = 44},
+    {.symbol = "Symbol13copy4_596", .length = 240, .spot = 'm', .hover = "e1", .picture = "d1",
+     .armFrame = 17, .disarmFrame = 218, .greenKey = 7, .nextFrame = 3},
 };
 
 // The glow of a picture pointed at and of the key taken: white, blur 7 by 7, strength 5, low
@@ -28,12 +31,12 @@ constexpr Glow kGlow{0xffffff, 1, 7, 7, 5, 1};
 
 // ---- BoxSocket
 
-const BoxSocket::Member (&BoxSocket::members())[2] { return kBoxSockets; }
+std::span<const BoxSocket::Member> BoxSocket::members() { return kBoxSockets; }
 
 BoxSocket::BoxSocket(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
     clip().stop();
-    if (*m_.placed) clip().gotoAndStop("end");
+    if (*item(m_.item).hitted) clip().gotoAndStop("end");
   });
   // Reached only by the use table's play, just after it set the placed flag.
   lockBetween(2, m_.lastFrame);
@@ -58,7 +61,7 @@ Box2::Box2(Clip& c) : Behaviour(c) {
 
 // ---- KeyTrayRun
 
-const KeyTrayRun::Member (&KeyTrayRun::members())[2] { return kRuns; }
+std::span<const KeyTrayRun::Member> KeyTrayRun::members() { return kRuns; }
 
 KeyTrayRun::KeyTrayRun(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
@@ -235,7 +238,7 @@ void KeyTrayRun::greenKeyFun() {
   d.afterJoin = [sceneClip = s.clip().shared_from_this()] {
     RoomScene* rs = sceneClip->as<RoomScene>();
     if (!rs) return;
-    if (Clip* box = rs->icon("Box2")) {
+    if (Clip* box = rs->icon(item("box2").icon())) {
       box->setVisible(false);
       rs->invSpliceFun(box);
     }
@@ -245,12 +248,15 @@ void KeyTrayRun::greenKeyFun() {
         to <= sceneClip->totalFrames())
       sceneClip->gotoAndStop(to);
   };
-  collect(s, clip(), *key, MyVar::greenkey_Taken, "Greenkey", d);
+  const Item& green = item("greenkey");
+  collect(s, clip(), *key, *green.taken, green.icon(), d);
 }
 
 void registerBoxes(BehaviourRegistry& r) {
-  for (const auto& m : kBoxSockets)
+  for (const auto& m : kBoxSockets) {
+    item(m.item);  // a row that names no item fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<BoxSocket>(c, m); });
+  }
   r.add<Box2>("Symbol91copy_560");
   for (const auto& m : kRuns)
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<KeyTrayRun>(c, m); });

@@ -11,6 +11,8 @@
 // and lifting it as pointing away (a finger sliding over the spots points at each in turn).
 #pragma once
 
+#include <span>
+
 #include "objects/room_object.h"
 
 namespace he {
@@ -22,10 +24,10 @@ class BoxSocket final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
-    const bool* placed;  // selects "end" at set-up
-    int lastFrame;       // "end": the box opens
+    const char* item;  // the box (state/items.h): once placed, set-up shows "end"
+    int lastFrame;     // "end": the box opens
   };
-  static const Member (&members())[2];
+  static std::span<const Member> members();
 
   BoxSocket(Clip& c, const Member& m);
 
@@ -53,11 +55,11 @@ class KeyTrayRun final : public RoomObject {
     int disarmFrame;      // pointing does nothing from here on
     int greenKey;         // the green key's number: its spot and its key clip
     int nextFrame;        // the frame of `b2` its last frame shows (the other run)
-    const char*
-        reprise;  // after the first time, frame 1 plays from here (nullptr: the opening each time)
-    int holdFrame;  // stops here and plays from the arming frame (0: none)
+    // After the first time, frame 1 plays from here (nullptr: the opening each time).
+    const char* reprise = nullptr;
+    int holdFrame = 0;  // stops here and plays from the arming frame (0: none)
   };
-  static const Member (&members())[2];
+  static std::span<const Member> members();
 
   // The centre of the enlarged picture, and where it rests.
   static constexpr Point kPictureShown{246, 156};

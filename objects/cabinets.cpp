@@ -3,70 +3,70 @@
 #include "objects/objects.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
-namespace {
 using Other = CabinetMember::Other;
-}
+
+namespace {
 
 // The five cabinets of the sets are first opened by the scene's set check. Their set's flag is
 // also their trigger: an opening left in the frame between its lock's release and its open rest
 // (the counter still 0) opens again at the next showing instead of staying shut for good.
-const std::vector<CabinetMember>& cabinetMembers() {
-  static const std::vector<CabinetMember> members = {
-      {"Symbol25_471", &MyVar::yballs_Door, 7, 14, "redkeyclose", "redkeyopen", "redkey", &MyVar::redkey_Taken,
-       "Redkey", 100, &MyVar::yballs, Other::RedKeyMove},
-      {"Symbol34copy2_481", &MyVar::gballs_Door, 11, 21, "redarr1close", "redarr1open", "redarr1",
-       &MyVar::redarr1_Taken, "Redarr1", 100, &MyVar::gballs, Other::None},
-      {"Symbol43_493", &MyVar::rballs_Door, 9, 18, "redarr2close", "redarr2open", "redarr2", &MyVar::redarr2_Taken,
-       "Redarr2", 100, &MyVar::rballs, Other::None},
-      {"Symbol53_505", &MyVar::key1_Door, 9, 17, "vball1close", "vball1open", "vball1", &MyVar::vball1_Taken,
-       "Vball1", 100, &MyVar::key1, Other::None},
-      {"Symbol57_508", &MyVar::key2_Door, 10, 19, "box1close", "box1open", "box1", &MyVar::box1_Taken, "Box1", 100,
-       &MyVar::key2, Other::None},
-      {"Symbol39copy_487", &MyVar::clothDraw, 8, 16, "rball1close", "rball1open", "rball1", &MyVar::rball1_Taken,
-       "Rball1", 100, nullptr, Other::Cloth},
-      // Its two areas are named the other way round.
-      {"Symbol47_499", &MyVar::redarr3Draw, 10, 19, "redarr3open", "redarr3close", "redarr3", &MyVar::redarr3_Taken,
-       "Redarr3", 200, &MyVar::txtEntr1, Other::None},
-      {"Symbol67_356", &MyVar::clr_Door, 9, 18, "vball3close", "vball3open", "vball3", &MyVar::vball3_Taken,
-       "Vball3", 200, &MyVar::Check1, Other::None},
-      {"Symbol67copy2_87", &MyVar::clr_Door, 9, 18, "vball3close", "vball3open", "vball3", &MyVar::vball3_Taken,
-       "Vball3", 200, &MyVar::Check1, Other::None},
-      {"Symbol70_540", &MyVar::vballs_Door, 10, 20, "redarr4close", "redarr4open", "redarr4", &MyVar::redarr4_Taken,
-       "Redarr4", 100, &MyVar::vballs, Other::None},
-      {"Symbol87_557", &MyVar::diamond_Door, 9, 18, "redarr5close", "redarr5open", "redarr5", &MyVar::redarr5_Taken,
-       "Redarr5", 200, &MyVar::diamonds, Other::None},
-  };
-  return members;
-}
+const CabinetMember kCabinets[] = {
+    {.symbol = "Symbol25_471", .door = &MyVar::yballs_Door, .openRest = 7, .closedRest = 14,
+     .closeArea = "redkeyclose", .reopenArea = "redkeyopen", .item = "redkey", .pauseMs = 100, .trigger = &MyVar::yballs, .other = Other::RedKeyMove},
+    {.symbol = "Symbol34copy2_481", .door = &MyVar::gballs_Door, .openRest = 11, .closedRest = 21,
+     .closeArea = "redarr1close", .reopenArea = "redarr1open", .item = "redarr1", .pauseMs = 100, .trigger = &MyVar::gballs},
+    {.symbol = "Symbol43_493", .door = &MyVar::rballs_Door, .openRest = 9, .closedRest = 18,
+     .closeArea = "redarr2close", .reopenArea = "redarr2open", .item = "redarr2", .pauseMs = 100, .trigger = &MyVar::rballs},
+    {.symbol = "Symbol53_505", .door = &MyVar::key1_Door, .openRest = 9, .closedRest = 17,
+     .closeArea = "vball1close", .reopenArea = "vball1open", .item = "vball1", .pauseMs = 100, .trigger = &MyVar::key1},
+    {.symbol = "Symbol57_508", .door = &MyVar::key2_Door, .openRest = 10, .closedRest = 19,
+     .closeArea = "box1close", .reopenArea = "box1open", .item = "box1", .pauseMs = 100, .trigger = &MyVar::key2},
+    {.symbol = "Symbol39copy_487", .door = &MyVar::clothDraw, .openRest = 8, .closedRest = 16,
+     .closeArea = "rball1close", .reopenArea = "rball1open", .item = "rball1", .pauseMs = 100, .other = Other::Cloth},
+    // Its two areas are named the other way round.
+    {.symbol = "Symbol47_499", .door = &MyVar::redarr3Draw, .openRest = 10, .closedRest = 19,
+     .closeArea = "redarr3open", .reopenArea = "redarr3close", .item = "redarr3", .pauseMs = 200, .trigger = &MyVar::txtEntr1},
+    {.symbol = "Symbol67_356", .door = &MyVar::clr_Door, .openRest = 9, .closedRest = 18,
+     .closeArea = "vball3close", .reopenArea = "vball3open", .item = "vball3", .pauseMs = 200, .trigger = &MyVar::Check1},
+    {.symbol = "Symbol67copy2_87", .door = &MyVar::clr_Door, .openRest = 9, .closedRest = 18,
+     .closeArea = "vball3close", .reopenArea = "vball3open", .item = "vball3", .pauseMs = 200, .trigger = &MyVar::Check1},
+    {.symbol = "Symbol70_540", .door = &MyVar::vballs_Door, .openRest = 10, .closedRest = 20,
+     .closeArea = "redarr4close", .reopenArea = "redarr4open", .item = "redarr4", .pauseMs = 100, .trigger = &MyVar::vballs},
+    {.symbol = "Symbol87_557", .door = &MyVar::diamond_Door, .openRest = 9, .closedRest = 18,
+     .closeArea = "redarr5close", .reopenArea = "redarr5open", .item = "redarr5", .pauseMs = 200, .trigger = &MyVar::diamonds},
+};
 
-const std::vector<CabinetCopyMember>& cabinetCopyMembers() {
-  static const std::vector<CabinetCopyMember> members = {
-      {"fghgfhgfh_425", "Symbol25_471", &MyVar::yballs_Door, nullptr, 7, 14, false},
-      {"gfh_150", "Symbol34copy2_481", &MyVar::gballs_Door, nullptr, 11, 21, false},
-      {"gyhf_335", "Symbol43_493", &MyVar::rballs_Door, nullptr, 9, 18, false},
-      {"ffdfd_162", "Symbol53_505", &MyVar::key1_Door, nullptr, 9, 17, false},
-      {"fghfghgfh_170", "Symbol57_508", &MyVar::key2_Door, nullptr, 10, 19, false},
-      {"trt_160", "Symbol39copy_487", &MyVar::clothDraw, nullptr, 8, 15, false},
-      {"fghghgf_100", "Symbol47_499", &MyVar::redarr3Draw, &MyVar::txtEntr1, 10, 19, false},
-      {"hgcopy_448", "Symbol70_540", &MyVar::vballs_Door, &MyVar::vballs, 10, 20, true},
-      {"Symbol87copy2_127", "Symbol87_557", &MyVar::diamond_Door, &MyVar::diamonds, 9, 18, false},
-  };
-  return members;
-}
+const CabinetCopyMember kCopies[] = {
+    {.symbol = "fghgfhgfh_425", .shows = "Symbol25_471", .door = &MyVar::yballs_Door, .openRest = 7, .closedRest = 14},
+    {.symbol = "gfh_150", .shows = "Symbol34copy2_481", .door = &MyVar::gballs_Door, .openRest = 11, .closedRest = 21},
+    {.symbol = "gyhf_335", .shows = "Symbol43_493", .door = &MyVar::rballs_Door, .openRest = 9, .closedRest = 18},
+    {.symbol = "ffdfd_162", .shows = "Symbol53_505", .door = &MyVar::key1_Door, .openRest = 9, .closedRest = 17},
+    {.symbol = "fghfghgfh_170", .shows = "Symbol57_508", .door = &MyVar::key2_Door, .openRest = 10, .closedRest = 19},
+    {.symbol = "trt_160", .shows = "Symbol39copy_487", .door = &MyVar::clothDraw, .openRest = 8, .closedRest = 15},
+    {.symbol = "fghghgf_100", .shows = "Symbol47_499", .door = &MyVar::redarr3Draw, .trigger = &MyVar::txtEntr1, .openRest = 10, .closedRest = 19},
+    {.symbol = "hgcopy_448", .shows = "Symbol70_540", .door = &MyVar::vballs_Door, .trigger = &MyVar::vballs, .openRest = 10, .closedRest = 20, .placedBalls = true},
+    {.symbol = "Symbol87copy2_127", .shows = "Symbol87_557", .door = &MyVar::diamond_Door, .trigger = &MyVar::diamonds, .openRest = 9, .closedRest = 18},
+};
+
+}  // namespace
+
+std::span<const CabinetMember> cabinetMembers() { return kCabinets; }
+std::span<const CabinetCopyMember> cabinetCopyMembers() { return kCopies; }
 
 // ---- Cabinet
 
 Cabinet::Cabinet(Clip& c, const CabinetMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] { setUp(); });
-  lockBetween(2, m_.open);
+  lockBetween(2, m_.openRest);
   frameScript(2, [this] { scene().playSound("door"); });
-  frameScript(m_.open, [this] { openRest(); });
-  lockBetween(m_.open + 1, m_.close);
-  frameScript(m_.open + 1, [this] { scene().playSound("door"); });
-  frameScript(m_.close, [this] { closedRest(); });
+  frameScript(m_.openRest, [this] { openRest(); });
+  lockBetween(m_.openRest + 1, m_.closedRest);
+  frameScript(m_.openRest + 1, [this] { scene().playSound("door"); });
+  frameScript(m_.closedRest, [this] { closedRest(); });
 }
 
 void Cabinet::setUp() {
@@ -102,20 +102,20 @@ void Cabinet::openRest() {
   *m_.door = 1;
   glow_ = kItemGlow;
   arm(m_.closeArea, "closeFun", [this] { clip().play(); });
-  Clip* item = get(m_.item);
-  if (!item) return;
-  if (*m_.taken) {
+  Clip* child = get(m_.item);
+  if (!child) return;
+  if (*item(m_.item).taken) {
     // Left while its sequence ran: the item is in the bar, not here.
-    item->setVisible(false);
+    child->setVisible(false);
     return;
   }
-  item->setButtonMode(true);
-  handle(*item, EventType::Tap, "collect", [this](const Event&) { collectItem(); });
+  child->setButtonMode(true);
+  handle(*child, EventType::Tap, "collect", [this](const Event&) { collectItem(); });
 }
 
 void Cabinet::collectItem() {
-  Clip* item = get(m_.item);
-  if (!item) return;
+  Clip* child = get(m_.item);
+  if (!child) return;
   CollectDef d;
   d.glow = glow_;
   d.scale = 1.5;
@@ -123,15 +123,16 @@ void Cabinet::collectItem() {
   if (m_.other == Other::RedKeyMove) d.position = Point{-22, -6};
   // The owner is held by the sequence, so the behaviour is still there at its end.
   d.afterJoin = [this] {
-    if (clip().onStage() && clip().currentFrame() == m_.open) clip().play();
+    if (clip().onStage() && clip().currentFrame() == m_.openRest) clip().play();
   };
-  collect(scene(), clip(), *item, *m_.taken, m_.icon, d);
+  const Item& it = item(m_.item);
+  collect(scene(), clip(), *child, *it.taken, it.icon(), d);
 }
 
 void Cabinet::closedRest() {
   clip().stop();
   *m_.door = 2;
-  if (*m_.taken) return;
+  if (*item(m_.item).taken) return;
   arm(m_.reopenArea, "openFun", [this] { clip().gotoAndPlay(2); });
 }
 
@@ -139,11 +140,11 @@ void Cabinet::closedRest() {
 
 CabinetCopy::CabinetCopy(Clip& c, const CabinetCopyMember& m) : Behaviour(c), m_(m) {
   frameScript(1, [this] { setUp(); });
-  frameScript(m_.open, [this] {
+  frameScript(m_.openRest, [this] {
     clip().stop();
     *m_.door = 1;
   });
-  frameScript(m_.close, [this] {
+  frameScript(m_.closedRest, [this] {
     clip().stop();
     *m_.door = 2;
   });
@@ -166,11 +167,16 @@ void CabinetCopy::setUp() {
     clip().gotoAndStop("close");
 }
 
-void registerCabinets(BehaviourRegistry& r) {
-  for (const CabinetMember& m : cabinetMembers())
+void registerCabinets(BehaviourRegistry& r, std::span<const CabinetMember> members,
+                      std::span<const CabinetCopyMember> copies) {
+  for (const CabinetMember& m : members) {
+    item(m.item);  // a row that names no item fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<Cabinet>(c, m); });
-  for (const CabinetCopyMember& m : cabinetCopyMembers())
+  }
+  for (const CabinetCopyMember& m : copies)
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<CabinetCopy>(c, m); });
 }
+
+void registerCabinets(BehaviourRegistry& r) { registerCabinets(r, kCabinets, kCopies); }
 
 }  // namespace he

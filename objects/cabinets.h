@@ -9,8 +9,7 @@
 // O "open"; O+1..C-1 closing (lock from O+1, released at C-1, "door" at O+1); C "close".
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include <span>
 
 #include "objects/collect.h"
 #include "objects/room_object.h"
@@ -19,32 +18,31 @@ namespace he {
 
 class RoomScene;
 
+// One cabinet. Its item (state/items.h) gives the item child's name, the taken flag and the icon.
 struct CabinetMember {
   enum class Other { None, Cloth, RedKeyMove };
   const char* symbol;
-  int* door;              // its door counter in MyVar
-  int open, close;        // O ("open") and C ("close")
-  const char* closeArea;  // shown in the open state
-  const char* reopenArea; // shown in the closed state
-  const char* item;       // the item child
-  bool* taken;            // its taken flag
-  const char* icon;       // its icon in the bar
-  double pauseMs;         // the collect sequence's pause
-  const bool* trigger;    // opens it by itself at set-up from counter 0; nullptr: none
-  Other other;
+  int* door;                      // its door counter in MyVar
+  int openRest, closedRest;       // O ("open") and C ("close")
+  const char* closeArea;          // shown in the open state
+  const char* reopenArea;         // shown in the closed state
+  const char* item;               // the item inside
+  double pauseMs = 100;           // the collect sequence's pause
+  const bool* trigger = nullptr;  // opens it by itself at set-up from counter 0; nullptr: none
+  Other other = Other::None;
 };
 
 struct CabinetCopyMember {
   const char* symbol;
-  const char* shows;      // the cabinet it shows
+  const char* shows;              // the cabinet it shows
   int* door;
-  const bool* trigger;    // nullptr: none
-  int open, close;
-  bool placedBalls;       // shows the placed violet balls by its children a1..a3
+  const bool* trigger = nullptr;  // nullptr: none
+  int openRest, closedRest;
+  bool placedBalls = false;       // shows the placed violet balls by its children a1..a3
 };
 
-const std::vector<CabinetMember>& cabinetMembers();
-const std::vector<CabinetCopyMember>& cabinetCopyMembers();
+std::span<const CabinetMember> cabinetMembers();
+std::span<const CabinetCopyMember> cabinetCopyMembers();
 
 class Cabinet final : public RoomObject {
  public:
@@ -74,5 +72,8 @@ class CabinetCopy final : public Behaviour {
 };
 
 void registerCabinets(BehaviourRegistry& r);
+// Binds more members (the rows must outlive the registry).
+void registerCabinets(BehaviourRegistry& r, std::span<const CabinetMember> members,
+                      std::span<const CabinetCopyMember> copies = {});
 
 }  // namespace he

@@ -7,20 +7,23 @@
 
 namespace he {
 
-const std::vector<DigitLockMember>& digitLockMembers() {
-  // The combination is the one chalked on the clue board (content/scene/views/f3/clue_board.svg).
-  static const std::vector<DigitLockMember> members = {
-      {"Symbol49_498", {"txt1", "txt2", "txt3", "txt4"}, "3851", &MyVar::numClue1, &MyVar::txtEntr1, "f19", 500},
-  };
-  return members;
-}
+namespace {
 
-const std::vector<LockClueMember>& lockClueMembers() {
-  static const std::vector<LockClueMember> members = {
-      {"Symbol45_441", "clMve", &MyVar::clothMove, &MyVar::numClue1, 2, 10},
-  };
-  return members;
-}
+// The combination is the one chalked on the clue board (content/scene/views/f3/clue_board.svg).
+const DigitLockMember kLocks[] = {
+    {.symbol = "Symbol49_498", .fields = {"txt1", "txt2", "txt3", "txt4"}, .combination = "3851",
+     .clueSeen = &MyVar::numClue1, .opened = &MyVar::txtEntr1, .openedView = "f19", .delayMs = 500},
+};
+
+const LockClueMember kClues[] = {
+    {.symbol = "Symbol45_441", .cloth = "clMve", .moved = &MyVar::clothMove, .seen = &MyVar::numClue1,
+     .moveFrom = 2, .movedFrame = 10},
+};
+
+}  // namespace
+
+std::span<const DigitLockMember> digitLockMembers() { return kLocks; }
+std::span<const LockClueMember> lockClueMembers() { return kClues; }
 
 // ---- DigitLock
 

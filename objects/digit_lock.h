@@ -13,7 +13,7 @@
 #pragma once
 
 #include <array>
-#include <vector>
+#include <span>
 
 #include "objects/room_object.h"
 
@@ -39,8 +39,8 @@ struct LockClueMember {
   int moveFrom, movedFrame;  // the cloth moves from this frame and rests on the other ("end")
 };
 
-const std::vector<DigitLockMember>& digitLockMembers();
-const std::vector<LockClueMember>& lockClueMembers();
+std::span<const DigitLockMember> digitLockMembers();
+std::span<const LockClueMember> lockClueMembers();
 
 class DigitLock final : public RoomObject {
  public:

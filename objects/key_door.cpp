@@ -4,44 +4,44 @@
 #include "objects/objects.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
 namespace {
 
 using K = KeyDoorPart::Kind;
-using M = MyVar;
-constexpr bool kLive = true, kCopy = false;
 
-const KeyDoorPart::Member kParts[15] = {
+const KeyDoorPart::Member kParts[] = {
     // The key door in "f38".
-    {"Symbol122copy3_626", K::Keyhole, kLive, &M::bluekey_Hitted, &M::rod1_Move, "d1", 32},
-    {"Symbol18_625", K::Keyhole, kLive, &M::redkey_Hitted, &M::rod2_Move, "d2", 30},
-    {"Symbol125_624", K::Keyhole, kLive, &M::greenkey_Hitted, &M::rod3_Move, "d3", 36},
-    {"Symbol120_620", K::Rod, kLive, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 35},
-    {"Symbol120copy_621", K::Rod, kLive, &M::redkey_Hitted, &M::rod2_Move, nullptr, 35},
-    {"Symbol120copy2_622", K::Rod, kLive, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 35},
-    {"Symbol127_623", K::Lever, kLive, nullptr, nullptr, nullptr, 28},
+    {.symbol = "Symbol122copy3_626", .kind = K::Keyhole, .live = true, .key = "bluekey", .rod = &MyVar::rod1_Move, .rodName = "d1", .lastFrame = 32},
+    {.symbol = "Symbol18_625", .kind = K::Keyhole, .live = true, .key = "redkey", .rod = &MyVar::rod2_Move, .rodName = "d2", .lastFrame = 30},
+    {.symbol = "Symbol125_624", .kind = K::Keyhole, .live = true, .key = "greenkey", .rod = &MyVar::rod3_Move, .rodName = "d3", .lastFrame = 36},
+    {.symbol = "Symbol120_620", .kind = K::Rod, .live = true, .key = "bluekey", .rod = &MyVar::rod1_Move, .lastFrame = 35},
+    {.symbol = "Symbol120copy_621", .kind = K::Rod, .live = true, .key = "redkey", .rod = &MyVar::rod2_Move, .lastFrame = 35},
+    {.symbol = "Symbol120copy2_622", .kind = K::Rod, .live = true, .key = "greenkey", .rod = &MyVar::rod3_Move, .lastFrame = 35},
+    {.symbol = "Symbol127_623", .kind = K::Lever, .live = true, .lastFrame = 28},
     // The final door of "main": md.md1.md2.
-    {"Symbol130_198", K::Exit, kLive, nullptr, nullptr, nullptr, 19},
-    // The key door again, small, in "main".
-    {"Symbol122copy2_189", K::Keyhole, kCopy, &M::bluekey_Hitted, &M::rod1_Move, "d1", 32},
-    {"Symbol18copy2_192", K::Keyhole, kCopy, &M::redkey_Hitted, &M::rod2_Move, "d2", 30},
-    {"o_195", K::Keyhole, kCopy, &M::greenkey_Hitted, &M::rod3_Move, "d3", 36},
-    {"Symbol120copy3_181", K::Rod, kCopy, &M::bluekey_Hitted, &M::rod1_Move, nullptr, 35},
-    {"Symbol120copy4_183", K::Rod, kCopy, &M::redkey_Hitted, &M::rod2_Move, nullptr, 35},
-    {"Symbol120copy5_184", K::Rod, kCopy, &M::greenkey_Hitted, &M::rod3_Move, nullptr, 35},
-    {"Symbol127copy_185", K::Lever, kCopy, nullptr, nullptr, nullptr, 28},  // nothing starts it
+    {.symbol = "Symbol130_198", .kind = K::Exit, .live = true, .lastFrame = 19},
+    // The key door again, small, in "main": display copies.
+    {.symbol = "Symbol122copy2_189", .kind = K::Keyhole, .key = "bluekey", .rod = &MyVar::rod1_Move, .rodName = "d1", .lastFrame = 32},
+    {.symbol = "Symbol18copy2_192", .kind = K::Keyhole, .key = "redkey", .rod = &MyVar::rod2_Move, .rodName = "d2", .lastFrame = 30},
+    {.symbol = "o_195", .kind = K::Keyhole, .key = "greenkey", .rod = &MyVar::rod3_Move, .rodName = "d3", .lastFrame = 36},
+    {.symbol = "Symbol120copy3_181", .kind = K::Rod, .key = "bluekey", .rod = &MyVar::rod1_Move, .lastFrame = 35},
+    {.symbol = "Symbol120copy4_183", .kind = K::Rod, .key = "redkey", .rod = &MyVar::rod2_Move, .lastFrame = 35},
+    {.symbol = "Symbol120copy5_184", .kind = K::Rod, .key = "greenkey", .rod = &MyVar::rod3_Move, .lastFrame = 35},
+    {.symbol = "Symbol127copy_185", .kind = K::Lever, .lastFrame = 28},  // nothing starts it
 };
 
 }  // namespace
 
-const KeyDoorPart::Member (&KeyDoorPart::members())[15] { return kParts; }
+std::span<const KeyDoorPart::Member> KeyDoorPart::members() { return kParts; }
 
-KeyDoorPart::KeyDoorPart(Clip& c, const Member& m) : RoomObject(c), m_(m) {
+KeyDoorPart::KeyDoorPart(Clip& c, const Member& m)
+    : RoomObject(c), m_(m), key_(m.key ? item(m.key).hitted : nullptr) {
   frameScript(1, [this] {
     clip().stop();
-    if (!m_.key || !*m_.key) return;
+    if (!key_ || !*key_) return;
     // A rod whose key is in but which has not finished moving (its view was left) moves again.
     if (m_.kind == K::Rod && !*m_.rod)
       clip().gotoAndPlay(2);
@@ -95,8 +95,10 @@ void KeyDoorPart::exitEnd() {
 }
 
 void registerKeyDoor(BehaviourRegistry& r) {
-  for (const auto& m : kParts)
+  for (const auto& m : kParts) {
+    if (m.key) item(m.key);  // a row that names no item fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<KeyDoorPart>(c, m); });
+  }
 }
 
 }  // namespace he

@@ -14,6 +14,8 @@
 // frame before its last.
 #pragma once
 
+#include <span>
+
 #include "objects/room_object.h"
 
 namespace he {
@@ -31,13 +33,13 @@ class KeyDoorPart final : public RoomObject {
   struct Member {
     const char* symbol;
     Kind kind;
-    bool live;             // false: a display copy, with no lock and no check
-    const bool* key;       // its key's placed flag (keyholes, rods)
-    bool* rod;             // its rod's moved flag: read by keyholes, written by rods
-    const char* rodName;   // a keyhole's rod, its sibling
-    int lastFrame;         // "end"
+    bool live = false;              // false: a display copy, with no lock and no check
+    const char* key = nullptr;      // its key (keyholes, rods; state/items.h): placed or not
+    bool* rod = nullptr;            // its rod's moved flag: read by keyholes, written by rods
+    const char* rodName = nullptr;  // a keyhole's rod, its sibling
+    int lastFrame;                  // "end"
   };
-  static const Member (&members())[15];
+  static std::span<const Member> members();
 
   KeyDoorPart(Clip& c, const Member& m);
 
@@ -47,6 +49,7 @@ class KeyDoorPart final : public RoomObject {
   void exitEnd();
 
   const Member& m_;
+  const bool* key_;  // its key's placed flag
 };
 
 void registerKeyDoor(BehaviourRegistry& r);

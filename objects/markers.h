@@ -4,6 +4,8 @@
 // through frame 1; the one of `Rball3` stops there.
 #pragma once
 
+#include <span>
+
 #include "platform/behaviour.h"
 
 namespace he {
@@ -12,18 +14,20 @@ class TakenMarker final : public Behaviour {
  public:
   struct Member {
     const char* symbol;
-    const char* item;   // the item's icon
-    const bool* taken;  // the item's taken flag in the world state
-    bool stops;         // stops its own timeline at frame 1
+    const char* item;    // the item it shows (state/items.h)
+    bool stops = false;  // stops its own timeline at frame 1
   };
-  static const Member (&members())[29];
+  static std::span<const Member> members();
 
   TakenMarker(Clip& c, const Member& m);
 
  private:
   void setUp();
   const Member& m_;
+  const bool& taken_;  // the item's taken flag
 };
 
+// Binds more members (the rows must outlive the registry).
+void registerMarkers(BehaviourRegistry& r, std::span<const TakenMarker::Member> members);
 
 }  // namespace he

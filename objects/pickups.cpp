@@ -2,34 +2,39 @@
 
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
-const std::vector<PickupMember>& pickupMembers() {
-  static const std::vector<PickupMember> members = {
-      {"Symbol19_465", "yball1", &MyVar::yball1_Taken, "Yball1", 1.2, 100, 0},
-      {"Symbol17copy2_466", "yball2", &MyVar::yball2_Taken, "Yball2", 1.2, 100, 0},
-      {"Symbol129_467", "yball3", &MyVar::yball3_Taken, "Yball3", 1.2, 100, 0},
-      {"Symbol31_477", "gball1", &MyVar::gball1_Taken, "Gball1", 1.2, 100, 0},
-      {"Symbol32_478", "gball2", &MyVar::gball2_Taken, "Gball2", 1.2, 100, 0},
-      {"Symbol33_479", "gball3", &MyVar::gball3_Taken, "Gball3", 1.2, 100, 0},
-      {"Symbol30_476", "bluekey", &MyVar::bluekey_Taken, "Bluekey", 1.2, 100, 0},
-      {"Symbol42_492", "rball3", &MyVar::rball3_Taken, "Rball3", 1.2, 100, 0},
-      {"Symbol52_504", "key1", &MyVar::key1_Taken, "Key1", 1.2, 100, 0},
-      {"Symbol69_533", "vball2", &MyVar::vball2_Taken, "Vball2", 1.2, 100, 0},
-      {"Symbol56_507", "key2", &MyVar::key2_Taken, "Key2", 1, 100, 2},
-      {"Symbol13_542", "diamond1", &MyVar::diamond1_Taken, "Diamond1", 1.2, 100, 0},
-      {"Symbol78_543", "diamond2", &MyVar::diamond2_Taken, "Diamond2", 1.2, 100, 0},
-      {"Symbol79_544", "diamond3", &MyVar::diamond3_Taken, "Diamond3", 1.2, 100, 0},
-      {"Symbol80_546", "diamond4", &MyVar::diamond4_Taken, "Diamond4", 1.2, 100, 0},
-      {"Symbol3copy9_547", "diamond5", &MyVar::diamond5_Taken, "Diamond5", 1.2, 100, 0},
-      {"Symbol82_548", "diamond6", &MyVar::diamond6_Taken, "Diamond6", 1.2, 100, 0},
-      {"Symbol89_558", "box2", &MyVar::box2_Taken, "Box2", 1, 100, 2},
-  };
-  return members;
-}
+namespace {
 
-const PickupMember PillowPickup::kBall = {"Symbol40_491", "rball2", &MyVar::rball2_Taken, "Rball2", 1.3, 200, 0};
+// Each lies in the close-up that its wall's hotspot opens while the item is not taken.
+const PickupMember kPickups[] = {
+    {.symbol = "Symbol19_465", .item = "yball1", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol17copy2_466", .item = "yball2", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol129_467", .item = "yball3", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol31_477", .item = "gball1", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol32_478", .item = "gball2", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol33_479", .item = "gball3", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol30_476", .item = "bluekey", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol42_492", .item = "rball3", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol52_504", .item = "key1", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol69_533", .item = "vball2", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol56_507", .item = "key2", .scale = 1, .pauseMs = 100, .poseFrame = 2},
+    {.symbol = "Symbol13_542", .item = "diamond1", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol78_543", .item = "diamond2", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol79_544", .item = "diamond3", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol80_546", .item = "diamond4", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol3copy9_547", .item = "diamond5", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol82_548", .item = "diamond6", .scale = 1.2, .pauseMs = 100},
+    {.symbol = "Symbol89_558", .item = "box2", .scale = 1, .pauseMs = 100, .poseFrame = 2},
+};
+
+}  // namespace
+
+std::span<const PickupMember> pickupMembers() { return kPickups; }
+
+const PickupMember PillowPickup::kBall = {.symbol = "Symbol40_491", .item = "rball2", .scale = 1.3, .pauseMs = 200};
 
 Pickup::Pickup(Clip& c, const PickupMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {
@@ -47,17 +52,17 @@ CollectDef Pickup::collectDef(const PickupMember& m) const {
 }
 
 void Pickup::itemSetUp(const PickupMember& m) {
-  Clip* item = get(m.item);
-  if (!item) return;
-  if (*m.taken) {
-    item->setVisible(false);
+  Clip* child = get(m.item);
+  if (!child) return;
+  if (*item(m.item).taken) {
+    child->setVisible(false);
     return;
   }
-  item->setButtonMode(true);
-  handle(*item, EventType::Tap, "collect", [this, &m](const Event&) {
+  child->setButtonMode(true);
+  handle(*child, EventType::Tap, "collect", [this, &m](const Event&) {
     // The pose frame keeps the item's instance, so the tapped child is the one that grows.
-    Clip* it = get(m.item);
-    if (it) collect(scene(), clip(), *it, *m.taken, m.icon, collectDef(m));
+    const Item& it = item(m.item);
+    if (Clip* c = get(m.item)) collect(scene(), clip(), *c, *it.taken, it.icon(), collectDef(m));
   });
 }
 
@@ -89,10 +94,16 @@ void PillowPickup::pillowFun() {
   clip().gotoAndPlay(2);
 }
 
-void registerPickups(BehaviourRegistry& r) {
-  for (const PickupMember& m : pickupMembers())
+void registerPickups(BehaviourRegistry& r, std::span<const PickupMember> members) {
+  for (const PickupMember& m : members) {
+    item(m.item);  // a row that names no item is a fault of the table: it fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<Pickup>(c, m); });
-  r.add<PillowPickup>("Symbol40_491");
+  }
+}
+
+void registerPickups(BehaviourRegistry& r) {
+  registerPickups(r, pickupMembers());
+  r.add<PillowPickup>(PillowPickup::kBall.symbol);
 }
 
 }  // namespace he

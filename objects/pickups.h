@@ -3,6 +3,7 @@
 // Eighteen plain members share one class and a table; the pillow pickup first has its pillow moved.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "objects/collect.h"
@@ -12,18 +13,17 @@ namespace he {
 
 class RoomScene;
 
+// One pickup. Its item (state/items.h) gives the item child's name, the taken flag and the icon.
 struct PickupMember {
-  const char* symbol;  // the class: the content symbol
-  const char* item;    // the item child (lower-case name)
-  bool* taken;         // its MyVar flag
-  const char* icon;    // its icon in the bar (upper-case first letter)
-  double scale;        // growth target, absolute
-  double pauseMs;      // between growing and fading
-  int poseFrame;       // the clip's frame shown on the tap, 0 for none
+  const char* symbol;    // the class: the content symbol
+  const char* item;      // the item it holds
+  double scale = 1.2;    // growth target, absolute
+  double pauseMs = 100;  // between growing and fading
+  int poseFrame = 0;     // the clip's frame shown on the tap, 0 for none
 };
 
-// The plain members, as the content places them.
-const std::vector<PickupMember>& pickupMembers();
+// The plain members.
+std::span<const PickupMember> pickupMembers();
 
 class Pickup : public RoomObject {
  public:
@@ -49,5 +49,8 @@ class PillowPickup final : public Pickup {
 };
 
 void registerPickups(BehaviourRegistry& r);
+// Binds more members (a table of its own, as a copy of the pack adds them); the rows must outlive
+// the registry.
+void registerPickups(BehaviourRegistry& r, std::span<const PickupMember> members);
 
 }  // namespace he

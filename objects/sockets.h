@@ -7,6 +7,9 @@
 // or check. The diamond board waits on frame 1 and shows the completed board on frame 2.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "objects/room_object.h"
 
 namespace he {
@@ -15,20 +18,20 @@ class RoomScene;
 
 class Socket final : public RoomObject {
  public:
+  // The item it shows placed (state/items.h): its placed flag, and the set whose check it calls.
   struct Member {
     const char* symbol;
-    const char* path;         // from the room scene: drop target, then the socket's instance name
-    const bool* placed;       // the item's placed flag
-    const bool* set;          // its set's flag
-    void (RoomScene::*check)();
-    int lastFrame;            // "end"
+    const char* item;
+    int lastFrame;  // "end"
   };
-  static const Member (&members())[25];
+  static std::span<const Member> members();
 
   Socket(Clip& c, const Member& m);
 
  private:
   const Member& m_;
+  const bool& placed_;    // the item's placed flag
+  std::string_view set_;  // the item's set
 };
 
 // A socket shown again in another view: frame 1 empty, "end" placed, by one flag.
@@ -36,16 +39,18 @@ class SocketCopy final : public Behaviour {
  public:
   struct Member {
     const char* symbol;
-    const bool* placed;   // selects "end"
+    const char* item = nullptr;     // its placed flag selects "end"
+    const bool* flag = nullptr;     // or this flag, for a copy that shows no item placed
     int lastFrame;
-    const bool* hideBall; // when true at "end", its child `rball2` hides (the pillow's copy)
+    const char* hides = nullptr;    // an item whose child hides at "end" once it is taken
   };
-  static const Member (&members())[19];
+  static std::span<const Member> members();
 
   SocketCopy(Clip& c, const Member& m);
 
  private:
   const Member& m_;
+  const bool& placed_;
 };
 
 // `ddoor` in "f35": frame 1 waiting for the diamonds, frame 2 the completed board.
@@ -55,5 +60,8 @@ class DiamondBoard final : public Behaviour {
 };
 
 void registerSockets(BehaviourRegistry& r);
+// Binds more members (the rows must outlive the registry).
+void registerSockets(BehaviourRegistry& r, std::span<const Socket::Member> sockets,
+                     std::span<const SocketCopy::Member> copies = {});
 
 }  // namespace he

@@ -10,21 +10,19 @@ namespace he {
 
 namespace {
 
-using T = Turner::Member;
-using M = MyVar;
-
-const T kTurners[6] = {
-    {"Symbol61copy_520", 9, 38, &M::clr1, 25},
-    {"Symbol61_521", 9, 37, &M::clr2, 9},
-    {"Symbol61copy5_523", 9, 37, &M::clr3, 33},
-    {"Symbol61_349", 8, 33, nullptr, 0},
-    {"Symbol61copy3_353", 8, 34, nullptr, 0},
-    {"Symbol61copy4_351", 8, 35, nullptr, 0},
+// The colour wheels of the panel in box 1, then the dials of the locks.
+const Turner::Member kTurners[] = {
+    {.symbol = "Symbol61copy_520", .positions = 9, .lastFrame = 38, .flag = &MyVar::clr1, .flagRest = 25},
+    {.symbol = "Symbol61_521", .positions = 9, .lastFrame = 37, .flag = &MyVar::clr2, .flagRest = 9},
+    {.symbol = "Symbol61copy5_523", .positions = 9, .lastFrame = 37, .flag = &MyVar::clr3, .flagRest = 33},
+    {.symbol = "Symbol61_349", .positions = 8, .lastFrame = 33},
+    {.symbol = "Symbol61copy3_353", .positions = 8, .lastFrame = 34},
+    {.symbol = "Symbol61copy4_351", .positions = 8, .lastFrame = 35},
 };
 
-const DialLock::Member kLocks[2] = {
-    {"Symbol66_348", EventType::Tap, 400},
-    {"Symbol66copy_79", EventType::Click, 800},
+const DialLock::Member kLocks[] = {
+    {.symbol = "Symbol66_348", .turn = EventType::Tap, .delayMs = 400},
+    {.symbol = "Symbol66copy_79", .turn = EventType::Click, .delayMs = 800},
 };
 
 const char* const kSelectors[3] = {"n1", "n2", "n3"};
@@ -37,7 +35,7 @@ const char* const kSolution[3] = {"a6", "a7", "a6"};
 
 // ---- Turner
 
-const Turner::Member (&Turner::members())[6] { return kTurners; }
+std::span<const Turner::Member> Turner::members() { return kTurners; }
 
 Turner::Turner(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   expose("count", &count);
@@ -112,7 +110,7 @@ void WheelPanel::upFuncc() {
 
 // ---- the dial lock
 
-const DialLock::Member (&DialLock::members())[2] { return kLocks; }
+std::span<const DialLock::Member> DialLock::members() { return kLocks; }
 
 DialLock::DialLock(Clip& c, const Member& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {

@@ -11,6 +11,7 @@
 // releases the lock at a frame of its own. Positions are not kept: every showing starts at frame 1.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "objects/room_object.h"
@@ -27,10 +28,10 @@ class Turner final : public RoomObject {
     const char* symbol;
     int positions;       // rest positions: 9 for a wheel, 8 for a dial
     int lastFrame;       // "end": shows frame 1 again
-    bool* flag;          // a wheel's colour flag, or nullptr (a dial)
-    int flagRest;        // the rest frame that sets it
+    bool* flag = nullptr;  // a wheel's colour flag, or nullptr (a dial)
+    int flagRest = 0;      // the rest frame that sets it
   };
-  static const Member (&members())[6];
+  static std::span<const Member> members();
 
   Turner(Clip& c, const Member& m);
 
@@ -69,7 +70,7 @@ class DialLock final : public RoomObject {
     EventType turn;   // what turns a dial: a tap or a click
     double delayMs;   // from the solution to the open lock
   };
-  static const Member (&members())[2];
+  static std::span<const Member> members();
 
   DialLock(Clip& c, const Member& m);
 

@@ -1,22 +1,13 @@
-// The inventory bar `speedControl`: the 30 item icons, the strip of collected ones laid out in
-// four slots 100 px apart, and scrolling while an arrow is held.
+// The inventory bar `speedControl`: the 30 item icons in the order of the item catalogue, the
+// strip of collected ones laid out in four slots 100 px apart, and scrolling while an arrow is
+// held.
 #include <algorithm>
 
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
-
-namespace {
-
-// The bar's icons in their fixed order (slot 1 to 30).
-constexpr const char* kIcons[] = {
-    "Yball1", "Yball2", "Yball3", "Redkey", "Gball1",   "Gball2",   "Gball3",   "Bluekey", "Redarr1",  "Rball1",
-    "Rball2", "Rball3", "Redarr2", "Redarr3", "Key1",   "Vball1",   "Vball2",   "Vball3",  "Key2",     "Box1",
-    "Redarr4", "Diamond1", "Diamond2", "Diamond3", "Diamond4", "Diamond5", "Diamond6", "Box2", "Redarr5", "Greenkey",
-};
-
-}  // namespace
 
 Clip* RoomScene::icon(const std::string& name) const {
   Clip* bar = clip().child("speedControl");
@@ -39,8 +30,8 @@ void RoomScene::iconSetUp() {
   Clip* bar = get("speedControl");
   invArray.assign(1, nullptr);
   initInd_.clear();
-  for (const char* name : kIcons) {
-    Clip* ic = bar ? bar->need(name) : nullptr;
+  for (const Item& it : items()) {
+    Clip* ic = bar ? bar->need(it.icon()) : nullptr;
     invArray.push_back(ic);
     if (!ic) continue;
     ic->setVisible(false);

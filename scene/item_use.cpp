@@ -8,6 +8,7 @@
 
 #include "scene/scene.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
@@ -19,92 +20,82 @@ struct OnlyWhile {
   int frame = 0;
 };
 
+// One row an item: dropped in `view` onto `target`, it is placed.
 struct UseRow {
   const char* view;
-  const char* icon;
-  OnlyWhile only;
-  const char* target;  // path from the scene; its whole bounding box counts
-  bool* flag;
+  const char* item;          // state/items.h: its icon is dragged, its placed flag is set
+  OnlyWhile only = {};       // the row counts only while this holds
+  const char* target;        // path from the scene; its whole bounding box counts
   const char* sound;
-  const char* socket;  // played from its frame 2 when the item is placed
-  bool leaves;         // the icon leaves the strip
+  const char* socket;        // played from its frame 2 when the item is placed
+  bool leaves = true;        // the icon leaves the strip
 };
 
-constexpr OnlyWhile kAlways{};
 constexpr OnlyWhile kBoxClosed{"b2Win.b2", 1};
 constexpr OnlyWhile kBoxOpen{"b2Win.b2", 2};
 
 const UseRow kUse[] = {
-    {"f7", "Yball1", kAlways, "ydoor", &MyVar::yball1_Hitted, "fix", "ydoor.y1", true},
-    {"f7", "Yball2", kAlways, "ydoor", &MyVar::yball2_Hitted, "fix", "ydoor.y2", true},
-    {"f7", "Yball3", kAlways, "ydoor", &MyVar::yball3_Hitted, "fix", "ydoor.y3", true},
-    {"f12", "Gball1", kAlways, "gdoor", &MyVar::gball1_Hitted, "fix", "gdoor.g1", true},
-    {"f12", "Gball2", kAlways, "gdoor", &MyVar::gball2_Hitted, "fix", "gdoor.g2", true},
-    {"f12", "Gball3", kAlways, "gdoor", &MyVar::gball3_Hitted, "fix", "gdoor.g3", true},
-    {"f16", "Rball1", kAlways, "rdoor", &MyVar::rball1_Hitted, "fix", "rdoor.r1", true},
-    {"f16", "Rball2", kAlways, "rdoor", &MyVar::rball2_Hitted, "fix", "rdoor.r2", true},
-    {"f16", "Rball3", kAlways, "rdoor", &MyVar::rball3_Hitted, "fix", "rdoor.r3", true},
-    {"f21", "Key1", kAlways, "kdoor", &MyVar::key1_Hitted, "key", "kdoor.k1", true},
-    {"f23", "Key2", kAlways, "k2door", &MyVar::key2_Hitted, "key", "k2door.k21", true},
-    {"f27", "Vball1", kAlways, "vdoor", &MyVar::vball1_Hitted, "fix", "vdoor.v1", true},
-    {"f27", "Vball2", kAlways, "vdoor", &MyVar::vball2_Hitted, "fix", "vdoor.v2", true},
-    {"f27", "Vball3", kAlways, "vdoor", &MyVar::vball3_Hitted, "fix", "vdoor.v3", true},
-    {"f35", "Diamond1", kAlways, "ddoor", &MyVar::diamond1_Hitted, "fix", "ddoor.d1", true},
-    {"f35", "Diamond2", kAlways, "ddoor", &MyVar::diamond2_Hitted, "fix", "ddoor.d2", true},
-    {"f35", "Diamond3", kAlways, "ddoor", &MyVar::diamond3_Hitted, "fix", "ddoor.d3", true},
-    {"f35", "Diamond4", kAlways, "ddoor", &MyVar::diamond4_Hitted, "fix", "ddoor.d4", true},
-    {"f35", "Diamond5", kAlways, "ddoor", &MyVar::diamond5_Hitted, "fix", "ddoor.d5", true},
-    {"f35", "Diamond6", kAlways, "ddoor", &MyVar::diamond6_Hitted, "fix", "ddoor.d6", true},
-    {"f24", "Box1", kAlways, "b1Win.b1.b1Hit", &MyVar::box1_Hitted, "fix", "b1Win.b1.bb1", false},
-    {"f37", "Box2", kBoxClosed, "b2Win.b2.b2Hit", &MyVar::box2_Hitted, "fix", "b2Win.b2.bb2", false},
-    {"f37", "Redarr1", kBoxOpen, "b2Win.b2.rHit", &MyVar::redarr1_Hitted, "fix", "b2Win.b2.a1", true},
-    {"f37", "Redarr2", kBoxOpen, "b2Win.b2.rHit", &MyVar::redarr2_Hitted, "fix", "b2Win.b2.a2", true},
-    {"f37", "Redarr3", kBoxOpen, "b2Win.b2.rHit", &MyVar::redarr3_Hitted, "fix", "b2Win.b2.a3", true},
-    {"f37", "Redarr4", kBoxOpen, "b2Win.b2.rHit", &MyVar::redarr4_Hitted, "fix", "b2Win.b2.a4", true},
-    {"f37", "Redarr5", kBoxOpen, "b2Win.b2.rHit", &MyVar::redarr5_Hitted, "fix", "b2Win.b2.a5", true},
-    {"f38", "Bluekey", kAlways, "kddoor", &MyVar::bluekey_Hitted, "key", "kddoor.k1", true},
-    {"f38", "Redkey", kAlways, "kddoor", &MyVar::redkey_Hitted, "key", "kddoor.k2", true},
-    {"f38", "Greenkey", kAlways, "kddoor", &MyVar::greenkey_Hitted, "key", "kddoor.k3", true},
+    {.view = "f7", .item = "yball1", .target = "ydoor", .sound = "fix", .socket = "ydoor.y1"},
+    {.view = "f7", .item = "yball2", .target = "ydoor", .sound = "fix", .socket = "ydoor.y2"},
+    {.view = "f7", .item = "yball3", .target = "ydoor", .sound = "fix", .socket = "ydoor.y3"},
+    {.view = "f12", .item = "gball1", .target = "gdoor", .sound = "fix", .socket = "gdoor.g1"},
+    {.view = "f12", .item = "gball2", .target = "gdoor", .sound = "fix", .socket = "gdoor.g2"},
+    {.view = "f12", .item = "gball3", .target = "gdoor", .sound = "fix", .socket = "gdoor.g3"},
+    {.view = "f16", .item = "rball1", .target = "rdoor", .sound = "fix", .socket = "rdoor.r1"},
+    {.view = "f16", .item = "rball2", .target = "rdoor", .sound = "fix", .socket = "rdoor.r2"},
+    {.view = "f16", .item = "rball3", .target = "rdoor", .sound = "fix", .socket = "rdoor.r3"},
+    {.view = "f21", .item = "key1", .target = "kdoor", .sound = "key", .socket = "kdoor.k1"},
+    {.view = "f23", .item = "key2", .target = "k2door", .sound = "key", .socket = "k2door.k21"},
+    {.view = "f27", .item = "vball1", .target = "vdoor", .sound = "fix", .socket = "vdoor.v1"},
+    {.view = "f27", .item = "vball2", .target = "vdoor", .sound = "fix", .socket = "vdoor.v2"},
+    {.view = "f27", .item = "vball3", .target = "vdoor", .sound = "fix", .socket = "vdoor.v3"},
+    {.view = "f35", .item = "diamond1", .target = "ddoor", .sound = "fix", .socket = "ddoor.d1"},
+    {.view = "f35", .item = "diamond2", .target = "ddoor", .sound = "fix", .socket = "ddoor.d2"},
+    {.view = "f35", .item = "diamond3", .target = "ddoor", .sound = "fix", .socket = "ddoor.d3"},
+    {.view = "f35", .item = "diamond4", .target = "ddoor", .sound = "fix", .socket = "ddoor.d4"},
+    {.view = "f35", .item = "diamond5", .target = "ddoor", .sound = "fix", .socket = "ddoor.d5"},
+    {.view = "f35", .item = "diamond6", .target = "ddoor", .sound = "fix", .socket = "ddoor.d6"},
+    {.view = "f24", .item = "box1", .target = "b1Win.b1.b1Hit", .sound = "fix", .socket = "b1Win.b1.bb1", .leaves = false},
+    {.view = "f37", .item = "box2", .only = kBoxClosed, .target = "b2Win.b2.b2Hit", .sound = "fix", .socket = "b2Win.b2.bb2", .leaves = false},
+    {.view = "f37", .item = "redarr1", .only = kBoxOpen, .target = "b2Win.b2.rHit", .sound = "fix", .socket = "b2Win.b2.a1"},
+    {.view = "f37", .item = "redarr2", .only = kBoxOpen, .target = "b2Win.b2.rHit", .sound = "fix", .socket = "b2Win.b2.a2"},
+    {.view = "f37", .item = "redarr3", .only = kBoxOpen, .target = "b2Win.b2.rHit", .sound = "fix", .socket = "b2Win.b2.a3"},
+    {.view = "f37", .item = "redarr4", .only = kBoxOpen, .target = "b2Win.b2.rHit", .sound = "fix", .socket = "b2Win.b2.a4"},
+    {.view = "f37", .item = "redarr5", .only = kBoxOpen, .target = "b2Win.b2.rHit", .sound = "fix", .socket = "b2Win.b2.a5"},
+    {.view = "f38", .item = "bluekey", .target = "kddoor", .sound = "key", .socket = "kddoor.k1"},
+    {.view = "f38", .item = "redkey", .target = "kddoor", .sound = "key", .socket = "kddoor.k2"},
+    {.view = "f38", .item = "greenkey", .target = "kddoor", .sound = "key", .socket = "kddoor.k3"},
 };
 
 // What a complete set opens.
 enum class Then { Play, Stop, Show };  // a clip plays from / goes to and stops at `frame`; a view shows
 
+// One row a set: complete once every item of the set (state/items.h) is placed.
 struct CheckRow {
-  const char* name;
-  std::vector<const bool*> needs;
-  bool* sets;
+  const char* check;
+  const char* set;   // its flag in the world state
   Then then;
   const char* what;  // a clip path from the scene, or a view
-  int frame;
+  int frame = 0;
 };
 
 const CheckRow kChecks[] = {
-    {"yballCheck", {&MyVar::yball1_Hitted, &MyVar::yball2_Hitted, &MyVar::yball3_Hitted}, &MyVar::yballs,
-     Then::Play, "ydoor", 2},
-    {"gballsCheck", {&MyVar::gball1_Hitted, &MyVar::gball2_Hitted, &MyVar::gball3_Hitted}, &MyVar::gballs,
-     Then::Play, "gdoor", 2},
-    {"rballsCheck", {&MyVar::rball1_Hitted, &MyVar::rball2_Hitted, &MyVar::rball3_Hitted}, &MyVar::rballs,
-     Then::Play, "rdoor", 2},
-    {"key1Check", {&MyVar::key1_Hitted}, &MyVar::key1, Then::Play, "kdoor", 2},
-    {"key2Check", {&MyVar::key2_Hitted}, &MyVar::key2, Then::Play, "k2door", 2},
-    {"vballsCheck", {&MyVar::vball1_Hitted, &MyVar::vball2_Hitted, &MyVar::vball3_Hitted}, &MyVar::vballs,
-     Then::Show, "f28", 0},
-    {"diamondCheck",
-     {&MyVar::diamond1_Hitted, &MyVar::diamond2_Hitted, &MyVar::diamond3_Hitted, &MyVar::diamond4_Hitted,
-      &MyVar::diamond5_Hitted, &MyVar::diamond6_Hitted},
-     &MyVar::diamonds, Then::Stop, "ddoor", 2},
-    {"redarrCheck",
-     {&MyVar::redarr1_Hitted, &MyVar::redarr2_Hitted, &MyVar::redarr3_Hitted, &MyVar::redarr4_Hitted,
-      &MyVar::redarr5_Hitted},
-     &MyVar::redarrows, Then::Stop, "b2Win.b2", 3},
-    {"keysCheck", {&MyVar::bluekey_Hitted, &MyVar::greenkey_Hitted, &MyVar::redkey_Hitted}, &MyVar::keys,
-     Then::Play, "kddoor.lr", 2},
+    {.check = "yballCheck", .set = "yballs", .then = Then::Play, .what = "ydoor", .frame = 2},
+    {.check = "gballsCheck", .set = "gballs", .then = Then::Play, .what = "gdoor", .frame = 2},
+    {.check = "rballsCheck", .set = "rballs", .then = Then::Play, .what = "rdoor", .frame = 2},
+    {.check = "key1Check", .set = "key1", .then = Then::Play, .what = "kdoor", .frame = 2},
+    {.check = "key2Check", .set = "key2", .then = Then::Play, .what = "k2door", .frame = 2},
+    {.check = "vballsCheck", .set = "vballs", .then = Then::Show, .what = "f28"},
+    {.check = "diamondCheck", .set = "diamonds", .then = Then::Stop, .what = "ddoor", .frame = 2},
+    {.check = "redarrCheck", .set = "redarrows", .then = Then::Stop, .what = "b2Win.b2", .frame = 3},
+    {.check = "keysCheck", .set = "keys", .then = Then::Play, .what = "kddoor.lr", .frame = 2},
 };
 
 const UseRow* useRow(std::string_view view, std::string_view icon) {
+  const Item* it = itemOfIcon(icon);
+  if (!it) return nullptr;
   for (const auto& r : kUse)
-    if (view == r.view && icon == r.icon) return &r;
+    if (view == r.view && it->name == r.item) return &r;
   return nullptr;
 }
 
@@ -117,14 +108,13 @@ bool rowApplies(const Clip& scene, const UseRow& row) {
 
 // A box pressed outside the pop-ups opens its own pop-up; inside the other box's it does nothing.
 struct BoxRow {
-  const char* icon;
+  const char* item;
   const char* popup;
-  const char* other;
-  const bool* placed;
+  const char* other;  // the other box's pop-up
 };
 constexpr BoxRow kBoxes[] = {
-    {"Box1", "f24", "f37", &MyVar::box1_Hitted},
-    {"Box2", "f37", "f24", &MyVar::box2_Hitted},
+    {.item = "box1", .popup = "f24", .other = "f37"},
+    {.item = "box2", .popup = "f37", .other = "f24"},
 };
 
 }  // namespace
@@ -135,11 +125,12 @@ void RoomScene::bstartdrag(Clip* ic) {
   curinvMc = ic;
   const std::string view = clip().frameLabel();
   for (const auto& b : kBoxes) {
-    if (ic->name() != b.icon || view == b.popup) continue;
+    const Item& box = item(b.item);
+    if (ic->name() != box.icon() || view == b.popup) continue;
     if (view == b.other) return;
     MyVar::IsClick = false;
     MyVar::cframe = clip().currentFrame();
-    if (*b.placed) ic->setVisible(false);
+    if (*box.hitted) ic->setVisible(false);
     showView(b.popup);
     return;
   }
@@ -157,10 +148,12 @@ std::vector<std::string> RoomScene::dropTargets() const {
   std::vector<std::string> out;
   const std::string view = clip().frameLabel();
   const std::vector<std::string> strip = stripNames();
-  for (const auto& r : kUse)
-    if (view == r.view && !*r.flag && std::find(strip.begin(), strip.end(), r.icon) != strip.end() && rowApplies(clip(), r) &&
-        std::find(out.begin(), out.end(), r.target) == out.end())
+  for (const auto& r : kUse) {
+    const Item& it = item(r.item);
+    if (view == r.view && !*it.hitted && std::find(strip.begin(), strip.end(), it.icon()) != strip.end() &&
+        rowApplies(clip(), r) && std::find(out.begin(), out.end(), r.target) == out.end())
       out.push_back(r.target);
+  }
   return out;
 }
 
@@ -175,7 +168,7 @@ void RoomScene::bstopdrag() {
     if (row->leaves) invSpliceFun(ic);
     playSound(row->sound);
     ic->setVisible(false);
-    *row->flag = true;
+    *item(row->item).hitted = true;
     if (Clip* socket = get(row->socket)) socket->gotoAndPlay(2);
   }
   stage().cancel(delayTime);
@@ -204,12 +197,14 @@ void RoomScene::Leave() {
 
 // ------------------------------------------------------------------ set checks
 
-void RoomScene::setCheck(const char* name) {
+void RoomScene::checkSet(std::string_view set) {
   for (const auto& c : kChecks) {
-    if (std::string_view(c.name) != name) continue;
-    for (const bool* f : c.needs)
-      if (!*f) return;
-    *c.sets = true;
+    if (set != c.set) continue;
+    for (const Item& it : items())
+      if (it.set == set && !*it.hitted) return;
+    bool* flag = setFlag(set);
+    if (!flag) return;
+    *flag = true;
     switch (c.then) {
       case Then::Play:
         if (Clip* m = get(c.what)) m->gotoAndPlay(c.frame);
@@ -223,14 +218,14 @@ void RoomScene::setCheck(const char* name) {
   }
 }
 
-void RoomScene::yballCheck() { setCheck("yballCheck"); }
-void RoomScene::gballsCheck() { setCheck("gballsCheck"); }
-void RoomScene::rballsCheck() { setCheck("rballsCheck"); }
-void RoomScene::key1Check() { setCheck("key1Check"); }
-void RoomScene::key2Check() { setCheck("key2Check"); }
-void RoomScene::vballsCheck() { setCheck("vballsCheck"); }
-void RoomScene::diamondCheck() { setCheck("diamondCheck"); }
-void RoomScene::redarrCheck() { setCheck("redarrCheck"); }
-void RoomScene::keysCheck() { setCheck("keysCheck"); }
+void RoomScene::yballCheck() { checkSet("yballs"); }
+void RoomScene::gballsCheck() { checkSet("gballs"); }
+void RoomScene::rballsCheck() { checkSet("rballs"); }
+void RoomScene::key1Check() { checkSet("key1"); }
+void RoomScene::key2Check() { checkSet("key2"); }
+void RoomScene::vballsCheck() { checkSet("vballs"); }
+void RoomScene::diamondCheck() { checkSet("diamonds"); }
+void RoomScene::redarrCheck() { checkSet("redarrows"); }
+void RoomScene::keysCheck() { checkSet("keys"); }
 
 }  // namespace he

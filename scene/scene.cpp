@@ -1,12 +1,12 @@
 #include "scene/scene.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "app/root.h"
 #include "app/shell.h"
 #include "scene/help.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 
 namespace he {
 
@@ -154,10 +154,7 @@ std::string RoomScene::giveDirect(const std::string& icon) {
   if (!ic) return "no icon \"" + icon + "\" in the inventory bar";
   for (size_t k = 1; k < andInvArray.size(); ++k)
     if (andInvArray[k] == ic) return "the icon " + icon + " is in the strip already";
-  std::string item = icon;
-  item[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(item[0])));
-  if (auto f = MyVar::field(item + "_Taken"))
-    if (auto b = std::get_if<bool*>(&*f)) **b = true;
+  if (const Item* it = itemOfIcon(icon)) *it->taken = true;
   ic->setVisible(true);
   andInvFunc(ic);
   return "";

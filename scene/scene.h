@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -84,6 +85,9 @@ class RoomScene final : public Behaviour {
   void diamondCheck();
   void redarrCheck();
   void keysCheck();
+  // The check of a set (`yballs`): sets its flag and opens what it opens once all its items are
+  // placed. The named checks above are this for their sets.
+  void checkSet(std::string_view set);
 
   // The targets of the use table that take an icon of the strip in this view now.
   std::vector<std::string> dropTargets() const;
@@ -147,7 +151,6 @@ class RoomScene final : public Behaviour {
   void arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)());
   void disarm(const char* path, EventType t, const std::string& key);
 
-  void setCheck(const char* name);
   // The strip's places: a lifted icon's is its home `h`, which the strip moves in its stead.
   bool lifted(const Clip* icon) const;
   double stripX(int slot) const;

@@ -3,7 +3,7 @@
 namespace he {
 
 void MyVar::resetch() {
-#define HE_RESET_ITEM(item) item##_Taken = item##_Hitted = false;
+#define HE_RESET_ITEM(item, set) item##_Taken = item##_Hitted = false;
   HE_ITEMS(HE_RESET_ITEM)
 #undef HE_RESET_ITEM
 #define HE_RESET_FLAG(name) name = false;
@@ -17,7 +17,7 @@ void MyVar::resetch() {
 const std::vector<MyVar::Named>& MyVar::fields() {
   static const std::vector<Named> table = [] {
     std::vector<Named> t;
-#define HE_NAME_ITEM(item)                          \
+#define HE_NAME_ITEM(item, set)                     \
   t.push_back({#item "_Taken", &MyVar::item##_Taken}); \
   t.push_back({#item "_Hitted", &MyVar::item##_Hitted});
     HE_ITEMS(HE_NAME_ITEM)

@@ -11,12 +11,18 @@
 
 namespace he {
 
-// The 30 items, in no particular order. Each has <item>_Taken and <item>_Hitted.
-#define HE_ITEMS(X)                                                                               \
-  X(yball1) X(yball2) X(yball3) X(gball1) X(gball2) X(gball3) X(rball1) X(rball2) X(rball3)     \
-  X(vball1) X(vball2) X(vball3) X(diamond1) X(diamond2) X(diamond3) X(diamond4) X(diamond5)     \
-  X(diamond6) X(redarr1) X(redarr2) X(redarr3) X(redarr4) X(redarr5) X(redkey) X(bluekey)       \
-  X(greenkey) X(key1) X(key2) X(box1) X(box2)
+// The 30 items, in the fixed order of their icons in the inventory bar, each with the set its
+// placing helps to complete ("-" for none). Each has <item>_Taken and <item>_Hitted; what else is
+// the item's own is in the item catalogue (state/items.h).
+#define HE_ITEMS(X)                                                                     \
+  X(yball1, yballs) X(yball2, yballs) X(yball3, yballs) X(redkey, keys)               \
+  X(gball1, gballs) X(gball2, gballs) X(gball3, gballs) X(bluekey, keys)              \
+  X(redarr1, redarrows) X(rball1, rballs) X(rball2, rballs) X(rball3, rballs)         \
+  X(redarr2, redarrows) X(redarr3, redarrows) X(key1, key1) X(vball1, vballs)         \
+  X(vball2, vballs) X(vball3, vballs) X(key2, key2) X(box1, -) X(redarr4, redarrows)  \
+  X(diamond1, diamonds) X(diamond2, diamonds) X(diamond3, diamonds)                   \
+  X(diamond4, diamonds) X(diamond5, diamonds) X(diamond6, diamonds) X(box2, -)        \
+  X(redarr5, redarrows) X(greenkey, keys)
 
 // Set flags (set by the set checks), mechanism and puzzle flags: Booleans, false at start.
 #define HE_FLAGS(X)                                                                              \
@@ -30,7 +36,7 @@ namespace he {
   X(key2_Door) X(clr_Door) X(redarr3Draw) X(clothDraw)
 
 struct MyVar {
-#define HE_ITEM_FIELDS(item)                  \
+#define HE_ITEM_FIELDS(item, set)             \
   static inline bool item##_Taken = false;  \
   static inline bool item##_Hitted = false;
   HE_ITEMS(HE_ITEM_FIELDS)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "objects/cabinets.h"
+#include "state/items.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -22,19 +23,6 @@ const Placed kPlaced[] = {
     {"Symbol67copy2_87", "f20", "Symbol66copy_79"}, {"Symbol70_540", "f28", nullptr},
     {"Symbol87_557", "f35", "Symbol86_550"},
 };
-const char* kCopyViews[][2] = {
-    {"fghgfhgfh_425", "f3"}, {"gfh_150", "main"}, {"gyhf_335", "f1"},
-    {"ffdfd_162", "main"},   {"fghfghgfh_170", "main"}, {"trt_160", "main"},
-    {"fghghgf_100", "f2"},   {"hgcopy_448", "f3"}, {"Symbol87copy2_127", "f2"},
-};
-
-Clip* findSymbol(Clip& c, const std::string& symbol) {
-  for (const auto& ch : c.children()) {
-    if (ch->symbol() && ch->symbol()->name == symbol) return ch.get();
-    if (Clip* f = findSymbol(*ch, symbol)) return f;
-  }
-  return nullptr;
-}
 
 class CabinetsTest : public ::testing::Test {
  protected:
@@ -117,19 +105,19 @@ TEST_F(CabinetsTest, TheCounterGoesOneTwoOneUnderTheLockWithDoorSounds) {
     ASSERT_EQ(c->currentFrame(), 2) << m.symbol;
     EXPECT_TRUE(scene().swipe) << m.symbol;
     EXPECT_EQ(sounds("door"), doors + 1) << m.symbol;
-    playTo(c, m, 2, m.open, 0);
+    playTo(c, m, 2, m.openRest, 0);
     EXPECT_EQ(*m.door, 1) << m.symbol;
     EXPECT_EQ(c->frameLabel(), "open");
     ASSERT_TRUE(armed(c, m.closeArea, "closeFun")) << m.symbol;
     EXPECT_TRUE(c->child(m.item)->has(EventType::Tap, "collect")) << m.symbol;
     frames(5);
-    EXPECT_EQ(c->currentFrame(), m.open) << m.symbol << ": rests open";
+    EXPECT_EQ(c->currentFrame(), m.openRest) << m.symbol << ": rests open";
 
     ASSERT_EQ(tap(*c->child(m.closeArea)), "");
     frames(1);
-    EXPECT_EQ(c->currentFrame(), m.open + 1) << m.symbol;
+    EXPECT_EQ(c->currentFrame(), m.openRest + 1) << m.symbol;
     EXPECT_EQ(sounds("door"), doors + 2) << m.symbol;
-    playTo(c, m, m.open + 1, m.close, 1);
+    playTo(c, m, m.openRest + 1, m.closedRest, 1);
     EXPECT_EQ(*m.door, 2) << m.symbol;
     ASSERT_TRUE(armed(c, m.reopenArea, "openFun")) << m.symbol;
 
@@ -137,13 +125,13 @@ TEST_F(CabinetsTest, TheCounterGoesOneTwoOneUnderTheLockWithDoorSounds) {
     EXPECT_EQ(c->currentFrame(), 2) << m.symbol;
     EXPECT_TRUE(scene().swipe) << m.symbol;
     EXPECT_EQ(sounds("door"), doors + 3) << m.symbol;
-    playTo(c, m, 2, m.open, 2);
+    playTo(c, m, 2, m.openRest, 2);
     EXPECT_EQ(*m.door, 1) << m.symbol;
 
     // Entered again: at rest at once, no sound, no lock.
     c = show(p);
     frames(1);
-    EXPECT_EQ(c->currentFrame(), m.open) << m.symbol;
+    EXPECT_EQ(c->currentFrame(), m.openRest) << m.symbol;
     EXPECT_FALSE(scene().swipe) << m.symbol;
     EXPECT_EQ(sounds("door"), doors + 3) << m.symbol;
   }
@@ -165,13 +153,13 @@ TEST_F(CabinetsTest, AnOpeningLeftBeforeItsRestOpensAtTheNextShowing) {
     ASSERT_NE(c, nullptr) << symbol;
     *set = true;  // as the set check sets it, then plays the cabinet
     game.stage().deliver([c] { c->gotoAndPlay(2); });
-    for (int guard = 0; c->currentFrame() != m.open - 1 && guard < 40; ++guard) frames(1);
+    for (int guard = 0; c->currentFrame() != m.openRest - 1 && guard < 40; ++guard) frames(1);
     ASSERT_FALSE(scene().swipe) << symbol << ": free a frame before its rest";
     scene().showView("f1");
     frames(2);
     EXPECT_EQ(*m.door, 0) << symbol;
     c = show(placed(symbol));
-    for (int guard = 0; c->currentFrame() != m.open && guard < 40; ++guard) frames(1);
+    for (int guard = 0; c->currentFrame() != m.openRest && guard < 40; ++guard) frames(1);
     EXPECT_EQ(c->frameLabel(), "open") << symbol;
     EXPECT_EQ(*m.door, 1) << symbol;
   }
@@ -190,7 +178,7 @@ TEST_F(CabinetsTest, CollectingTheItemClosesTheCabinetForGood) {
     ASSERT_NE(item, nullptr) << m.symbol;
     double x = item->x(), y = item->y();
     ASSERT_EQ(tap(*item), "") << m.symbol;
-    EXPECT_TRUE(*m.taken);
+    EXPECT_TRUE(*he::item(m.item).taken);
     ASSERT_TRUE(item->glow()) << m.symbol;
     EXPECT_EQ(item->glow()->blurX, 12);
     EXPECT_EQ(item->glow()->strength, 2);
@@ -206,11 +194,11 @@ TEST_F(CabinetsTest, CollectingTheItemClosesTheCabinetForGood) {
     }
     int toStrip = 9 + static_cast<int>(m.pauseMs / game.stage().frameMs() + 0.5) + 9;
     frames(toStrip - 10);
-    EXPECT_EQ(c->currentFrame(), m.open) << m.symbol << ": open until the icon is in the strip";
+    EXPECT_EQ(c->currentFrame(), m.openRest) << m.symbol << ": open until the icon is in the strip";
     frames(2);
-    strip.push_back(m.icon);
+    strip.push_back(he::item(m.item).icon());
     EXPECT_EQ(scene().stripNames(), strip) << m.symbol;
-    playTo(c, m, m.open + 1, m.close, 1);
+    playTo(c, m, m.openRest + 1, m.closedRest, 1);
     EXPECT_EQ(*m.door, 2) << m.symbol;
     EXPECT_FALSE(armed(c, m.reopenArea, "openFun")) << m.symbol;
 
@@ -225,7 +213,7 @@ TEST_F(CabinetsTest, ATakenItemIsNotArmed) {
   for (const CabinetMember& m : cabinetMembers()) {
     MyVar::resetch();
     *m.door = 1;
-    *m.taken = true;
+    *he::item(m.item).taken = true;
     Clip* c = show(placed(m.symbol));
     frames(1);
     ASSERT_NE(c, nullptr) << m.symbol;
@@ -237,11 +225,11 @@ TEST_F(CabinetsTest, ATakenItemIsNotArmed) {
 }
 
 TEST_F(CabinetsTest, DisplayCopiesFollowTheCounterSilently) {
-  ASSERT_EQ(cabinetCopyMembers().size(), std::size(kCopyViews));
-  for (const auto& [symbol, view] : kCopyViews) {
-    const CabinetCopyMember& m =
-        *std::find_if(cabinetCopyMembers().begin(), cabinetCopyMembers().end(),
-                      [&](const auto& r) { return std::string(r.symbol) == symbol; });
+  for (const CabinetCopyMember& m : cabinetCopyMembers()) {
+    const std::string symbol = m.symbol;
+    const auto views = viewsPlacing(*scene().clip().symbol(), symbol);
+    ASSERT_FALSE(views.empty()) << symbol << " stands in no view";
+    const std::string& view = views[0];
     int doors = sounds("door");
     for (int counter : {0, 1, 2}) {
       MyVar::resetch();
@@ -251,7 +239,7 @@ TEST_F(CabinetsTest, DisplayCopiesFollowTheCounterSilently) {
       frames(2);
       Clip* c = findSymbol(scene().clip(), symbol);
       ASSERT_NE(c, nullptr) << symbol;
-      EXPECT_EQ(c->currentFrame(), counter == 0 ? 1 : counter == 1 ? m.open : m.close) << symbol;
+      EXPECT_EQ(c->currentFrame(), counter == 0 ? 1 : counter == 1 ? m.openRest : m.closedRest) << symbol;
     }
     if (m.trigger) {
       MyVar::resetch();
@@ -262,12 +250,12 @@ TEST_F(CabinetsTest, DisplayCopiesFollowTheCounterSilently) {
       frames(1);
       Clip* c = findSymbol(scene().clip(), symbol);
       EXPECT_EQ(c->currentFrame(), 2) << symbol << ": opens by itself";
-      for (int i = 0; i < 30 && c->currentFrame() != m.open; ++i) {
+      for (int i = 0; i < 30 && c->currentFrame() != m.openRest; ++i) {
         EXPECT_FALSE(scene().swipe) << symbol;
         EXPECT_EQ(*m.door, 0) << symbol;
         frames(1);
       }
-      EXPECT_EQ(c->currentFrame(), m.open) << symbol;
+      EXPECT_EQ(c->currentFrame(), m.openRest) << symbol;
       EXPECT_EQ(*m.door, 1) << symbol;
       if (m.placedBalls) {
         EXPECT_FALSE(c->child("a1")->visible());

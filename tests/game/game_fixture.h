@@ -128,6 +128,47 @@ class GameFixture : public DriverTarget {
   int scripts_ = 0;
 };
 
+// The first clip of `symbol` below `c`, at any depth, as the stage shows it now.
+inline Clip* findSymbol(Clip& c, const std::string& symbol) {
+  for (const auto& ch : c.children()) {
+    if (ch->symbol() && ch->symbol()->name == symbol) return ch.get();
+    if (Clip* f = findSymbol(*ch, symbol)) return f;
+  }
+  return nullptr;
+}
+
+// Whether the content of `def` places `symbol` on any of its frames, at any depth.
+inline bool places(const SymbolDef& def, const std::string& symbol) {
+  for (const auto& layer : def.layers)
+    for (const auto& key : layer.keys)
+      for (const auto& e : key.elements)
+        if (e.kind == ElementDef::Kind::Place && e.symbol &&
+            (e.symbol->name == symbol || places(*e.symbol, symbol)))
+          return true;
+  return false;
+}
+
+// The views (labels of the scene's frames) whose content places `symbol`, at any depth: where
+// the house puts a member of a family.
+inline std::vector<std::string> viewsPlacing(const SymbolDef& scene, const std::string& symbol) {
+  std::vector<std::string> out;
+  for (int f = 2; f <= scene.frames; ++f) {
+    for (const auto& layer : scene.layers) {
+      const KeyDef* key = layer.keyAt(f);
+      bool found = false;
+      for (const auto& e : key ? key->elements : std::vector<ElementDef>{})
+        if (e.kind == ElementDef::Kind::Place && e.symbol &&
+            (e.symbol->name == symbol || places(*e.symbol, symbol)))
+          found = true;
+      if (found) {
+        out.push_back(scene.labelOn(f));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 // A test that starts on the game's "game" screen, the loading overlay gone and the bar set up.
 class InGameTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 
 #include "objects/markers.h"
 #include "state/MyVar.h"
+#include "state/items.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -41,7 +42,7 @@ TEST(Markers, EachShowsExactlyWhileItsItemIsNotTaken) {
     for (const auto& view : where[m.symbol])
       for (bool taken : {true, false}) {
         MyVar::resetch();
-        *const_cast<bool*>(m.taken) = taken;
+        *he::item(m.item).taken = taken;
         show(view == "f38" ? "f4" : "f38");  // away first: a view shown again gets new clips
         show(view);
         std::vector<Clip*> found;

@@ -4,24 +4,11 @@
 #include <algorithm>
 
 #include "objects/pickups.h"
+#include "state/items.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
 namespace {
-
-struct Placed {
-  const char* symbol;
-  const char* view;  // the close-up that holds it
-};
-// Where the house puts each plain pickup.
-const Placed kPlaced[] = {
-    {"Symbol19_465", "f4"},  {"Symbol17copy2_466", "f5"}, {"Symbol129_467", "f6"},
-    {"Symbol31_477", "f9"},  {"Symbol32_478", "f10"},     {"Symbol33_479", "f11"},
-    {"Symbol30_476", "f8"},  {"Symbol42_492", "f15"},     {"Symbol52_504", "f20"},
-    {"Symbol69_533", "f26"}, {"Symbol56_507", "f22"},     {"Symbol13_542", "f29"},
-    {"Symbol78_543", "f30"}, {"Symbol79_544", "f31"},     {"Symbol80_546", "f32"},
-    {"Symbol3copy9_547", "f33"}, {"Symbol82_548", "f34"}, {"Symbol89_558", "f36"},
-};
 
 class PickupsTest : public ::testing::Test {
  protected:
@@ -42,104 +29,104 @@ class PickupsTest : public ::testing::Test {
     const auto& log = game.sound_.log();
     return static_cast<int>(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.id == "collect"; }));
   }
-  static const PickupMember& member(const std::string& symbol) {
-    for (const auto& m : pickupMembers())
-      if (symbol == m.symbol) return m;
-    throw std::runtime_error("no member " + symbol);
+  // The close-up where the content places a member: one view, and not a wall.
+  std::string viewOf(const PickupMember& m) {
+    auto views = viewsPlacing(*scene().clip().symbol(), m.symbol);
+    if (views.size() != 1) throw std::runtime_error(std::string(m.symbol) + " is not in one view");
+    return views[0];
   }
 
   GameFixture game;
 };
 
 TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
-  ASSERT_EQ(pickupMembers().size(), std::size(kPlaced));
-  for (const auto& p : kPlaced) {
-    const PickupMember& m = member(p.symbol);
-    scene().showView(p.view);
+  for (const PickupMember& m : pickupMembers()) {
+    const std::string view = viewOf(m);
+    EXPECT_EQ(RoomScene::kindOf(scene().clip().symbol()->frameOf(view)), RoomScene::ViewKind::Closeup) << m.symbol;
+    scene().showView(view);
     frames(1);
-    Clip* c = pickup(p.symbol);
-    ASSERT_NE(c, nullptr) << p.symbol << " in " << p.view;
+    Clip* c = pickup(m.symbol);
+    ASSERT_NE(c, nullptr) << m.symbol << " in " << view;
     Clip* item = c->child(m.item);
-    ASSERT_NE(item, nullptr) << p.symbol;
-    EXPECT_TRUE(item->visible()) << p.symbol;
-    EXPECT_TRUE(item->buttonMode()) << p.symbol;
-    EXPECT_TRUE(item->has(EventType::Tap, "collect")) << p.symbol;
-    EXPECT_EQ(c->currentFrame(), 1) << p.symbol;
+    ASSERT_NE(item, nullptr) << m.symbol;
+    EXPECT_TRUE(item->visible()) << m.symbol;
+    EXPECT_TRUE(item->buttonMode()) << m.symbol;
+    EXPECT_TRUE(item->has(EventType::Tap, "collect")) << m.symbol;
+    EXPECT_EQ(c->currentFrame(), 1) << m.symbol;
   }
 }
 
 TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
-  for (const auto& p : kPlaced) {
-    const PickupMember& m = member(p.symbol);
-    *m.taken = true;
-    scene().showView(p.view);
+  for (const PickupMember& m : pickupMembers()) {
+    const std::string view = viewOf(m);
+    *he::item(m.item).taken = true;
+    scene().showView(view);
     frames(1);
-    Clip* c = pickup(p.symbol);
-    ASSERT_NE(c, nullptr) << p.symbol;
+    Clip* c = pickup(m.symbol);
+    ASSERT_NE(c, nullptr) << m.symbol;
     Clip* item = c->child(m.item);
-    ASSERT_NE(item, nullptr) << p.symbol;
-    EXPECT_FALSE(item->visible()) << p.symbol;
-    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << p.symbol;
+    ASSERT_NE(item, nullptr) << m.symbol;
+    EXPECT_FALSE(item->visible()) << m.symbol;
+    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << m.symbol;
     Point at = item->localToGlobal({0, 0});
     EXPECT_EQ(game.run("tapat " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\nwait 1000\n"), "");
-    EXPECT_EQ(collectSounds(), 0) << p.symbol;
-    EXPECT_TRUE(scene().stripNames().empty()) << p.symbol;
-    EXPECT_EQ(scene().clip().frameLabel(), p.view) << p.symbol;
+    EXPECT_EQ(collectSounds(), 0) << m.symbol;
+    EXPECT_TRUE(scene().stripNames().empty()) << m.symbol;
+    EXPECT_EQ(scene().clip().frameLabel(), view) << m.symbol;
   }
 }
 
 // Each member in turn, in one game: the icons line up in the order of collection.
 TEST_F(PickupsTest, TheSequenceRecordsAtTheTapAndJoinsTheStripAfterItsPause) {
   std::vector<std::string> strip;
-  for (const auto& p : kPlaced) {
-    const PickupMember& m = member(p.symbol);
-    scene().showView(p.view);
+  for (const PickupMember& m : pickupMembers()) {
+    scene().showView(viewOf(m));
     frames(1);
-    Clip* c = pickup(p.symbol);
+    Clip* c = pickup(m.symbol);
     ASSERT_NE(c, nullptr);
     Clip* item = c->child(m.item);
     ASSERT_NE(item, nullptr);
-    Clip* icon = scene().icon(m.icon);
+    Clip* icon = scene().icon(he::item(m.item).icon());
     ASSERT_NE(icon, nullptr);
     int sounds = collectSounds();
 
-    ASSERT_EQ(tap(*item), "") << p.symbol;
-    EXPECT_TRUE(*m.taken) << p.symbol;
-    EXPECT_EQ(collectSounds(), sounds + 1) << p.symbol;
-    EXPECT_TRUE(scene().swipe) << p.symbol << ": the lock is taken";
-    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << p.symbol;
-    ASSERT_TRUE(item->glow()) << p.symbol;
+    ASSERT_EQ(tap(*item), "") << m.symbol;
+    EXPECT_TRUE(*he::item(m.item).taken) << m.symbol;
+    EXPECT_EQ(collectSounds(), sounds + 1) << m.symbol;
+    EXPECT_TRUE(scene().swipe) << m.symbol << ": the lock is taken";
+    EXPECT_FALSE(item->has(EventType::Tap, "collect")) << m.symbol;
+    ASSERT_TRUE(item->glow()) << m.symbol;
     EXPECT_EQ(item->glow()->blurX, 7);
     EXPECT_EQ(item->glow()->strength, 5);
-    EXPECT_EQ(c->childIndex(item), static_cast<int>(c->children().size()) - 1) << p.symbol;
-    EXPECT_EQ(c->currentFrame(), m.poseFrame ? m.poseFrame : 1) << p.symbol;
-    EXPECT_EQ(c->child(m.item), item) << p.symbol << ": the pose frame keeps the instance";
+    EXPECT_EQ(c->childIndex(item), static_cast<int>(c->children().size()) - 1) << m.symbol;
+    EXPECT_EQ(c->currentFrame(), m.poseFrame ? m.poseFrame : 1) << m.symbol;
+    EXPECT_EQ(c->child(m.item), item) << m.symbol << ": the pose frame keeps the instance";
     double x = item->x(), y = item->y();
 
     frames(3);
     tap(*item);  // a second tap while the sequence runs
     frames(6);   // 300 ms: grown
-    EXPECT_DOUBLE_EQ(item->scaleX(), m.scale) << p.symbol;
-    EXPECT_DOUBLE_EQ(item->scaleY(), m.scale) << p.symbol;
+    EXPECT_DOUBLE_EQ(item->scaleX(), m.scale) << m.symbol;
+    EXPECT_DOUBLE_EQ(item->scaleY(), m.scale) << m.symbol;
     EXPECT_EQ(item->x(), x);
     EXPECT_EQ(item->y(), y);
-    EXPECT_EQ(item->alpha(), 1) << p.symbol << ": still pausing";
+    EXPECT_EQ(item->alpha(), 1) << m.symbol << ": still pausing";
 
     frames(11);  // 667 ms from the tap
-    EXPECT_EQ(scene().stripNames(), strip) << p.symbol;
-    EXPECT_FALSE(icon->visible()) << p.symbol;
-    EXPECT_TRUE(scene().swipe) << p.symbol;
-    EXPECT_LT(item->alpha(), 0.3) << p.symbol;
+    EXPECT_EQ(scene().stripNames(), strip) << m.symbol;
+    EXPECT_FALSE(icon->visible()) << m.symbol;
+    EXPECT_TRUE(scene().swipe) << m.symbol;
+    EXPECT_LT(item->alpha(), 0.3) << m.symbol;
 
     frames(1);  // 700 ms
-    strip.push_back(m.icon);
-    EXPECT_EQ(scene().stripNames(), strip) << p.symbol;
-    EXPECT_TRUE(icon->visible()) << p.symbol;
-    EXPECT_FALSE(item->visible()) << p.symbol;
-    EXPECT_FALSE(scene().swipe) << p.symbol << ": the lock is released";
+    strip.push_back(he::item(m.item).icon());
+    EXPECT_EQ(scene().stripNames(), strip) << m.symbol;
+    EXPECT_TRUE(icon->visible()) << m.symbol;
+    EXPECT_FALSE(item->visible()) << m.symbol;
+    EXPECT_FALSE(scene().swipe) << m.symbol << ": the lock is released";
     frames(30);
-    EXPECT_EQ(scene().stripNames(), strip) << p.symbol << ": one icon for two taps";
-    EXPECT_EQ(collectSounds(), sounds + 1) << p.symbol;
+    EXPECT_EQ(scene().stripNames(), strip) << m.symbol << ": one icon for two taps";
+    EXPECT_EQ(collectSounds(), sounds + 1) << m.symbol;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "objects/sockets.h"
+#include "state/items.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -78,10 +79,13 @@ class SocketsTest : public InGameTest {
     for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
   }
   const Socket::Member& socketOf(const char* name) {
-    const std::string item = lower(name) + "_Hitted";
     for (const auto& m : Socket::members())
-      if (m.placed == std::get<bool*>(*MyVar::field(item))) return m;
+      if (m.item == lower(name)) return m;
     throw std::runtime_error(std::string("no socket for ") + name);
+  }
+  // The socket of `m` in the view on screen, found by its symbol in the content.
+  Clip& socketClip(const Socket::Member& m) {
+    return GameFixture::must(findSymbol(scene().clip(), m.symbol), m.symbol);
   }
 };
 
@@ -96,7 +100,7 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       // Held: a check that leaves the view takes the socket off the stage.
       std::shared_ptr<Clip> opens = s.opens ? GameFixture::must(at(s.opens), s.opens).shared_from_this() : nullptr;
       drop(s, name);
-      std::shared_ptr<Clip> held = GameFixture::must(at(m.path), m.path).shared_from_this();
+      std::shared_ptr<Clip> held = socketClip(m).shared_from_this();
       Clip& socket = *held;
       ASSERT_EQ(socket.currentFrame(), 2) << what;
       for (int f = 2; f < m.lastFrame; ++f) {
@@ -127,7 +131,7 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
         continue;
       }
       for (const char* other : s.icons) {
-        Clip& o = GameFixture::must(at(socketOf(other).path), other);
+        Clip& o = socketClip(socketOf(other));
         EXPECT_EQ(o.frameLabel(), "end") << what << ", " << other;
         EXPECT_FALSE(o.isPlaying()) << what << ", " << other;
       }
@@ -177,7 +181,7 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
     show(s);
     drop(s, name);
     frames(3);  // mid-animation
-    ASSERT_LT(GameFixture::must(at(m.path), m.path).currentFrame(), m.lastFrame) << name;
+    ASSERT_LT(socketClip(m).currentFrame(), m.lastFrame) << name;
     scene().showViewDirect("main");
     frames(m.lastFrame);
     EXPECT_FALSE(flag(s.flag)) << name << ": the socket left before its last frame";
@@ -192,39 +196,20 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
   }
 }
 
-Clip* findSymbol(Clip& c, const std::string& symbol) {
-  if (c.symbol() && c.symbol()->name == symbol) return &c;
-  for (const auto& ch : c.children())
-    if (Clip* f = findSymbol(*ch, symbol)) return f;
-  return nullptr;
-}
-
 TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
-  struct Copy {
-    const char* symbol;
-    const char* view;
-  } copies[] = {
-      {"retertre_431", "f3"},        {"fdgfgdfgdfg_430", "f3"},     {"gfhgh_428", "f3"},
-      {"hfghfgh_151", "main"},       {"k_153", "main"},             {"hgjgh_154", "main"},
-      {"gfhfgh_336", "f1"},          {"Symbol2copy19_70", "f1"},    {"Symbol2copy9_339", "f14"},
-      {"Timeline_340", "f1"},        {"Symbol85copy7_119", "f2"},   {"Symbol85copy8_122", "f2"},
-      {"Symbol85copy9_123", "f2"},   {"Symbol85copy10_124", "f2"},  {"Symbol85copy11_125", "f2"},
-      {"Symbol85copy12_126", "f2"},  {"dfgfdg_163", "main"},        {"sd_171", "main"},
-      {"ghj_330", "f1"},
-  };
-  ASSERT_EQ(std::size(copies), std::size(SocketCopy::members()));
   const char* sets[] = {"yballs", "gballs", "rballs", "vballs", "diamonds", "redarrows", "key1", "key2"};
   for (const auto& cm : SocketCopy::members()) {
-    auto c = std::find_if(std::begin(copies), std::end(copies), [&](const Copy& x) { return x.symbol == std::string(cm.symbol); });
-    ASSERT_NE(c, std::end(copies)) << cm.symbol;
+    // Where the content shows it (a copy of a socket stands in a view other than the socket's).
+    const auto views = viewsPlacing(*scene().clip().symbol(), cm.symbol);
+    ASSERT_FALSE(views.empty()) << cm.symbol << " stands in no view";
     for (bool placed : {false, true}) {
       const std::string what = std::string(cm.symbol) + (placed ? " placed" : " empty");
       fresh();
       // Every item placed but the copy's own as the case says: a copy calls no check.
-      for (const auto& m : Socket::members()) *const_cast<bool*>(m.placed) = true;
-      *const_cast<bool*>(cm.placed) = placed;
+      for (const auto& m : Socket::members()) *he::item(m.item).hitted = true;
+      *(cm.flag ? const_cast<bool*>(cm.flag) : he::item(cm.item).hitted) = placed;
       scene().showViewDirect("f9");
-      scene().showViewDirect(c->view);
+      scene().showViewDirect(views[0]);
       frames(2);
       Clip& copy = GameFixture::must(findSymbol(scene().clip(), cm.symbol), cm.symbol);
       EXPECT_EQ(copy.currentFrame(), placed ? cm.lastFrame : 1) << what;
