@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -30,15 +31,23 @@
 
 namespace he::testing {
 
+// Another content pack (a copy with more members) and more behaviours bound beside the game's.
+struct GamePack {
+  std::string contentDir = build::kContentDir;
+  std::function<void(BehaviourRegistry&)> more;
+};
+
 class GameFixture : public DriverTarget {
  public:
-  explicit GameFixture(GameConfig config = offline(), std::unique_ptr<HttpService> http = nullptr) {
+  explicit GameFixture(GameConfig config = offline(), std::unique_ptr<HttpService> http = nullptr,
+                       const GamePack& pack = {}) {
     MyVar::resetch();
     MyVar::gcount = 0;
     MyVar::IsClick = false;
     MyVar::cframe = 0;
-    library_ = loadContent(build::kContentDir, build::kSoundDir);
+    library_ = loadContent(pack.contentDir, build::kSoundDir);
     registerBehaviours(registry_, config);
+    if (pack.more) pack.more(registry_);
     for (const auto& s : library_->sounds()) sound_.load(s.id, s.path);
     http_ = http ? std::move(http) : std::make_unique<FakeHttp>();
     fake_ = dynamic_cast<FakeHttp*>(http_.get());
