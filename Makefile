@@ -16,8 +16,10 @@
 #   make build             release build only
 #   make clean             remove build/ and gallery/
 #
-# Every target first checks the Debian packages (tools/deps.sh). Build folders are configured once
-# and then rebuilt incrementally; CMake itself reconfigures when a CMakeLists.txt changes.
+# Every target first checks the Debian packages it uses (tools/deps.sh: `make build` the build's
+# alone). Build folders are configured once and then rebuilt incrementally; CMake itself
+# reconfigures when a CMakeLists.txt changes. The tests, benchmarks and -Werror are build options
+# that the targets using them turn on, and a folder keeps them on from then on.
 
 SHELL := bash
 .SHELLFLAGS := -eu -o pipefail -c
@@ -52,27 +54,45 @@ SANITIZER_ENV := \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# $(call configure,folder,cmake options): configures a build folder unless that already succeeded.
+# What each target needs: the groups of tools/deps.sh, and the build options it turns on in the
+# release and sanitizer folders. Both reach the targets it depends on, which add their own.
+DEPS := build
+ON :=
+play walkthrough-video package: DEPS += play record
+test gallery bench soak promo-server: DEPS += play record test
+fuzz fuzz-build: DEPS += test
+test: ON += HE_TESTS HE_BENCH HE_WERROR
+gallery soak: ON += HE_TESTS
+bench: ON += HE_TESTS HE_BENCH
+promo-server: ON += HE_PROMO_SERVER
+
+# $(call configure,folder,cmake options[,options to turn on]): configures a build folder unless
+# that already succeeded (the tests and benchmarks left out unless turned on), then turns on the
+# options that its cache holds off.
 define configure
 	@if [[ ! -f $(1)/.configured ]]; then \
 	  gen="$(GENERATOR)"; [[ -f $(1)/CMakeCache.txt ]] && gen=""; \
-	  echo "cmake -S . -B $(1) $$gen $(2)"; \
-	  cmake -S . -B $(1) $$gen $(2) && touch $(1)/.configured; \
-	fi
+	  opts="-DHE_TESTS=OFF -DHE_BENCH=OFF $(2)$(foreach o,$(3), -D$(o)=ON)"; \
+	  echo "cmake -S . -B $(1) $$gen $$opts"; \
+	  cmake -S . -B $(1) $$gen $$opts && touch $(1)/.configured; \
+	fi; \
+	on=""; \
+	for o in $(3); do grep -qx "$$o:BOOL=ON" $(1)/CMakeCache.txt || on+=" -D$$o=ON"; done; \
+	if [[ -n "$$on" ]]; then echo "cmake -S . -B $(1)$$on"; cmake -S . -B $(1)$$on >/dev/null; fi
 endef
 
 .PHONY: deps build play test bench gallery soak clean release asan package fuzz fuzz-build walkthrough-video \
         arm64 phone-deb phone-test
 
 deps:
-	@bash tools/deps.sh
+	@bash tools/deps.sh $(DEPS)
 
 release: deps
-	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release,$(ON))
 	cmake --build $(RELEASE) -j $(NPROC)
 
 asan: deps
-	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DHE_SANITIZE=ON)
+	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DHE_SANITIZE=ON,$(ON))
 	env $(SANITIZER_ENV) cmake --build $(ASAN) -j $(NPROC)
 
 build: release
@@ -80,7 +100,7 @@ build: release
 # The walkthrough panel plays the game's own recording: made on the first play (about a minute),
 # then again only when the content or the walkthrough scenario changes.
 play: deps
-	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release,$(ON))
 	cmake --build $(RELEASE) -j $(NPROC) --target house-escape walkthrough-video
 	$(RELEASE)/house-escape $(ARGS)
 
@@ -141,7 +161,7 @@ phone-test:
 	  --repeat until-pass:2
 
 fuzz-build: deps
-	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHE_FUZZ=ON -DHE_TESTS=OFF -DHE_BENCH=OFF)
+	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHE_FUZZ=ON)
 	cmake --build $(FUZZ) -j $(NPROC) --target fuzzers
 
 # Every target at once, each for SECONDS; the run fails if any target found a fault.
@@ -167,6 +187,6 @@ clean:
 # then play with `make play ARGS="--promo-host 127.0.0.1:8642"`.
 .PHONY: promo-server
 promo-server: deps
-	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release)
+	$(call configure,$(RELEASE),-DCMAKE_BUILD_TYPE=Release,$(ON))
 	cmake --build $(RELEASE) -j $(NPROC) --target promo-server
 	$(RELEASE)/tools/promo-server $(ARGS)

@@ -89,9 +89,9 @@ void Cabinet::arm(const char* area, const char* key, std::function<void()> fn) {
   if (!a) return;
   a->setButtonMode(true);
   handle(*a, EventType::Tap, key, [this, area, key, fn](const Event&) {
-    if (Clip* a = get(area)) {
-      a->off(EventType::Tap, key);
-      a->setButtonMode(false);
+    if (Clip* button = get(area)) {
+      button->off(EventType::Tap, key);
+      button->setButtonMode(false);
     }
     fn();
   });

@@ -85,7 +85,8 @@ bool RoomScene::lifted(const Clip* ic) const { return MyVar::IsClick && ic && ic
 
 double RoomScene::stripX(int k) const {
   const Clip* ic = andInvArray[k];
-  return lifted(ic) ? h.x : ic->x();
+  if (lifted(ic)) return h.x;
+  return ic ? ic->x() : 0;  // slot 0, the placeholder, has none
 }
 
 void RoomScene::place(int k, double x) {

@@ -1,46 +1,64 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building, testing and playing need are installed.
+# Makes sure the Debian packages that a task needs are installed.
+#
+# Usage: tools/deps.sh [--arm64 [--check]] [GROUP ...]   (no group: all of them)
+#   build    the toolchain and the libraries the game is compiled against
+#   play     what the game needs to run: its fonts
+#   record   the encoder of the walkthrough recording (`make play` records it on the first play)
+#   test     the test, benchmark and fuzzing tools, the .deb's checker, a display to run the real
+#            window headless, and SVG tools for the gallery
+# Each target of the Makefile asks for the groups it uses (`make build` for `build` alone).
 #
 # As root, missing packages are installed (apt-get, no questions asked). Otherwise the command
 # to install them is printed and the script fails. Nothing is touched when all are present.
 #
-#   tools/deps.sh            what the game, its tests and benchmarks need on this machine
-#   tools/deps.sh --arm64    that, and the cross build for arm64 and its tests under emulation
-#                            (make phone-deb): the arm64 architecture is added to dpkg (multiarch)
-#   tools/deps.sh --arm64 --check   only says whether the arm64 packages are all there (status 0)
-#                                   or lists what is missing (status 1); installs nothing
+#   --arm64          the groups', and the cross build for arm64 and its tests under emulation
+#                    (make phone-deb): the arm64 architecture is added to dpkg (multiarch)
+#   --arm64 --check  only says whether those packages are all there (status 0) or lists what is
+#                    missing (status 1); installs nothing
 #
 # HE_DEPS_EXTRA="pkg ..." adds packages to the list (for trying the script itself).
 set -euo pipefail
-arm64=0 check=0
+arm64=0 check=0 wanted=()
 for a in "$@"; do
   case $a in
     --arm64) arm64=1 ;;
     --check) check=1 ;;
-    *) echo "usage: tools/deps.sh [--arm64 [--check]]" >&2; exit 64 ;;
+    -*) echo "usage: tools/deps.sh [--arm64 [--check]] [GROUP ...]" >&2; exit 64 ;;
+    *) wanted+=("$a") ;;
   esac
 done
 
-packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config
-  # runtime libraries
-  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
-  librsvg2-dev libcairo2-dev libpango1.0-dev
-  libpugixml-dev libcurl4-openssl-dev
-  # the walkthrough's player, and the encoder of its recording
-  libmpv-dev ffmpeg
-  # tests and benchmarks; clang and its sanitizer runtimes for the fuzz targets; lintian for the .deb
-  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lintian
-  # fonts of the content's texts
-  fonts-comfortaa fonts-lato
-  # a display for running the real window headless, SVG tools for the gallery
-  xvfb xauth x11-utils librsvg2-bin
-  # the window benchmarks: XTest taps, finding the window
-  libxtst-dev xdotool
-  # a Wayland compositor for running the real window headless, and the headers of its modules
-  weston libweston-10-dev
+declare -A groups=(
+  # the toolchain; the runtime libraries; the walkthrough's player; rsvg-convert (the icon's PNG)
+  [build]="build-essential cmake ninja-build pkg-config
+           libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev librsvg2-dev libcairo2-dev libpango1.0-dev
+           libpugixml-dev libcurl4-openssl-dev libmpv-dev librsvg2-bin"
+  # the fonts of the content's texts
+  [play]="fonts-comfortaa fonts-lato"
+  [record]="ffmpeg"
+  # tests and benchmarks (and the promotion server they play against); clang and its sanitizer
+  # runtimes for the fuzz targets; lintian for the .deb; a display for the real window headless;
+  # XTest taps and finding the window for the window benchmarks; a Wayland compositor for the
+  # real window headless, and the headers of its modules
+  [test]="libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lintian
+          xvfb xauth x11-utils libxtst-dev xdotool weston libweston-10-dev"
 )
+order=(build play record test)
+
+((${#wanted[@]} > 0)) || wanted=("${order[@]}")
+packages=()
+declare -A seen=()
+for group in "${wanted[@]}"; do
+  [[ -n "${seen[$group]+set}" ]] && continue
+  seen[$group]=1
+  if [[ -z "${groups[$group]+set}" ]]; then
+    echo "tools/deps.sh: no group \"$group\" (groups: ${order[*]})" >&2
+    exit 64
+  fi
+  # shellcheck disable=SC2206  # word splitting is wanted here
+  packages+=(${groups[$group]})
+done
 if ((arm64)); then
   packages=(
     # Debian's cross toolchain, and user-mode emulation to run what it builds
@@ -55,7 +73,7 @@ if ((arm64)); then
     "${packages[@]}"
   )
 fi
-# shellcheck disable=SC2206  # word splitting is wanted here
+# shellcheck disable=SC2206
 packages+=(${HE_DEPS_EXTRA:-})
 
 # One dpkg-query for all of them: packages that are not known at all are reported on stderr and

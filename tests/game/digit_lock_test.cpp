@@ -137,7 +137,9 @@ TEST_F(DigitLockTest, TheRightDigitsOpenTheLockOnlyWithTheClueUncovered) {
     EXPECT_EQ(view(), "f17") << c.what;
     frames(1);
     EXPECT_EQ(view(), c.opens ? "f19" : "f17") << c.what;
-    if (!c.opens) EXPECT_EQ(texts().size(), 7u) << c.what << ": the digits stay as typed";
+    if (!c.opens) {
+      EXPECT_EQ(texts().size(), 7u) << c.what << ": the digits stay as typed";
+    }
   }
 }
 

@@ -73,15 +73,15 @@ TEST_F(InGameTest, EveryStepHasItsHintTexts) {
 TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
   ASSERT_EQ(game.run("hint\nhint\nexpect hint 2\n"), "");
   ASSERT_NE(game.scene(), nullptr);
-  ASSERT_NE(game.scene()->help().step(), nullptr);
-  ASSERT_EQ(game.scene()->help().step()->done, "gball1_Taken");
+  ASSERT_NE(scene().help().step(), nullptr);
+  ASSERT_EQ(scene().help().step()->done, "gball1_Taken");
   // The player takes the ball alone: the shown hint ends, and the next one starts at the nudge.
   ASSERT_EQ(game.run("tap gameAll.games.mc1\nwait 300\ntap gameAll.games.gball1Pickup.gball1\nwait 3000\n"), "");
   ASSERT_TRUE(MyVar::gball1_Taken);
   ASSERT_EQ(game.run("expect hint 0\nhint\nexpect hint 1\n"), "");
   ASSERT_NE(game.scene(), nullptr);
-  ASSERT_NE(game.scene()->help().step(), nullptr);
-  EXPECT_EQ(game.scene()->help().step()->done, "clothDraw");
+  ASSERT_NE(scene().help().step(), nullptr);
+  EXPECT_EQ(scene().help().step()->done, "clothDraw");
 }
 
 }  // namespace

@@ -293,7 +293,9 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
   for (const Case& c : cases) {
     // Each case plays a game of its own to its end.
     if (game.shell().clip().frameLabel() == "cong") {
-      if (game.shell().clip().child("exitBg")->visible()) ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
+      if (game.shell().clip().child("exitBg")->visible()) {
+        ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
+      }
       ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "")
           << c.what;
     }
@@ -309,7 +311,9 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
     }
     ASSERT_EQ(game.run("key back\n"), "") << c.what;
     EXPECT_TRUE(game.shell().Pause) << c.what;
-    if (c.carryOn) ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "") << c.what;
+    if (c.carryOn) {
+      ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "") << c.what;
+    }
     if (*c.again) scene().showViewDirect(c.again);
     EXPECT_EQ(toCong([](int) {}), 18) << c.what << ": the game ends from the escape's last frame";
     EXPECT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;

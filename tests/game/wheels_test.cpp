@@ -94,7 +94,9 @@ TEST_F(WheelsTest, PressesBringEachWheelToItsRestFramesAndSetItsFlagForGood) {
       EXPECT_EQ(count(*sel), r.presses > 9 ? r.presses - 9 : r.presses);
       EXPECT_EQ(*wc->flag, r.presses >= wc->pressesToFlag) << wc->symbol << " press " << r.presses;
       for (const auto& other : kWheelCases)
-        if (&other != wc) EXPECT_FALSE(*other.flag) << wc->symbol << " sets only its own flag";
+        if (&other != wc) {
+          EXPECT_FALSE(*other.flag) << wc->symbol << " sets only its own flag";
+        }
     }
     // A new showing starts every wheel and count afresh; the flag stays.
     p = panel();

@@ -275,7 +275,9 @@ TEST_F(CatalogueTest, LinksThatAreNotWebAddressesAreNeitherFetchedNorOpened) {
   EXPECT_EQ(shown, catalogue().FimgInd - 1);
   // The first pick whose icon is not a web address ends the chain.
   for (int k = 1; k <= shown; ++k) EXPECT_TRUE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(k)]));
-  if (shown < 10) EXPECT_FALSE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(shown + 1)]));
+  if (shown < 10) {
+    EXPECT_FALSE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(shown + 1)]));
+  }
   for (int k = 1; k <= shown; ++k) ASSERT_EQ(game->run("tap gameAll.games.moreMc.refMc" + std::to_string(k) + "\n"), "");
   EXPECT_EQ(static_cast<int>(game->urls_.opened.size()), shown);
   for (const std::string& u : game->urls_.opened) EXPECT_EQ(u.rfind("http://" + server.host() + "/admin/?page=counter&id=", 0), 0u) << u;
@@ -378,8 +380,9 @@ TEST(IconImage, HeadersAndCaps) {
       EXPECT_NE(iconDrawing(p, c.path), nullptr);
     }
     // A JPEG's scans are counted before anything is decoded, and the count stops past the cap.
-    if (c.type == ImageHeader::Type::Jpeg)
+    if (c.type == ImageHeader::Type::Jpeg) {
       EXPECT_EQ(jpegScans(bytes), c.decodes ? 1 : kMaxJpegScans + 1) << c.path;
+    }
     // Cut short anywhere, it never decodes into something it is not.
     for (std::size_t n : {std::size_t(0), std::size_t(7), std::size_t(30), bytes.size() / 2})
       EXPECT_TRUE(decodeIcon(bytes.substr(0, n), 96, 96, 3).svg.empty()) << c.path << " cut at " << n;

@@ -130,9 +130,13 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
     ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
     double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
     EXPECT_LE(share, row.most) << row.what;
-    if (row.most < 1) EXPECT_TRUE(kept.renderer->partial()) << row.what;
+    if (row.most < 1) {
+      EXPECT_TRUE(kept.renderer->partial()) << row.what;
+    }
     // Past half the stage it is painted whole.
-    if (share > 0.5) EXPECT_EQ(share, 1.0) << row.what;
+    if (share > 0.5) {
+      EXPECT_EQ(share, 1.0) << row.what;
+    }
     Target whole;
     rt.stage().markDirty();
     ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
