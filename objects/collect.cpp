@@ -30,9 +30,9 @@ void collect(RoomScene& scene, Clip& owner, Clip& item, bool& taken, const std::
   }
   auto afterJoin = def.afterJoin;
   double pause = def.pauseMs, fade = def.fadeSeconds;
-  stage.tween(item, grow, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause, fade] {
-    stage.after(pause, ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, fade] {
-      stage.tween(*itemClip, TweenDef{.seconds = fade, .alpha = 0.0}, ownerClip, [itemClip, rs, icon, afterJoin] {
+  stage.tween(item, grow, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause, fade] {
+    stage.after(pause, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, fade] {
+      stage.tween(*itemClip, TweenDef{.seconds = fade, .alpha = 0.0}, *ownerClip, [itemClip, rs, icon, afterJoin] {
         RoomScene* s = rs();
         if (s) s->EnabledFunc();
         itemClip->setVisible(false);

@@ -71,21 +71,21 @@ class Behaviour {
   // ---- callbacks that reach this behaviour, all owned by its clip (docs/runtime.md, Lifetimes).
   // Timers and tween completions keep the clip alive until they have run, so a sequence that was
   // started always finishes; a repeating timer stops once the clip has left the stage.
-  TimerId after(double ms, std::function<void()> fn) { return stage().after(ms, clip_.shared_from_this(), std::move(fn)); }
-  TimerId every(double ms, std::function<void()> fn) { return stage().every(ms, clip_.shared_from_this(), std::move(fn)); }
-  TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done) {
-    return stage().tween(target, def, clip_.shared_from_this(), std::move(done));
+  TimerId after(double ms, std::function<void()> fn) { return stage().after(ms, clip_, std::move(fn)); }
+  TimerId every(double ms, std::function<void()> fn) { return stage().every(ms, clip_, std::move(fn)); }
+  TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done = {}) {
+    return stage().tween(target, def, clip_, std::move(done));
   }
   // Stage-wide listeners of this clip: they run while it is on the stage and go with it. Keys are
   // this clip's own: nobody else's listener under the same key is touched.
-  void listen(EventType t, const std::string& key, Handler h) { stage().on(t, &clip_, key, std::move(h)); }
+  void listen(EventType t, const std::string& key, Handler h) { stage().on(t, clip_, key, std::move(h)); }
   // A listener of every display frame that has work only while `wanted` says so: the frames
   // still come while anything else moves, but this one alone keeps none coming.
   void listenWhile(EventType t, const std::string& key, std::function<bool()> wanted, Handler h) {
-    stage().on(t, &clip_, key, std::move(h), std::move(wanted));
+    stage().on(t, clip_, key, std::move(h), std::move(wanted));
   }
-  void unlisten(EventType t, const std::string& key) { stage().off(t, &clip_, key); }
-  bool listening(EventType t, const std::string& key) const { return stage().has(t, &clip_, key); }
+  void unlisten(EventType t, const std::string& key) { stage().off(t, clip_, key); }
+  bool listening(EventType t, const std::string& key) const { return stage().has(t, clip_, key); }
   // A handler on another clip (a button, a hotspot) that reaches this behaviour.
   void handle(Clip& target, EventType t, const std::string& key, Handler h) { target.on(t, key, clip_, std::move(h)); }
   // A service's completion (a download, a player's notice) that reaches this behaviour: it runs
@@ -139,6 +139,19 @@ class BehaviourRegistry {
     return it == factories_.end() ? nullptr : it->second(c);
   }
   bool has(const std::string& symbol) const { return factories_.count(symbol) != 0; }
+  // The symbols bound, in name order.
+  std::vector<std::string> symbols() const {
+    std::vector<std::string> out;
+    for (const auto& [symbol, f] : factories_) out.push_back(symbol);
+    return out;
+  }
+  // The first bound symbol (in name order) that `lib` does not define, or "": a pack without one
+  // of the game's symbols is not the game's pack.
+  std::string firstUndefinedIn(const Library& lib) const {
+    for (const auto& [symbol, f] : factories_)
+      if (!lib.symbol(symbol)) return symbol;
+    return "";
+  }
 
  private:
   std::map<std::string, Factory> factories_;

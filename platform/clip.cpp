@@ -385,7 +385,7 @@ bool Clip::hitTestObject(const Clip& other) const { return bounds(nullptr).inter
 void Clip::on(EventType t, const std::string& key, Handler h) { on(t, key, *this, std::move(h)); }
 void Clip::on(EventType t, const std::string& key, Clip& owner, Handler h) {
   handlers_.offKey(t, key);  // one handler a key, whoever added it before
-  handlers_.on(t, owner.weak_from_this(), true, key, std::move(h));
+  handlers_.on(t, owner.weak_from_this(), key, std::move(h));
 }
 void Clip::off(EventType t, const std::string& key) { handlers_.offKey(t, key); }
 bool Clip::has(EventType t, const std::string& key) const { return handlers_.hasKey(t, key); }

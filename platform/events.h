@@ -53,19 +53,16 @@ using Handler = std::function<void(Event&)>;
 struct Listener {
   std::string key;
   std::weak_ptr<Clip> owner;
-  bool owned = false;    // false: owned by the stage itself (lives as long as the stage)
   bool removed = false;  // taken off while a dispatch held it
   Handler fn;
   // For a listener of every display frame: whether it has work this frame. Empty: always. A
   // still screen runs no frames unless something wants them; one that has none only waits.
   std::function<bool()> wanted;
 
-  bool ownedBy(const std::weak_ptr<Clip>& o, bool isOwned) const {
-    return owned == isOwned && !owner.owner_before(o) && !o.owner_before(owner);
-  }
-  // The owner, kept alive for the call; nullptr when the owner is gone (or there is none).
-  std::shared_ptr<Clip> holdOwner() const { return owned ? owner.lock() : nullptr; }
-  bool ownerGone() const { return owned && owner.expired(); }
+  bool ownedBy(const std::weak_ptr<Clip>& o) const { return !owner.owner_before(o) && !o.owner_before(owner); }
+  // The owner, kept alive for the call; nullptr when the owner is gone.
+  std::shared_ptr<Clip> holdOwner() const { return owner.lock(); }
+  bool ownerGone() const { return owner.expired(); }
 };
 
 // Handlers by event type. A handler is found by its owner and key together: adding the same key
@@ -75,34 +72,34 @@ class HandlerTable {
  public:
   using List = std::vector<std::shared_ptr<Listener>>;
 
-  void on(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key, Handler h,
+  void on(EventType t, const std::weak_ptr<Clip>& owner, const std::string& key, Handler h,
           std::function<bool()> wanted = {}) {
     auto& list = lists_[t];
     prune(list);
     for (auto& l : list)
-      if (l->key == key && l->ownedBy(owner, owned)) {
+      if (l->key == key && l->ownedBy(owner)) {
         l->fn = std::move(h);
         l->wanted = std::move(wanted);
         return;
       }
-    list.push_back(std::make_shared<Listener>(Listener{key, owner, owned, false, std::move(h), std::move(wanted)}));
+    list.push_back(std::make_shared<Listener>(Listener{key, owner, false, std::move(h), std::move(wanted)}));
   }
-  void off(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key) {
+  void off(EventType t, const std::weak_ptr<Clip>& owner, const std::string& key) {
     auto it = lists_.find(t);
     if (it == lists_.end()) return;
     auto& list = it->second;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const auto& l) {
-                                bool hit = l->key == key && l->ownedBy(owner, owned);
+                                bool hit = l->key == key && l->ownedBy(owner);
                                 if (hit) l->removed = true;
                                 return hit;
                               }),
                list.end());
   }
-  bool has(EventType t, const std::weak_ptr<Clip>& owner, bool owned, const std::string& key) const {
+  bool has(EventType t, const std::weak_ptr<Clip>& owner, const std::string& key) const {
     auto it = lists_.find(t);
     return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
-             return l->key == key && l->ownedBy(owner, owned) && !l->ownerGone();
+             return l->key == key && l->ownedBy(owner) && !l->ownerGone();
            });
   }
   // Whatever its owner: a clip's handlers are that clip's own business.

@@ -83,10 +83,6 @@ class Renderer {
   // Writes the current target as PNG; false on failure.
   bool savePng(const std::string& path, int w, int h);
 
-  // The texture cache: bytes held, and the budget past which the least recently used go.
-  std::size_t cacheBytes() const { return bytes_; }
-  std::size_t cacheBudget() const { return budget_; }
-  std::size_t cacheEntries() const { return cache_.size(); }
   // Waits until the worker threads have nothing queued (for tests and benchmarks).
   void finishPrepared();
 

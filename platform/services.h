@@ -253,6 +253,20 @@ class Lifecycle {
   virtual void exit(int code) = 0;  // ends the run after the current event
 };
 
+// The lifecycle as a host keeps it: the game's request to end the run, for the host's loop (and
+// the driver's `expect exit`) to act on. The first request's code stands.
+class HostLifecycle : public Lifecycle {
+ public:
+  void exit(int code) final {
+    if (!exited) exitCode = code;
+    exited = true;
+  }
+  bool exited = false;
+  int exitCode = 0;
+};
+// The desktop's: keeping awake holds the screen saver off (while SDL's video is up).
+std::unique_ptr<HostLifecycle> makeDesktopLifecycle();
+
 }  // namespace he
 
 namespace he {
@@ -281,17 +295,11 @@ class RecordingRating final : public RatingService {
   bool autoPrompt = true;
 };
 
-// The lifecycle twin of the headless host and the tests.
-class RecordingLifecycle final : public Lifecycle {
+// The lifecycle twin of the tests: records whether the game asked to be kept awake.
+class RecordingLifecycle final : public HostLifecycle {
  public:
   void keepAwake(bool on) override { awake = on; }
-  void exit(int code) override {
-    if (!exited) exitCode = code;
-    exited = true;
-  }
   bool awake = false;
-  bool exited = false;
-  int exitCode = 0;
 };
 
 }  // namespace he

@@ -74,8 +74,6 @@ std::int64_t Stage::units(double ms) const {
 
 void Stage::advance(double ms) { advanceTo(clock_ + units(ms)); }
 
-void Stage::advanceFrame() { advanceTo(nextFrameAt_); }
-
 void Stage::advanceTo(std::int64_t target) {
   while (nextFrameAt_ <= target) {
     clock_ = nextFrameAt_;
@@ -112,16 +110,16 @@ void Stage::awaitWork() {
   if (worker_) worker_->waitIdle();
 }
 
-TimerId Stage::after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn) {
+TimerId Stage::after(double ms, Clip& owner, std::function<void()> fn) {
   TimerId id = nextTimer_++;
-  timers_.push_back({id, clock_ + units(ms), 0, std::move(owner), std::move(fn)});
+  timers_.push_back({id, clock_ + units(ms), 0, owner.shared_from_this(), std::move(fn)});
   return id;
 }
 
-TimerId Stage::every(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn) {
+TimerId Stage::every(double ms, Clip& owner, std::function<void()> fn) {
   TimerId id = nextTimer_++;
   std::int64_t period = std::max(rate_, units(ms));  // at least a millisecond
-  timers_.push_back({id, clock_ + period, period, std::move(owner), std::move(fn)});
+  timers_.push_back({id, clock_ + period, period, owner.shared_from_this(), std::move(fn)});
   return id;
 }
 
@@ -149,7 +147,7 @@ void Stage::runTimers() {
     auto owner = best->owner;     // keep the owner alive through the call
     if (best->period > 0) {
       // A repeating timer belongs to a clip on the stage: once its owner has left, it stops.
-      if (owner && !owner->onStage()) {
+      if (!owner->onStage()) {
         timers_.erase(best);
         continue;
       }
@@ -167,11 +165,9 @@ void Stage::runTimers() {
   }
 }
 
-TweenId Stage::tween(Clip& target, const TweenDef& def) { return tween(target, def, nullptr, nullptr); }
-
-TweenId Stage::tween(Clip& target, const TweenDef& def, std::shared_ptr<Clip> owner, std::function<void()> done) {
+TweenId Stage::tween(Clip& target, const TweenDef& def, Clip& owner, std::function<void()> done) {
   Tween t{nextTween_++, target.shared_from_this(), def, clock_,
-          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()}, std::move(owner),
+          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()}, owner.shared_from_this(),
           std::move(done)};
   tweens_.push_back(std::move(t));
   return tweens_.back().id;
@@ -353,18 +349,12 @@ void Stage::fault(const std::string& message) {
 
 // ------------------------------------------------------------------ listeners and dispatch
 
-namespace {
-std::weak_ptr<Clip> ownerRef(Clip* owner) { return owner ? owner->weak_from_this() : std::weak_ptr<Clip>(); }
-}  // namespace
-
-void Stage::on(EventType t, Clip* owner, const std::string& key, Handler h, std::function<bool()> wanted) {
-  listeners_.on(t, ownerRef(owner), owner != nullptr, key, std::move(h), std::move(wanted));
+void Stage::on(EventType t, Clip& owner, const std::string& key, Handler h, std::function<bool()> wanted) {
+  listeners_.on(t, owner.weak_from_this(), key, std::move(h), std::move(wanted));
 }
-void Stage::off(EventType t, Clip* owner, const std::string& key) {
-  listeners_.off(t, ownerRef(owner), owner != nullptr, key);
-}
-bool Stage::has(EventType t, Clip* owner, const std::string& key) const {
-  return listeners_.has(t, ownerRef(owner), owner != nullptr, key);
+void Stage::off(EventType t, Clip& owner, const std::string& key) { listeners_.off(t, owner.weak_from_this(), key); }
+bool Stage::has(EventType t, Clip& owner, const std::string& key) const {
+  return listeners_.has(t, owner.weak_from_this(), key);
 }
 
 void Stage::dispatchStage(Event& e) {
@@ -374,7 +364,7 @@ void Stage::dispatchStage(Event& e) {
   for (auto& l : copy) {
     if (l->removed) continue;
     auto owner = l->holdOwner();  // alive through the call
-    if (l->owned && (!owner || !owner->onStage())) continue;
+    if (!owner || !owner->onStage()) continue;
     e.currentTarget = nullptr;
     auto fn = l->fn;  // the handler may replace itself
     guarded([&] { fn(e); });

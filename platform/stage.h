@@ -97,8 +97,6 @@ class Stage {
   double frameMs() const { return 1000.0 / rate_; }
   // Moves the clock on by `ms`, running a tick at every display frame that comes due.
   void advance(double ms);
-  // Moves the clock to the next display frame and runs it.
-  void advanceFrame();
   // Runs one display frame at the current time (the phases above).
   void tick();
   std::uint64_t ticks() const { return ticks_; }
@@ -112,27 +110,24 @@ class Stage {
   // ---- timers. The owner is the clip whose behaviour the callback reaches; it is kept alive while
   // the timer is scheduled, so a one-shot delay always finishes what it started, on the stage or
   // not. A repeating timer whose owner is off the stage when it comes due is cancelled instead.
-  // nullptr: the callback reaches nothing of the display list.
-  TimerId after(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
-  TimerId every(double ms, std::shared_ptr<Clip> owner, std::function<void()> fn);
+  TimerId after(double ms, Clip& owner, std::function<void()> fn);
+  TimerId every(double ms, Clip& owner, std::function<void()> fn);
   void cancel(TimerId id);
   bool active(TimerId id) const;
 
-  // ---- tweens: the target is kept alive while it tweens. `done` runs at the end; like a timer's
-  // callback it has an owner, kept alive until then (nullptr: `done` reaches no clip).
-  TweenId tween(Clip& target, const TweenDef& def);
-  TweenId tween(Clip& target, const TweenDef& def, std::shared_ptr<Clip> owner, std::function<void()> done);
+  // ---- tweens: the target is kept alive while it tweens. `done` (may be empty) runs at the end;
+  // like a timer's callback it has an owner, kept alive until then.
+  TweenId tween(Clip& target, const TweenDef& def, Clip& owner, std::function<void()> done);
   void cancelTween(TweenId id);
   bool tweening(const Clip& target) const;
 
   // ---- stage-wide listeners (not blocked by any clip's mouseEnabled). Each is owned by the clip
-  // whose behaviour it reaches (nullptr: the stage itself) and found by owner and key together, so
-  // one owner never takes another's listener off. A listener runs only while its owner is on the
-  // stage, and goes when its owner does.
-  // `wanted` (EnterFrame): whether the listener has work this frame (empty: always).
-  void on(EventType t, Clip* owner, const std::string& key, Handler h, std::function<bool()> wanted = {});
-  void off(EventType t, Clip* owner, const std::string& key);
-  bool has(EventType t, Clip* owner, const std::string& key) const;
+  // whose behaviour it reaches and found by owner and key together, so one owner never takes
+  // another's listener off. A listener runs only while its owner is on the stage, and goes when
+  // its owner does. `wanted` (EnterFrame): whether the listener has work this frame (empty: always).
+  void on(EventType t, Clip& owner, const std::string& key, Handler h, std::function<bool()> wanted = {});
+  void off(EventType t, Clip& owner, const std::string& key);
+  bool has(EventType t, Clip& owner, const std::string& key) const;
   // How many listeners of this type are live (their owners exist), whoever owns them.
   std::size_t listeners(EventType t) const { return listeners_.live(t); }
 

@@ -32,7 +32,7 @@ void RoomScene::mgamesfun() {
   in.ease = Ease::Out;
   in.y = 0;
   stage().cancelTween(catTween_);
-  catTween_ = stage().tween(*menu, in);
+  catTween_ = tween(*menu, in);
 }
 
 void RoomScene::clickFunc(const std::string& item) {

@@ -86,7 +86,7 @@ void HelpGuide::askHint() {
   showBanner();
   follow();
   stage().cancel(follow_);
-  follow_ = step_ ? stage().every(kFollowMs, s_.clip().shared_from_this(), [this] { follow(); }) : 0;
+  follow_ = step_ ? stage().every(kFollowMs, s_.clip(), [this] { follow(); }) : 0;
 }
 
 std::string HelpGuide::placeWords() const {
@@ -114,7 +114,7 @@ void HelpGuide::showBanner() {
   if (Clip* t = banner->child("body"); t && t->text()) t->text()->setText(body);
   banner->setVisible(true);
   stage().cancel(bannerHide_);
-  bannerHide_ = stage().after(kBannerMs, s_.clip().shared_from_this(), [this] {
+  bannerHide_ = stage().after(kBannerMs, s_.clip(), [this] {
     if (Clip* b = s_.clip().child("hintBanner")) b->setVisible(false);
   });
 }
@@ -215,7 +215,7 @@ void HelpGuide::reveal() {
   s_.playSound("reveal");
   setGlows(revealGlows_, reactiveSpots());
   stage().cancel(revealEnd_);
-  revealEnd_ = stage().after(kRevealMs, s_.clip().shared_from_this(), [this] {
+  revealEnd_ = stage().after(kRevealMs, s_.clip(), [this] {
     std::vector<Clip*> none;
     setGlows(revealGlows_, none);
   });

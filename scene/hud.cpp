@@ -129,7 +129,7 @@ void RoomScene::instMcClsFunc() {
   close.seconds = 0.2;
   close.ease = Ease::In;
   close.y = kInstructionsClosedY;
-  stage().tween(*panel, close);
+  tween(*panel, close);
 }
 
 void RoomScene::callCong() {

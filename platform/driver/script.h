@@ -14,7 +14,7 @@ namespace he {
 class Stage;
 class GameProbe;
 class RecordingSound;
-class RecordingLifecycle;
+class HostLifecycle;
 
 class DriverTarget {
  public:
@@ -28,7 +28,7 @@ class DriverTarget {
   virtual void present() {}
   virtual void resize(int w, int h) = 0;
   virtual RecordingSound& sound() = 0;
-  virtual RecordingLifecycle& lifecycle() = 0;
+  virtual HostLifecycle& lifecycle() = 0;
   virtual GameProbe& probe() = 0;
   // Called after every command (a window presents what changed).
   virtual void afterCommand() {}

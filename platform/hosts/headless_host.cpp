@@ -63,7 +63,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
         if (exitAtFirstFrame()) leaveAtFirstFrame(s);
       }
       RecordingSound& sound() override { return inner->sound(); }
-      RecordingLifecycle& lifecycle() override { return inner->lifecycle(); }
+      HostLifecycle& lifecycle() override { return inner->lifecycle(); }
       GameProbe& probe() override { return inner->probe(); }
       void resize(int nw, int nh) override {
         SDL_Surface* ns = SDL_CreateRGBSurfaceWithFormat(0, nw, nh, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -47,6 +47,10 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   fonts.join();
   net.join();
   game.registerBehaviours(s->behaviours);
+  if (std::string missing = s->behaviours.firstUndefinedIn(*s->library); !missing.empty()) {
+    broken = opts.contentDir + ": no symbol \"" + missing + "\", which the game gives behaviour to";
+    return nullptr;
+  }
   if (realServices) s->sound = makeMixerSound();
   if (!s->sound) {
     auto rec = std::make_unique<RecordingSound>();
@@ -71,7 +75,7 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   } else {
     s->video = std::make_unique<RecordingVideoPlayer>();
   }
-  s->lifecycle = std::make_unique<RecordingLifecycle>();
+  s->lifecycle = makeDesktopLifecycle();
   Services services{s->sound.get(), s->http.get(), s->urls.get(), s->video.get(), nullptr, s->lifecycle.get()};
   s->stage = std::make_unique<Stage>(*s->library, s->behaviours, services);
   if (game.hasRatingService) {
@@ -170,7 +174,7 @@ class CheckingTarget final : public DriverTarget {
   void present() override { in_.present(); }
   void resize(int w, int h) override { in_.resize(w, h); }
   RecordingSound& sound() override { return in_.sound(); }
-  RecordingLifecycle& lifecycle() override { return in_.lifecycle(); }
+  HostLifecycle& lifecycle() override { return in_.lifecycle(); }
   GameProbe& probe() override { return in_.probe(); }
   void mouse(Mouse what, double x, double y) override { in_.mouse(what, x, y); }
   void touch(TouchPhase what, int finger, double x, double y) override { in_.touch(what, finger, x, y); }

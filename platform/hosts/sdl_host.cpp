@@ -340,7 +340,7 @@ class WindowTarget final : public SteppedTarget {
 class PlayedLoop {
  public:
   PlayedLoop(Session& s, SDL_Window* w, SDL_Renderer* r, Window& window, Renderer& renderer)
-      : s_(s), life_(static_cast<RecordingLifecycle&>(*s.lifecycle)), win_(w), sdl_(r), window_(window),
+      : s_(s), life_(*s.lifecycle), win_(w), sdl_(r), window_(window),
         renderer_(renderer) {
     if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = std::fopen(path, "w");
     wakeType_ = SDL_RegisterEvents(1);
@@ -541,7 +541,7 @@ class PlayedLoop {
   static inline std::atomic<bool> wakePending_{false};
 
   Session& s_;
-  RecordingLifecycle& life_;
+  HostLifecycle& life_;
   SDL_Window* win_;
   SDL_Renderer* sdl_;
   Window& window_;
@@ -646,7 +646,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       }
     }
   };
-  auto& life = static_cast<RecordingLifecycle&>(*session->lifecycle);
+  HostLifecycle& life = *session->lifecycle;
   session->stage->start();
   // Played, the first display frame runs at once (frame 1 of the shell is empty; the first frame
   // shown holds the start screen), and its pictures are drawn on worker threads while the
@@ -671,8 +671,6 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   window.fitStage();
   int status = 0;
   {
-    if (life.awake) SDL_DisableScreenSaver();
-
     if (!opts.script.empty()) {
       setIcon();
       WindowTarget target(*session, win, r, window);

@@ -24,7 +24,7 @@ struct Session {
   std::unique_ptr<VideoPlayer> video;
   MpvVideoPlayer* player = nullptr;           // when video is the real player
   std::unique_ptr<RatingService> rating;
-  std::unique_ptr<Lifecycle> lifecycle;
+  std::unique_ptr<HostLifecycle> lifecycle;
   std::unique_ptr<Stage> stage;
   std::unique_ptr<GameProbe> probe;
 

@@ -18,7 +18,7 @@ class SteppedTarget : public DriverTarget {
 
   Stage& stage() override { return *s_.stage; }
   RecordingSound& sound() override { return *s_.recordingSound; }
-  RecordingLifecycle& lifecycle() override { return static_cast<RecordingLifecycle&>(*s_.lifecycle); }
+  HostLifecycle& lifecycle() override { return *s_.lifecycle; }
   GameProbe& probe() override { return *s_.probe; }
 
   void step(double ms) override {

@@ -73,7 +73,7 @@ TEST_F(SceneTest, TheInputLockHoldsTapsButNotTheStageRelease) {
   EXPECT_EQ(game.run("tapat 756 240\n"), "");  // the right arrow
   EXPECT_EQ(view(), "main");
   bool released = false;
-  game.stage().on(EventType::PointerUp, nullptr, "probe", [&](Event&) { released = true; });
+  game.stage().on(EventType::PointerUp, game.stage().root(), "probe", [&](Event&) { released = true; });
   EXPECT_EQ(game.run("tapat 756 240\n"), "");
   EXPECT_TRUE(released);
   scene().EnabledFunc();

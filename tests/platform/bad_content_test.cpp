@@ -3,7 +3,9 @@
 // a crash, a hang, a leak, a read outside the pack or a pack's worth of memory. Each case writes a
 // small valid pack into a temporary folder and breaks one thing in it; it is loaded through the
 // loader, and some cases also through the game itself, headless, which must say so and end
-// holding less than 512 MiB at its peak.
+// holding less than 512 MiB at its peak. The game refuses a pack that lacks a symbol it binds
+// behaviour to, so the pack also defines each of those, empty (`game.xml`, from the game's own
+// binding): nothing places them, and the pack's own symbols stay the ones a case breaks.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
+#include "platform/behaviour.h"
 #include "platform/content.h"
 
 namespace he {
@@ -43,6 +47,15 @@ constexpr const char* kMain = R"(<content>
 constexpr const char* kBox = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
 <rect width="100" height="100" fill="#840"/></svg>
 )";
+
+// An empty symbol for each symbol the game binds behaviour to.
+std::string gameSymbols() {
+  BehaviourRegistry bound;
+  registerBehaviours(bound, GameConfig::fromBuild());
+  std::string xml = "<content>\n";
+  for (const auto& name : bound.symbols()) xml += "  <symbol name=\"" + name + "\"/>\n";
+  return xml + "</content>\n";
+}
 
 // The first frame drawn (into `frame.png` beside the pack), then a tap on the drawing: it builds
 // the drawing's hit mask, as a player's first tap does.
@@ -83,6 +96,7 @@ class Pack {
     clear();
     write(top_ / "pack/main.xml", kMain);
     write(top_ / "pack/art/box.svg", kBox);
+    write(top_ / "pack/game.xml", gameSymbols());
     fs::create_directories(top_ / "sounds");
     write(top_ / "script.txt", script(top_));
   }
@@ -132,6 +146,7 @@ enum class Through {
   Loader,  // loadContent
   Both,    // loadContent, and the game
   Nobody,  // the game only, run as an ordinary user (to whom chmod 000 means something)
+  Game,    // the game only: what the game asks of a pack beyond what the loader checks
 };
 
 struct Case {
@@ -372,6 +387,11 @@ const std::vector<Case> kCases = {
        edit(p.pack() / "main.xml", "</content>", "<sound id=\"tap\" file=\"../elsewhere/tap.wav\"/></content>");
      },
      2, "pack/main.xml:12: ", "is outside the sound folder"},
+
+    // A pack that is not the game's: it lacks a symbol the game binds behaviour to.
+    {"NoSymbolForTheShellsBehaviour",
+     [](const Pack& p) { edit(p.pack() / "game.xml", "<symbol name=\"jkl_3\"/>", ""); },
+     2, "", "pack: no symbol \"jkl_3\", which the game gives behaviour to", Through::Game},
 };
 
 TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
@@ -433,7 +453,7 @@ TEST_P(BadContent, IsOneClearLine) {
   Pack p(c.name);
   c.breakIt(p);
   std::string expected = std::string(c.where) + c.says;
-  if (c.through != Through::Nobody) {
+  if (c.through == Through::Loader || c.through == Through::Both) {
     try {
       loadContent(p.pack().string(), p.sounds().string());
       ADD_FAILURE() << "the pack loaded";

@@ -26,13 +26,13 @@ TEST(Clock, OneTickRunsItsPhasesInOrder) {
   rt.start();
   Stage& st = rt.stage();
   auto mainFrame = [&rt] { return std::to_string(rt.root().currentFrame()); };
-  st.after(0, nullptr, [&] {
+  st.after(0, rt.root(), [&] {
     rt.trace.push_back("timer: main on " + mainFrame());
     rt.at("kid").gotoAndStop(2);  // its script runs right after this callback
   });
-  st.on(EventType::EnterFrame, nullptr, "phase",
+  st.on(EventType::EnterFrame, rt.root(), "phase",
         [&](Event&) { rt.trace.push_back("enterFrame: main on " + mainFrame()); });
-  st.tween(rt.at("kid"), TweenDef{.seconds = 0.1, .x = 50.0}, nullptr, [&] {
+  st.tween(rt.at("kid"), TweenDef{.seconds = 0.1, .x = 50.0}, rt.root(), [&] {
     rt.trace.push_back("tween done: main on " + mainFrame() + ", kid.x=" + num(rt.at("kid").x()));
   });
   rt.take();
@@ -63,7 +63,7 @@ TEST(Clock, TimersFireOnTheGameClock) {
     rt.start();
     std::string fired;
     auto fn = [&] { fired += (fired.empty() ? "" : " ") + num(rt.stage().now()); };
-    TimerId id = row.repeat ? rt.stage().every(row.ms, nullptr, fn) : rt.stage().after(row.ms, nullptr, fn);
+    TimerId id = row.repeat ? rt.stage().every(row.ms, rt.root(), fn) : rt.stage().after(row.ms, rt.root(), fn);
     rt.wait(1000);
     EXPECT_EQ(fired, row.fired) << row.what;
     EXPECT_EQ(rt.stage().active(id), row.repeat) << row.what;
@@ -76,15 +76,15 @@ TEST(Clock, TimersCancelledFromCallbacks) {
   Stage& st = rt.stage();
   std::vector<std::string> calls;
   TimerId self = 0, victim = 0;
-  self = st.every(100, nullptr, [&] {
+  self = st.every(100, rt.root(), [&] {
     calls.push_back("self at " + num(st.now()));
     if (calls.size() == 2) st.cancel(self);  // its own timer, from inside its call
   });
-  st.after(300, nullptr, [&] {
+  st.after(300, rt.root(), [&] {
     calls.push_back("killer at " + num(st.now()));
     st.cancel(victim);  // due on the same frame, later in the queue
   });
-  victim = st.after(300, nullptr, [&] { calls.push_back("victim at " + num(st.now())); });
+  victim = st.after(300, rt.root(), [&] { calls.push_back("victim at " + num(st.now())); });
   rt.wait(1000);
   EXPECT_EQ(calls, (std::vector<std::string>{"self at 100", "self at 200", "killer at 300"}));
   EXPECT_FALSE(st.active(self));
@@ -108,7 +108,7 @@ TEST(Clock, TweensStepEachFrameAndCompleteOnce) {
     Clip& kid = rt.at("kid");
     kid.setY(7);
     int done = 0;
-    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, nullptr, [&] { ++done; });
+    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, rt.root(), [&] { ++done; });
     std::string xs;
     std::vector<int> doneAfter;
     for (int i = 0; i < 4; ++i) {
@@ -129,7 +129,7 @@ TEST(Clock, ACancelledTweenStopsWhereItIsWithoutItsCompletion) {
   rt.start();
   Clip& kid = rt.at("kid");
   bool done = false;
-  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, nullptr, [&] { done = true; });
+  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, rt.root(), [&] { done = true; });
   rt.frames(2);
   EXPECT_TRUE(rt.stage().tweening(kid));
   rt.stage().cancelTween(id);
@@ -160,7 +160,7 @@ TEST(Clock, TimersAndTweensOutliveTheViewTheirClipWasIn) {
         c.gotoAndStop(1);  // a goto off the stage: its script is not run
       };
       if (row.by == By::Timer) r.after(500, finish);
-      else r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, r.clip().shared_from_this(), finish);
+      else r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, r.clip(), finish);
     });
     rt.start();
     rt.take();
@@ -193,7 +193,7 @@ TEST(Clock, ADelayDueExactlyOnAFrameFiresOnThatFrameAfterLongPlay) {
     rt.wait(row.startMs);
     double firedAt = -1;
     std::uint64_t firedTick = 0;
-    rt.stage().after(row.ms, nullptr, [&] {
+    rt.stage().after(row.ms, rt.root(), [&] {
       firedAt = rt.stage().now();
       firedTick = rt.stage().ticks();
     });

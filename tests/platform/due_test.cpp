@@ -26,20 +26,20 @@ TEST(Due, OnlyWhatMovesWhatCanBeSeenOrRunsScriptsWantsFrames) {
       {"a stopped timeline set playing", false, [](Runtime& rt) { rt.at("resting").play(); }, 100.0},
       {"a hidden timeline with a script", true, [](Runtime&) {}, 100.0},
       {"a timer: the tick at or after it", false,
-       [](Runtime& rt) { rt.stage().after(250, nullptr, [] {}); }, 300.0},
-      {"a repeating timer", false, [](Runtime& rt) { rt.stage().every(1000, nullptr, [] {}); }, 1000.0},
-      {"a tween", false, [](Runtime& rt) { rt.stage().tween(rt.at("hidden"), TweenDef{.seconds = 1, .x = 5.0}); },
+       [](Runtime& rt) { rt.stage().after(250, rt.root(), [] {}); }, 300.0},
+      {"a repeating timer", false, [](Runtime& rt) { rt.stage().every(1000, rt.root(), [] {}); }, 1000.0},
+      {"a tween", false, [](Runtime& rt) { rt.stage().tween(rt.at("hidden"), TweenDef{.seconds = 1, .x = 5.0}, rt.root(), {}); },
        100.0},
-      {"a frame listener", false, [](Runtime& rt) { rt.stage().on(EventType::EnterFrame, nullptr, "f", [](Event&) {}); },
+      {"a frame listener", false, [](Runtime& rt) { rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}); },
        100.0},
       {"a frame listener with no work", false,
        [](Runtime& rt) {
-         rt.stage().on(EventType::EnterFrame, nullptr, "f", [](Event&) {}, [] { return false; });
+         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return false; });
        },
        std::nullopt},
       {"a frame listener with work", false,
        [](Runtime& rt) {
-         rt.stage().on(EventType::EnterFrame, nullptr, "f", [](Event&) {}, [] { return true; });
+         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return true; });
        },
        100.0},
   };
@@ -57,7 +57,7 @@ TEST(Due, TheTimeLeftShrinksAsTheClockMovesAndEndsWithTheTimer) {
   Runtime rt("due");
   rt.start();
   int fired = 0;
-  rt.stage().after(450, nullptr, [&] { ++fired; });
+  rt.stage().after(450, rt.root(), [&] { ++fired; });
   EXPECT_EQ(rt.stage().msUntilDue(), 500.0);
   rt.wait(230);  // between frames: the frames at 100 and 200 ms ran
   EXPECT_EQ(rt.stage().msUntilDue(), 270.0);

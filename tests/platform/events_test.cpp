@@ -202,8 +202,8 @@ TEST(Events, AHandlerKeyHoldsOneHandler) {
   a.on(EventType::Tap, "removed", [&](Event&) { rt.trace.push_back("removed ran"); });
   EXPECT_EQ(tap(), "");
   // The stage's listeners too.
-  rt.stage().on(EventType::PointerUp, nullptr, "up", [&](Event&) { rt.trace.push_back("up 1"); });
-  rt.stage().on(EventType::PointerUp, nullptr, "up", [&](Event&) { rt.trace.push_back("up 2"); });
+  rt.stage().on(EventType::PointerUp, rt.root(), "up", [&](Event&) { rt.trace.push_back("up 1"); });
+  rt.stage().on(EventType::PointerUp, rt.root(), "up", [&](Event&) { rt.trace.push_back("up 2"); });
   EXPECT_EQ(tap(), "up 2");
 }
 
@@ -214,7 +214,7 @@ TEST(Events, StageListenersHearThePointerThroughALock) {
   rt.root().setMouseChildren(false);
   for (EventType t :
        {EventType::PointerDown, EventType::PointerUp, EventType::TouchBegin, EventType::TouchEnd}) {
-    rt.stage().on(t, nullptr, "stage", [&rt](Event& e) {
+    rt.stage().on(t, rt.root(), "stage", [&rt](Event& e) {
       rt.trace.push_back(std::string("stage:") + eventName(e.type) + " at " + std::to_string(int(e.stageX)));
     });
     rt.at("a").on(t, "a",
@@ -247,7 +247,7 @@ TEST(Events, DragKeepsTheGrabOffsetAndStaysInItsBounds) {
     if (bounded) line = Rect{0, 0, 300, 0};
     knob.on(EventType::PointerDown, "grab", [&](Event&) { knob.startDrag(line); });
     // Released anywhere (here: off the stage), so the stage listens for the release.
-    rt.stage().on(EventType::PointerUp, nullptr, "drop", [&](Event&) { knob.stopDrag(); });
+    rt.stage().on(EventType::PointerUp, rt.root(), "drop", [&](Event&) { knob.stopDrag(); });
     rt.stage().pointerDown(30, 180);
     for (const auto& row : rows) {
       rt.stage().pointerMove(row.px, row.py);

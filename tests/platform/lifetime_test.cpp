@@ -72,7 +72,7 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
     rt.at("button").on(EventType::Tap, "control", [&rt](Event&) { rt.trace.push_back("button tapped"); });
     rt.take();
     // Armed and left within one callback, as a tap handler would.
-    rt.stage().after(0, nullptr, [&] {
+    rt.stage().after(0, rt.root(), [&] {
       row.arm(rt, rt.recorder("view.item"));
       rt.root().gotoAndStop(2);  // the view and its item leave the stage
     });
