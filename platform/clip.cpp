@@ -176,62 +176,71 @@ void Clip::buildTimelineChildren(bool fresh) {
   const auto& layers = symbol_->layers;
   std::vector<bool> kept(children_.size(), false);
   std::vector<std::shared_ptr<Clip>> created;
-
   for (size_t li = 0; li < layers.size(); ++li) {
     const KeyDef* key = layers[li].keyAt(frame_);
     if (!key) continue;
     for (size_t ei = 0; ei < key->elements.size(); ++ei) {
       const ElementDef& e = key->elements[ei];
-      // An instance whose span goes on: the same key, or the same name and symbol in this key and
-      // in every key between its own and this one (a jump over an empty key starts a new span).
-      int match = -1;
-      if (!fresh) {
-        for (size_t ci = 0; ci < children_.size(); ++ci) {
-          const Slot& s = children_[ci]->slot_;
-          if (kept[ci] || s.layer != static_cast<int>(li) || !s.key) continue;
-          if (s.key == key && s.element == static_cast<int>(ei)) { match = static_cast<int>(ci); break; }
-          if (s.key != key && sameInstance(s.key->elements[s.element], e) && spanUnbroken(layers[li], s.key, key, e)) {
-            match = static_cast<int>(ci);
-            break;
-          }
-        }
-      }
-      if (match >= 0) {
-        kept[match] = true;
-        Clip& c = *children_[match];
+      int layer = static_cast<int>(li), element = static_cast<int>(ei);
+      if (int match = fresh ? -1 : continuingChild(layer, key, element, kept); match >= 0) {
+        kept[static_cast<size_t>(match)] = true;
+        Clip& c = *children_[static_cast<size_t>(match)];
         if (c.slot_.key != key) {
           c.slot_.key = key;
-          c.slot_.element = static_cast<int>(ei);
+          c.slot_.element = element;
           applyPlacement(c, e);
           if (e.mask) c.setMask(e.mask);
         }
         continue;
       }
-      std::shared_ptr<Clip> c;
-      switch (e.kind) {
-        case ElementDef::Kind::Draw:
-          c = std::shared_ptr<Clip>(new Clip(*stage_, Kind::Shape));
-          c->drawing_ = e.drawing;
-          break;
-        case ElementDef::Kind::Text:
-          c = std::shared_ptr<Clip>(new Clip(*stage_, Kind::Text));
-          c->name_ = e.name;
-          c->text_ = std::make_unique<TextField>(*c, e.text);
-          c->visible_ = e.visible;
-          break;
-        case ElementDef::Kind::Place:
-          c = stage_->instantiate(*e.symbol, e.name);
-          c->visible_ = e.visible;
-          c->mask_ = e.mask;
-          break;
-      }
+      std::shared_ptr<Clip> c = makeChild(e);
       if (!c) continue;
-      c->slot_ = Slot{static_cast<int>(li), static_cast<int>(ei), key};
+      c->slot_ = Slot{layer, element, key};
       applyPlacement(*c, e);
       created.push_back(std::move(c));
     }
   }
+  replaceTimelineChildren(kept, std::move(created));
+}
 
+// An instance whose span goes on: the same key, or the same name and symbol in this key and in
+// every key between its own and this one (a jump over an empty key starts a new span).
+int Clip::continuingChild(int layer, const KeyDef* key, int element, const std::vector<bool>& kept) const {
+  const ElementDef& e = key->elements[static_cast<size_t>(element)];
+  const LayerDef& def = symbol_->layers[static_cast<size_t>(layer)];
+  for (size_t ci = 0; ci < children_.size(); ++ci) {
+    const Slot& s = children_[ci]->slot_;
+    if (kept[ci] || s.layer != layer || !s.key) continue;
+    if (s.key == key && s.element == element) return static_cast<int>(ci);
+    if (s.key != key && sameInstance(s.key->elements[s.element], e) && spanUnbroken(def, s.key, key, e))
+      return static_cast<int>(ci);
+  }
+  return -1;
+}
+
+std::shared_ptr<Clip> Clip::makeChild(const ElementDef& e) {
+  std::shared_ptr<Clip> c;
+  switch (e.kind) {
+    case ElementDef::Kind::Draw:
+      c = std::shared_ptr<Clip>(new Clip(*stage_, Kind::Shape));
+      c->drawing_ = e.drawing;
+      break;
+    case ElementDef::Kind::Text:
+      c = std::shared_ptr<Clip>(new Clip(*stage_, Kind::Text));
+      c->name_ = e.name;
+      c->text_ = std::make_unique<TextField>(*c, e.text);
+      c->visible_ = e.visible;
+      break;
+    case ElementDef::Kind::Place:
+      c = stage_->instantiate(*e.symbol, e.name);
+      c->visible_ = e.visible;
+      c->mask_ = e.mask;
+      break;
+  }
+  return c;
+}
+
+void Clip::replaceTimelineChildren(const std::vector<bool>& kept, std::vector<std::shared_ptr<Clip>> created) {
   // Children whose span ended leave; script-added children stay.
   std::vector<std::shared_ptr<Clip>> next;
   next.reserve(children_.size() + created.size());

@@ -175,6 +175,11 @@ class Clip : public std::enable_shared_from_this<Clip> {
   void gotoFrame(int frame, bool andPlay);
   void enterFrame(int frame);          // rebuild children for `frame` and queue its script
   void buildTimelineChildren(bool fresh);
+  // The child that goes on showing element `element` of `key` in layer `layer`, or -1.
+  int continuingChild(int layer, const KeyDef* key, int element, const std::vector<bool>& kept) const;
+  std::shared_ptr<Clip> makeChild(const ElementDef& e);
+  // Keeps the script-added children and those `kept`; adds those `created`, in timeline order.
+  void replaceTimelineChildren(const std::vector<bool>& kept, std::vector<std::shared_ptr<Clip>> created);
   void applyTweens();
   void insertOrdered(std::shared_ptr<Clip> c);
   void changed();

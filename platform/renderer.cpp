@@ -537,44 +537,29 @@ void Renderer::afterFrame(Stage& stage) {
   trim();
 }
 
-// Lists the pictures of `c`'s subtree that can be seen. Shapes that cannot be seen for their
-// alpha or place still get their hit masks prepared: they can be tapped.
-void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow) {
-  if (!c.visible_) return;
-  alpha *= c.alpha_;
-  Transform t = parent * c.localTransform();
-  int clipped = 0;  // masks pushed for this clip; each intersects the ones outside it
-  if (c.mask_) {
-    Rect m = parent.applyBounds(*c.mask_);
-    pushClip(m.x, m.y, m.w, m.h);
-    ++clipped;
+// How one clip stands on the stage: its transform and alpha, the area left to draw in, and the
+// drawn size and angle of its own coordinate axes.
+struct Renderer::Placing {
+  Clip& c;
+  Transform t;
+  ClipRect area;
+  std::uint8_t a8;
+  double sx, sy, angle;
+  bool flip;
+
+  Placing(Clip& clip, const Transform& transform, ClipRect drawIn, double alpha)
+      : c(clip), t(transform), area(drawIn),
+        a8(static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255))),
+        sx(t.scaleXLength()), sy(t.scaleYLength()), flip(t.det() < 0) {
+    angle = std::atan2(flip ? -t.b : t.b, flip ? -t.a : t.a) * 180.0 / M_PI;
+    if (std::abs(angle) < 1e-6) angle = 0;
   }
-  if (c.symbol_ && c.symbol_->mask) {
-    Rect m = t.applyBounds(*c.symbol_->mask);
-    pushClip(m.x, m.y, m.w, m.h);
-    ++clipped;
-  }
-  // The area left to draw in: the stage, within the clip rectangles in force.
-  ClipRect area{0, 0, px(std::ceil(stageW_)), px(std::ceil(stageH_)), false};
-  if (!clips_.empty()) {
-    const ClipRect& r = clips_.back();
-    int l = std::max(0, r.x), tp = std::max(0, r.y);
-    int rr = std::min(area.w, r.x + r.w), b = std::min(area.h, r.y + r.h);
-    area = {l, tp, std::max(0, rr - l), std::max(0, b - tp), true};
-  }
-  auto seen = [&](const Rect& onStage) {
+  bool seen(const Rect& onStage) const {
     return area.w > 0 && area.h > 0 && onStage.x < area.x + area.w && onStage.right() > area.x &&
            onStage.y < area.y + area.h && onStage.bottom() > area.y;
-  };
-  std::uint8_t a8 = static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
-
-  // Drawn size and angle of the clip's own coordinate axes on the stage.
-  double sx = t.scaleXLength(), sy = t.scaleYLength();
-  bool flip = t.det() < 0;
-  double angle = std::atan2(flip ? -t.b : t.b, flip ? -t.a : t.a) * 180.0 / M_PI;
-  if (std::abs(angle) < 1e-6) angle = 0;
-
-  auto place = [&](Cmd& cmd, Rect localBox) {
+  }
+  // Sets where `cmd` (its pw x ph set) draws the clip's box `localBox`, within `rect`.
+  void place(Cmd& cmd, Rect localBox, ClipRect rect) const {
     Point o = t.apply({flip ? localBox.right() : localBox.x, localBox.y});
     cmd.x = static_cast<float>(o.x);
     cmd.y = static_cast<float>(o.y);
@@ -583,73 +568,22 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
     cmd.angle = static_cast<float>(angle);
     cmd.flip = flip;
     cmd.alpha = a8;
-    cmd.rect = clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back();
+    cmd.rect = rect;
     cmd.clip = &c;
-  };
+  }
+};
 
+// Lists the pictures of `c`'s subtree that can be seen. Shapes that cannot be seen for their
+// alpha or place still get their hit masks prepared: they can be tapped.
+void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow) {
+  if (!c.visible_) return;
+  alpha *= c.alpha_;
+  Transform t = parent * c.localTransform();
+  int clipped = pushMasks(c, parent, t);  // each intersects the ones outside it
+  Placing at(c, t, drawArea(), alpha);
   switch (c.kind_) {
-    case Clip::Kind::Shape: {
-      const Drawing& d = *c.drawing_;
-      Rect onStage = t.applyBounds(d.bounds());
-      if (a8 == 0 || !seen(onStage)) {
-        if (askMasks_ && !d.hitMaskReady() && seen(onStage)) pool_->requestMask(c.drawing_);
-        break;
-      }
-      // A glow is blurred whole.
-      Shown sh = glow ? shown(d, t, 0, 0, 1e12, 1) : shown(d, t, area.x, area.y, area.w, area.h);
-      if (glow) {
-        int rx = std::max(1, px(std::round(glow->blurX * sx))),
-            ry = std::max(1, px(std::round(glow->blurY * sy)));
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry, glow->strength,
-                      glow->alpha);
-        Cmd cmd{Cmd::Kind::Glow, buf, sh.pw, sh.ph};
-        Point o = t.apply({d.bounds().x, d.bounds().y});
-        cmd.x = static_cast<float>(o.x - rx);
-        cmd.y = static_cast<float>(o.y - ry);
-        cmd.w = static_cast<float>(sh.pw + 2 * rx);
-        cmd.h = static_cast<float>(sh.ph + 2 * ry);
-        cmd.angle = 0;
-        cmd.flip = false;
-        cmd.alpha = a8;
-        cmd.rect = clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back();
-        cmd.rx = rx;
-        cmd.ry = ry;
-        cmd.clip = &c;
-        cmd.glow = *glow;
-        cmds_.push_back(std::move(cmd));
-      } else {
-        Cmd cmd{Cmd::Kind::Shape, std::move(sh.key), sh.pw, sh.ph};
-        place(cmd, d.bounds());
-        if (sh.crop.w > 0) {
-          cmd.crop = sh.crop;
-          cmd.x += static_cast<float>(sh.crop.x);
-          cmd.y += static_cast<float>(sh.crop.y);
-          cmd.w = static_cast<float>(sh.crop.w);
-          cmd.h = static_cast<float>(sh.crop.h);
-        }
-        cmds_.push_back(std::move(cmd));
-        if (askMasks_ && !d.hitMaskReady()) pool_->requestMask(c.drawing_);
-      }
-      break;
-    }
-    case Clip::Kind::Text: {
-      if (glow) break;
-      const TextField& tf = *c.text_;
-      const TextDef& f = tf.format();
-      if (a8 == 0 || !seen(t.applyBounds({0, 0, f.width, f.height}))) break;
-      bool caret = stage_->focus() == &c;
-      int pw = std::max(1, px(std::ceil(f.width * sx))), ph = std::max(1, px(std::ceil(f.height * sy)));
-      std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
-                        ":" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":" + std::to_string(pw) + "x" +
-                        std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
-      key += shownPart(f, tf.text());  // what lies past it is never drawn
-      Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
-      place(cmd, {0, 0, f.width, f.height});
-      cmd.caret = caret;
-      cmds_.push_back(std::move(cmd));
-      break;
-    }
+    case Clip::Kind::Shape: listShape(at, glow); break;
+    case Clip::Kind::Text: listText(at, glow); break;
     case Clip::Kind::Movie: {
       if (c.glow_ && !glow) {
         Glow g = *c.glow_;
@@ -660,6 +594,97 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
     }
   }
   while (clipped-- > 0) popClip();
+}
+
+// Pushes the clip's own masks (its place's, its symbol's); returns how many.
+int Renderer::pushMasks(const Clip& c, const Transform& parent, const Transform& t) {
+  int pushed = 0;
+  if (c.mask_) {
+    Rect m = parent.applyBounds(*c.mask_);
+    pushClip(m.x, m.y, m.w, m.h);
+    ++pushed;
+  }
+  if (c.symbol_ && c.symbol_->mask) {
+    Rect m = t.applyBounds(*c.symbol_->mask);
+    pushClip(m.x, m.y, m.w, m.h);
+    ++pushed;
+  }
+  return pushed;
+}
+
+// The area left to draw in: the stage, within the clip rectangles in force.
+Renderer::ClipRect Renderer::drawArea() const {
+  ClipRect area{0, 0, px(std::ceil(stageW_)), px(std::ceil(stageH_)), false};
+  if (!clips_.empty()) {
+    const ClipRect& r = clips_.back();
+    int l = std::max(0, r.x), tp = std::max(0, r.y);
+    int rr = std::min(area.w, r.x + r.w), b = std::min(area.h, r.y + r.h);
+    area = {l, tp, std::max(0, rr - l), std::max(0, b - tp), true};
+  }
+  return area;
+}
+
+void Renderer::listShape(const Placing& at, const Glow* glow) {
+  const Transform& t = at.t;
+  const Drawing& d = *at.c.drawing_;
+  const ClipRect rect = clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back();
+  Rect onStage = t.applyBounds(d.bounds());
+  if (at.a8 == 0 || !at.seen(onStage)) {
+    if (askMasks_ && !d.hitMaskReady() && at.seen(onStage)) pool_->requestMask(at.c.drawing_);
+    return;
+  }
+  // A glow is blurred whole.
+  Shown sh = glow ? shown(d, t, 0, 0, 1e12, 1) : shown(d, t, at.area.x, at.area.y, at.area.w, at.area.h);
+  if (glow) {
+    int rx = std::max(1, px(std::round(glow->blurX * at.sx))), ry = std::max(1, px(std::round(glow->blurY * at.sy)));
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry, glow->strength,
+                  glow->alpha);
+    Cmd cmd{Cmd::Kind::Glow, buf, sh.pw, sh.ph};
+    Point o = t.apply({d.bounds().x, d.bounds().y});
+    cmd.x = static_cast<float>(o.x - rx);
+    cmd.y = static_cast<float>(o.y - ry);
+    cmd.w = static_cast<float>(sh.pw + 2 * rx);
+    cmd.h = static_cast<float>(sh.ph + 2 * ry);
+    cmd.angle = 0;
+    cmd.flip = false;
+    cmd.alpha = at.a8;
+    cmd.rect = rect;
+    cmd.rx = rx;
+    cmd.ry = ry;
+    cmd.clip = &at.c;
+    cmd.glow = *glow;
+    cmds_.push_back(std::move(cmd));
+    return;
+  }
+  Cmd cmd{Cmd::Kind::Shape, std::move(sh.key), sh.pw, sh.ph};
+  at.place(cmd, d.bounds(), rect);
+  if (sh.crop.w > 0) {
+    cmd.crop = sh.crop;
+    cmd.x += static_cast<float>(sh.crop.x);
+    cmd.y += static_cast<float>(sh.crop.y);
+    cmd.w = static_cast<float>(sh.crop.w);
+    cmd.h = static_cast<float>(sh.crop.h);
+  }
+  cmds_.push_back(std::move(cmd));
+  if (askMasks_ && !d.hitMaskReady()) pool_->requestMask(at.c.drawing_);
+}
+
+void Renderer::listText(const Placing& at, const Glow* glow) {
+  if (glow) return;
+  const TextField& tf = *at.c.text_;
+  const TextDef& f = tf.format();
+  if (at.a8 == 0 || !at.seen(at.t.applyBounds({0, 0, f.width, f.height}))) return;
+  bool caret = stage_->focus() == &at.c;
+  int pw = std::max(1, px(std::ceil(f.width * at.sx))), ph = std::max(1, px(std::ceil(f.height * at.sy)));
+  std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
+                    ":" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":" + std::to_string(pw) + "x" +
+                    std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
+  key += shownPart(f, tf.text());  // what lies past it is never drawn
+  Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
+  at.place(cmd, {0, 0, f.width, f.height}, clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back());
+  cmd.caret = caret;
+  cmds_.push_back(std::move(cmd));
 }
 
 Renderer::Entry* Renderer::texture(const Cmd& cmd) {

@@ -124,6 +124,11 @@ class Renderer {
   };
   void list(Stage& stage);
   void listClip(Clip& c, const Transform& parent, double alpha, const Glow* glow);
+  struct Placing;  // how one clip stands on the stage (renderer.cpp)
+  int pushMasks(const Clip& c, const Transform& parent, const Transform& t);
+  ClipRect drawArea() const;
+  void listShape(const Placing& at, const Glow* glow);
+  void listText(const Placing& at, const Glow* glow);
   void paint();
   void paintCmds(const std::vector<PixelRect>* only);
   // The parts of the target where the listed frame differs from the last one.

@@ -36,6 +36,9 @@ const DownRow kDown[] = {
     {"f3", {"f5", "f7", "f8", "f15", "f17", "f26", "f27", "f28", "f22", "f29", "f30"}},
 };
 
+// The views that open over the room as pop-ups (the two box windows).
+constexpr const char* kPopups[] = {"f24", "f37"};
+
 const RoomRow* roomRow(const std::string& view) {
   for (const auto& r : kRooms)
     if (view == r.view) return &r;
@@ -57,7 +60,8 @@ RoomScene::RoomScene(Clip& c) : Behaviour(c), help_(std::make_unique<HelpGuide>(
   expose("sec", &sec);
   expose("min", &min);
   frameScript(1, [this] { startUp(); });
-  for (int f = 2; f <= 40; ++f) frameScript(f, [this, f] { viewSetUp(f); });
+  // Every labelled frame of the scene is a view.
+  for (const auto& [frame, view] : c.symbol()->labels) frameScript(frame, [this] { viewSetUp(); });
 }
 
 RoomScene::~RoomScene() = default;
@@ -65,10 +69,11 @@ RoomScene::~RoomScene() = default;
 GameShell& RoomScene::shell() const { return ancestor<GameShell>(); }
 AppRoot& RoomScene::root() const { return ancestor<AppRoot>(); }
 
-RoomScene::ViewKind RoomScene::kindOf(int frame) {
-  if (frame <= 1) return ViewKind::Startup;
-  if (frame <= 5) return ViewKind::Room;
-  if (frame == 26 || frame == 39) return ViewKind::Popup;
+RoomScene::ViewKind RoomScene::kindOf(const std::string& view) {
+  if (view.empty()) return ViewKind::Startup;  // frame 1, before the first view
+  if (roomRow(view)) return ViewKind::Room;
+  for (const char* p : kPopups)
+    if (view == p) return ViewKind::Popup;
   return ViewKind::Closeup;
 }
 
@@ -138,7 +143,7 @@ void RoomScene::showView(const std::string& label) { clip().gotoAndStop(label); 
 
 std::string RoomScene::showViewDirect(const std::string& label) {
   if (!clip().symbol()->frameOf(label) || label.empty()) return "no view \"" + label + "\" in the room scene";
-  if (kindOf(clip().symbol()->frameOf(label)) == ViewKind::Popup && MyVar::cframe == 0)
+  if (kindOf(label) == ViewKind::Popup && MyVar::cframe == 0)
     MyVar::cframe = clip().currentFrame();
   // An animation of the view left is cut short by the jump: the input lock it held goes with it
   // (a sequence that finishes off the stage releases it again, which changes nothing).
@@ -160,7 +165,7 @@ std::string RoomScene::giveDirect(const std::string& icon) {
   return "";
 }
 
-void RoomScene::viewSetUp(int frame) {
+void RoomScene::viewSetUp() {
   clip().stop();
   Clip* left = get("leftbtn");
   Clip* right = get("rightbtn");
@@ -168,7 +173,7 @@ void RoomScene::viewSetUp(int frame) {
   if (!left || !right || !down) return;
   const std::string view = clip().frameLabel();
   help_->viewChanged();
-  switch (kindOf(frame)) {
+  switch (kindOf(view)) {
     case ViewKind::Startup: return;
     case ViewKind::Room: {
       bool l = !leftOf(view).empty(), r = !rightOf(view).empty();

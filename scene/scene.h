@@ -28,7 +28,7 @@ class RoomScene final : public Behaviour {
 
   // ---- views and navigation
   enum class ViewKind { Startup, Room, Closeup, Popup };
-  static ViewKind kindOf(int frame);
+  static ViewKind kindOf(const std::string& view);
   // The room view a close-up's down arrow (and upward swipe) leads to, or "" for none.
   static std::string downTarget(const std::string& view);
   static std::string leftOf(const std::string& view);   // "" where the left arrow is hidden
@@ -138,7 +138,7 @@ class RoomScene final : public Behaviour {
 
  private:
   void startUp();
-  void viewSetUp(int frame);
+  void viewSetUp();
   void roomHotspots(const std::string& view);
   // Has the pictures of views the player may go to next prepared in the background.
   void prefetchViews(const std::vector<std::string>& labels);
