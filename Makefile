@@ -132,10 +132,11 @@ package: walkthrough-video
 	cd $(RELEASE) && cpack -G DEB
 
 # The arm64 build: Debian's cross toolchain and arm64 libraries (tools/deps.sh --arm64); the
-# sounds and the walkthrough recording are the release build's (HE_HOST_BUILD).
+# sounds and the walkthrough recording are the release build's (HE_HOST_BUILD). Its tests are
+# built too, for phone-test to run under emulation.
 arm64: release
 	@bash tools/deps.sh --arm64
-	$(call configure,$(ARM64),-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/aarch64-linux-gnu.cmake -DHE_HOST_BUILD=$(CURDIR)/$(RELEASE) -DHE_BENCH=OFF)
+	$(call configure,$(ARM64),-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/aarch64-linux-gnu.cmake -DHE_HOST_BUILD=$(CURDIR)/$(RELEASE) -DHE_BENCH=OFF,HE_TESTS)
 	cmake --build $(ARM64) -j $(NPROC)
 
 phone-deb: walkthrough-video arm64

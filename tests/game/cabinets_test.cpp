@@ -249,6 +249,7 @@ TEST_F(CabinetsTest, DisplayCopiesFollowTheCounterSilently) {
       scene().showView(view);
       frames(1);
       Clip* c = findSymbol(scene().clip(), symbol);
+      ASSERT_NE(c, nullptr) << symbol;
       EXPECT_EQ(c->currentFrame(), 2) << symbol << ": opens by itself";
       for (int i = 0; i < 30 && c->currentFrame() != m.openRest; ++i) {
         EXPECT_FALSE(scene().swipe) << symbol;

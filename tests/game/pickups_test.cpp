@@ -42,7 +42,7 @@ class PickupsTest : public ::testing::Test {
 TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
   for (const PickupMember& m : pickupMembers()) {
     const std::string view = viewOf(m);
-    EXPECT_EQ(RoomScene::kindOf(scene().clip().symbol()->frameOf(view)), RoomScene::ViewKind::Closeup) << m.symbol;
+    EXPECT_EQ(RoomScene::kindOf(view), RoomScene::ViewKind::Closeup) << m.symbol;
     scene().showView(view);
     frames(1);
     Clip* c = pickup(m.symbol);
