@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "build_settings.h"
 #include "platform/renderer.h"
 #include "platform/stage.h"

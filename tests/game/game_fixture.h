@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "app/root.h"
 #include "app/shell.h"
 #include "build_settings.h"
