@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
 #include "build_settings.h"
+#include "game/game.h"
 
 int main(int argc, char** argv) {
   he::GameConfig config = he::GameConfig::fromBuild();

@@ -18,10 +18,10 @@
 
 #include <unistd.h>
 
-#include "game/game.h"
 #include "app/root.h"
 #include "app/shell.h"
 #include "build_settings.h"
+#include "game/game.h"
 #include "platform/driver/script.h"
 #include "platform/net/fake_http.h"
 #include "platform/pacer.h"
