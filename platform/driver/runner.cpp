@@ -170,10 +170,9 @@ void Runner::drag(const ScriptCommand& c, Pointer how) {
       t_.DriverTarget::mouse(m, x, y);
   };
   pointer(TouchPhase::Down, from.x, from.y);
-  const int steps = 8;
-  for (int i = 1; i <= steps; ++i) {
-    pointer(TouchPhase::Move, from.x + (end.x - from.x) * i / steps,
-            from.y + (end.y - from.y) * i / steps);
+  for (int i = 1; i <= kDragSteps; ++i) {
+    pointer(TouchPhase::Move, from.x + (end.x - from.x) * i / kDragSteps,
+            from.y + (end.y - from.y) * i / kDragSteps);
     t_.step(stage().frameMs());
   }
   pointer(TouchPhase::Up, end.x, end.y);

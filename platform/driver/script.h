@@ -51,6 +51,9 @@ class DriverTarget {
   Fingers fingers_;
 };
 
+// A drag (`drag`, `mousedrag`, `touchdrag`) moves in this many steps, a display frame each.
+constexpr int kDragSteps = 8;
+
 // The most a script file may hold.
 constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
