@@ -214,6 +214,7 @@ bool startsWith(const std::vector<std::string>& words, const std::vector<std::st
 
 // The row whose words begin the line; none found, says what the first word may be followed by.
 size_t rowOf(const std::vector<std::string>& words) {
+  if (words.empty()) fail("unknown command \"\"");  // a line of white space other than blanks
   const auto& all = forms();
   for (size_t i = 0; i < all.size(); ++i)
     if (startsWith(words, all[i].words)) return i;

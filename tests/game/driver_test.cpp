@@ -156,6 +156,9 @@ TEST(Driver, ReadsTheWholeScriptBeforeRunningAny) {
       {"expect nothing\n", "1: no command \"expect nothing\"; \"expect\" wants hint"},
       {"expect music loud\n", "1: expect music must be playing or stopped, not loud"},
       {"swipe 1 2 3\n", "1: \"swipe\" takes 4 argument(s)"},
+      {"\v\f\n", "1: unknown command \"\""},
+      {"expect sound\n", "1: \"expect sound\" takes an id"},
+      {"expect text a.b\nexpect text\n", "2: \"expect text\" takes a path and a text"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
