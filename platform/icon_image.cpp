@@ -146,42 +146,40 @@ ImageHeader readImageHeader(const std::string& bytes) {
   return {};
 }
 
-IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixelsPerUnit) {
+namespace {
+
+// Why these bytes are not decoded at all ("" when they may be): the slot, the type and the size
+// the header announces, and a JPEG's end marker and scans, all read without decoding anything.
+std::string refusal(const std::string& bytes, const ImageHeader& head, int slotW, int slotH, int pixelsPerUnit) {
   if (slotW <= 0 || slotH <= 0 || pixelsPerUnit <= 0 || slotW * pixelsPerUnit > 4096 || slotH * pixelsPerUnit > 4096)
-    return failed("bad slot size");
-  const ImageHeader head = readImageHeader(bytes);
-  if (head.type == ImageHeader::Type::Unknown) return failed("not a PNG or JPEG image");
+    return "bad slot size";
+  if (head.type == ImageHeader::Type::Unknown) return "not a PNG or JPEG image";
   if (head.width > kMaxIconSide || head.height > kMaxIconSide ||
       long(head.width) * long(head.height) > kMaxIconPixels)
-    return failed("picture of " + std::to_string(head.width) + "x" + std::to_string(head.height) +
-                  " px is larger than an icon may be");
-  if (bytes.size() > std::size_t(INT32_MAX)) return failed("too many bytes");
+    return "picture of " + std::to_string(head.width) + "x" + std::to_string(head.height) +
+           " px is larger than an icon may be";
+  if (bytes.size() > std::size_t(INT32_MAX)) return "too many bytes";
+  if (head.type != ImageHeader::Type::Jpeg) return "";
   // A JPEG cut short still decodes, grey where its data stopped: it must reach its end marker.
-  if (head.type == ImageHeader::Type::Jpeg &&
-      (std::uint8_t(bytes[bytes.size() - 2]) != 0xff || std::uint8_t(bytes[bytes.size() - 1]) != 0xd9))
-    return failed("JPEG cut short");
-  if (head.type == ImageHeader::Type::Jpeg && jpegScans(bytes) > kMaxJpegScans)
-    return failed("JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+  if (std::uint8_t(bytes[bytes.size() - 2]) != 0xff || std::uint8_t(bytes[bytes.size() - 1]) != 0xd9)
+    return "JPEG cut short";
+  if (jpegScans(bytes) > kMaxJpegScans) return "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
+  return "";
+}
 
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  if (!rw) return failed(SDL_GetError());
-  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, head.type == ImageHeader::Type::Png ? "PNG" : "JPG");
-  if (!decoded) return failed(std::string("cannot decode: ") + SDL_GetError());
-  // The decoder must give what the header announced: the caps were checked on those numbers.
-  if (decoded->w != head.width || decoded->h != head.height) {
-    SDL_FreeSurface(decoded);
-    return failed("decoded size differs from the header");
-  }
-  // Cairo's ARGB32: premultiplied, native-endian 32-bit words, which is SDL's ARGB8888.
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(decoded);
-  if (!argb) return failed(SDL_GetError());
-  const int sw = argb->w, sh = argb->h;
-  std::vector<std::uint8_t> src(std::size_t(sw) * std::size_t(sh) * 4);
-  for (int y = 0; y < sh; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * std::size_t(argb->pitch);
-    auto* out = src.data() + std::size_t(y) * std::size_t(sw) * 4;
-    for (int x = 0; x < sw; ++x) {
+// A decoded picture in cairo's ARGB32: premultiplied, native-endian 32-bit words.
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> data;  // w * 4 bytes a row
+};
+
+// SDL's ARGB8888 surface, its colours multiplied by their alpha.
+Pixels premultiplied(const SDL_Surface& argb) {
+  Pixels px{argb.w, argb.h, std::vector<std::uint8_t>(std::size_t(argb.w) * std::size_t(argb.h) * 4)};
+  for (int y = 0; y < px.h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(argb.pixels) + std::size_t(y) * std::size_t(argb.pitch);
+    auto* out = px.data.data() + std::size_t(y) * std::size_t(px.w) * 4;
+    for (int x = 0; x < px.w; ++x) {
       std::uint32_t p;
       std::memcpy(&p, row + x * 4, 4);
       std::uint32_t a = p >> 24;
@@ -190,38 +188,72 @@ IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixel
       std::memcpy(out + x * 4, &p, 4);
     }
   }
-  SDL_FreeSurface(argb);
+  return px;
+}
 
-  // Fit inside the slot, keeping the picture's proportions, centred.
-  const double fit = std::min(double(slotW) / sw, double(slotH) / sh);
-  const double shownW = sw * fit, shownH = sh * fit;
-  const int pw = std::max(1, int(std::lround(shownW * pixelsPerUnit)));
-  const int ph = std::max(1, int(std::lround(shownH * pixelsPerUnit)));
+// Decodes the bytes with SDL_image into `px`; returns "" or why it could not.
+std::string decode(const std::string& bytes, const ImageHeader& head, Pixels& px) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+  if (!rw) return SDL_GetError();
+  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, head.type == ImageHeader::Type::Png ? "PNG" : "JPG");
+  if (!decoded) return std::string("cannot decode: ") + SDL_GetError();
+  // The decoder must give what the header announced: the caps were checked on those numbers.
+  if (decoded->w != head.width || decoded->h != head.height) {
+    SDL_FreeSurface(decoded);
+    return "decoded size differs from the header";
+  }
+  // Cairo's ARGB32 is SDL's ARGB8888, once premultiplied.
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(decoded);
+  if (!argb) return SDL_GetError();
+  px = premultiplied(*argb);
+  SDL_FreeSurface(argb);
+  return "";
+}
+
+// The picture resampled to pw × ph pixels, as PNG bytes into `png`; returns "" or why not.
+std::string scaledPng(const Pixels& px, int pw, int ph, std::string& png) {
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surf);
-    return failed("cannot make the picture");
+    return "cannot make the picture";
   }
   cairo_surface_flush(surf);
-  resamplePixels(src.data(), sw, sh, sw * 4, sw, sh, cairo_image_surface_get_data(surf), pw, ph,
+  resamplePixels(px.data.data(), px.w, px.h, px.w * 4, px.w, px.h, cairo_image_surface_get_data(surf), pw, ph,
                  cairo_image_surface_get_stride(surf));
   cairo_surface_mark_dirty(surf);
-  std::string png;
   const cairo_status_t written = cairo_surface_write_to_png_stream(surf, &appendPng, &png);
   cairo_surface_destroy(surf);
-  if (written != CAIRO_STATUS_SUCCESS) return failed("cannot encode the picture");
+  return written == CAIRO_STATUS_SUCCESS ? "" : "cannot encode the picture";
+}
 
-  const double x = (slotW - shownW) / 2, y = (slotH - shownH) / 2;
+// A drawing of the slot, clear, with the PNG placed at (x, y) in w × h design px.
+std::string slotSvg(int slotW, int slotH, double x, double y, double w, double h, const std::string& png) {
   char frame[512];
   std::snprintf(frame, sizeof frame,
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                 "width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
                 "<rect width=\"%d\" height=\"%d\" fill=\"#000\" fill-opacity=\"0\"/>"
                 "<image x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,",
-                slotW, slotH, slotW, slotH, slotW, slotH, x, y, shownW, shownH);
-  IconPicture result;
-  result.svg = frame + base64(png) + "\"/></svg>";
-  return result;
+                slotW, slotH, slotW, slotH, slotW, slotH, x, y, w, h);
+  return frame + base64(png) + "\"/></svg>";
+}
+
+}  // namespace
+
+IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixelsPerUnit) {
+  const ImageHeader head = readImageHeader(bytes);
+  if (std::string why = refusal(bytes, head, slotW, slotH, pixelsPerUnit); !why.empty()) return failed(why);
+  Pixels px;
+  if (std::string why = decode(bytes, head, px); !why.empty()) return failed(why);
+  // Fit inside the slot, keeping the picture's proportions, centred.
+  const double fit = std::min(double(slotW) / px.w, double(slotH) / px.h);
+  const double shownW = px.w * fit, shownH = px.h * fit;
+  const int pw = std::max(1, int(std::lround(shownW * pixelsPerUnit)));
+  const int ph = std::max(1, int(std::lround(shownH * pixelsPerUnit)));
+  std::string png;
+  if (std::string why = scaledPng(px, pw, ph, png); !why.empty()) return failed(why);
+  return {slotSvg(slotW, slotH, (slotW - shownW) / 2, (slotH - shownH) / 2, shownW, shownH, png), ""};
 }
 
 std::shared_ptr<Drawing> iconDrawing(const IconPicture& picture, const std::string& sourceName) {

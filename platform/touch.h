@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "events.h"
@@ -37,6 +38,10 @@ class Fingers {
 
   // Finger `id` at stage point (x, y). Returns whether this lift ended a back swipe.
   bool apply(Stage& st, TouchPhase phase, std::int64_t id, double x, double y) {
+    if (phase == TouchPhase::Up)
+      down_.erase(id);
+    else
+      down_[id] = {x, y};
     if (phase == TouchPhase::Down && !pointer_) {
       pointer_ = id;
       start_ = {x, y};
@@ -58,7 +63,15 @@ class Fingers {
            std::abs(x - start_.x) < kBackDrift;
   }
 
+  // Where finger `id` touches while it is down (pointer or not), and whether any is down.
+  std::optional<Point> at(std::int64_t id) const {
+    auto f = down_.find(id);
+    return f == down_.end() ? std::nullopt : std::optional<Point>(f->second);
+  }
+  bool anyDown() const { return !down_.empty(); }
+
  private:
+  std::map<std::int64_t, Point> down_;
   std::optional<std::int64_t> pointer_;
   Point start_;
   bool fromEdge_ = false;

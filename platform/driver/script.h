@@ -38,9 +38,11 @@ class DriverTarget {
   enum class Mouse { Down, Move, Up };
   virtual void mouse(Mouse what, double x, double y);
   // A finger on the touch screen (`touch`, `touchtap`, `touchdrag`, `touchswipe`): a window turns
-  // it into its own finger events, which its host maps to the stage like a touch screen's; elsewhere
-  // it goes through the same mapping (Fingers) to the stage directly. Stage coordinates.
+  // it into its own finger events, which its host maps to the stage like a touch screen's;
+  // elsewhere it goes through the same mapping (Fingers) to the stage directly. Stage coordinates.
   virtual void touch(TouchPhase what, int finger, double x, double y);
+  // The fingers as that mapping has them: which are down, and where (a window: its host's).
+  virtual const Fingers& fingers();
   // Whether the platform takes text now (a touch screen's on-screen keyboard is up); where there
   // is no platform, whether a field has the focus.
   virtual bool textInputShown();
@@ -49,6 +51,9 @@ class DriverTarget {
   Fingers fingers_;
 };
 
+// A drag (`drag`, `mousedrag`, `touchdrag`) moves in this many steps, a display frame each.
+constexpr int kDragSteps = 8;
+
 // The most a script file may hold.
 constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
@@ -56,19 +61,27 @@ constexpr std::size_t kMaxScriptBytes = 1 << 20;
 // a device), unreadable or over kMaxScriptBytes — or "" when it can.
 std::string scriptFileProblem(const std::string& path);
 
-// One command of a script: its line number, the line trimmed, its verb and arguments, and the
-// numbers among them (in argument order) as read.
+// One command of a script: its line number, the line trimmed, the command's words ("tap",
+// "touch down", "expect flag") and the arguments after them, the numbers among those (in argument
+// order) as read, the rest of the line where the command takes a text, and the command's row in
+// the driver's table.
 struct ScriptCommand {
   int line = 0;
   std::string text, verb;
   std::vector<std::string> args;
   std::vector<double> numbers;
+  std::string tail;
+  std::size_t row = 0;
 };
 
 // Reads a script's text into its commands (blank lines and comments left out) and checks the form
 // of each: a known command, its number of arguments, numbers and paths as written. Runs nothing.
 // Returns "" or "LINE: what is wrong" for the first malformed line (then `out` is empty).
 std::string parseScript(const std::string& text, std::vector<ScriptCommand>& out);
+
+// The driver's commands and the kinds of their arguments, as the README's tables (Markdown): one
+// row a command, written from the table the driver reads its scripts by.
+std::string driverCommandTables();
 
 // Runs the script file, once every line of it has the right form (else none of it runs); failures
 // and errors are written to `err` with their line number.

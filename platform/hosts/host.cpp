@@ -178,6 +178,7 @@ class CheckingTarget final : public DriverTarget {
   GameProbe& probe() override { return in_.probe(); }
   void mouse(Mouse what, double x, double y) override { in_.mouse(what, x, y); }
   void touch(TouchPhase what, int finger, double x, double y) override { in_.touch(what, finger, x, y); }
+  const Fingers& fingers() override { return in_.fingers(); }
   bool textInputShown() override { return in_.textInputShown(); }
   void afterCommand() override {
     in_.afterCommand();

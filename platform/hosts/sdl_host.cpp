@@ -189,6 +189,8 @@ class Window {
   // Whether the window's picture was lost (exposed, resized) since the last call: the next
   // frame is drawn even if it shows what the last one showed.
   bool takeLost() { return std::exchange(lost_, false); }
+  // The touch screen's fingers as this window has mapped them.
+  const Fingers& fingers() const { return fingers_; }
   // A minimised or hidden window draws nothing.
   bool shown() const { return !(SDL_GetWindowFlags(win_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)); }
 
@@ -306,6 +308,7 @@ class WindowTarget final : public SteppedTarget {
     SDL_PushEvent(&e);
     frameDone();
   }
+  const Fingers& fingers() override { return window_.fingers(); }
   bool textInputShown() override { return SDL_IsTextInputActive(); }
 
  protected:

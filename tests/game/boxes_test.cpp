@@ -25,9 +25,6 @@ const TrayRun kRuns[] = {
 class BoxesTest : public InGameTest {
  protected:
   bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
-  }
   // A fresh world, the strip holding `names`, the pop-ups returning to "main".
   void fresh(std::initializer_list<const char*> names = {}) {
     MyVar::resetch();
@@ -63,11 +60,6 @@ class BoxesTest : public InGameTest {
   std::string moveTo(const Clip& c) {
     Point p = c.localToGlobal({0, 0});
     return run("move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n");
-  }
-  int sounds(const char* id) {
-    const auto& log = game.sound_.log();
-    return static_cast<int>(
-        std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
   }
 };
 

@@ -24,18 +24,8 @@ const Placed kPlaced[] = {
     {"Symbol87_557", "f35", "Symbol86_550"},
 };
 
-class CabinetsTest : public ::testing::Test {
+class CabinetsTest : public InGameTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
-  }
-  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
-  void frames(int n) { game.step(n * game.stage().frameMs()); }
-  std::string tap(const Clip& c) { return game.run("tap " + c.path() + "\n"); }
-  int sounds(const std::string& id) {
-    const auto& log = game.sound_.log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
-  }
   static const Placed& placed(const std::string& symbol) {
     for (const auto& p : kPlaced)
       if (symbol == p.symbol) return p;
@@ -75,8 +65,6 @@ class CabinetsTest : public ::testing::Test {
     ASSERT_EQ(c->currentFrame(), rest) << m.symbol;
     EXPECT_FALSE(scene().swipe) << m.symbol;
   }
-
-  GameFixture game;
 };
 
 // Every cabinet: opened by its own trigger, closed, reopened; the counter 0, 1, 2, 1.

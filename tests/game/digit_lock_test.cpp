@@ -27,7 +27,6 @@ class DigitLockTest : public InGameTest {
     scene().showView("f17");
     frames(1);
   }
-  void frames(int n) { game.step(n * game.stage().frameMs()); }
   Clip& field(int i) { return GameFixture::must(at(std::string("dlock.") + kFields[i]), kFields[i]); }
   std::string texts() {
     std::string s;
@@ -37,10 +36,6 @@ class DigitLockTest : public InGameTest {
   std::string focus() {
     Clip* f = game.stage().focus();
     return f ? f->name() : "none";
-  }
-  int sounds(const std::string& id) {
-    const auto& log = game.sound_.log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
   }
   std::string tapField(int i) { return game.run(std::string("tap gameAll.games.dlock.") + kFields[i] + "\n"); }
   void uncoverClue() {

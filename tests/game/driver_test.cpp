@@ -109,7 +109,7 @@ TEST(Driver, RefusesInputItCannotActOn) {
       {"type\n", ":1: \"type\" takes a text"},
       {"type abc\\\n", ":1: type: the \\ at the end of the text escapes nothing"},
       {"type a\\qb\n", ":1: type: \\b is backspace and \\\\ a backslash; \"\\q\" is neither"},
-      {"expect visible gameAll.playbtn maybe\n", ":1: expect visible wants true or false, not maybe"},
+      {"expect visible gameAll.playbtn maybe\n", ":1: expect visible must be true or false, not maybe"},
       {"expect field gameAll x 1e0\n", ":1: expect field value must be a number, not \"1e0\""},
   };
   expectOutcomes(cases);
@@ -121,14 +121,14 @@ TEST(Driver, RefusesInputItCannotActOn) {
 TEST(Driver, FingersAndTheBackSwipe) {
   const std::string dialog = "expect visible gameAll.exitBg ";
   const Case cases[] = {
-      {"touch down 0 1 1\n", ":1: touch F must be from 1 to 10, not 0"},
-      {"touch down 1.5 1 1\n", ":1: touch F must be a whole number"},
-      {"touch up 1 5 5\n", ":1: \"touch\" takes 2 argument(s)"},
-      {"touch press 1 1 1\n", ":1: touch down F X Y, touch move F X Y or touch up F"},
+      {"touch down 0 1 1\n", ":1: touch down F must be from 1 to 10, not 0"},
+      {"touch down 1.5 1 1\n", ":1: touch down F must be a whole number"},
+      {"touch up 1 5 5\n", ":1: \"touch up\" takes 1 argument(s)"},
+      {"touch press 1 1 1\n", ":1: no command \"touch press\"; \"touch\" wants down, move or up"},
       {"touch up 1\n", ":1: finger 1 is not down"},
       {"touch down 1 5 5\ntouch down 1 6 6\n", ":2: finger 1 is already down"},
       {"touch down 2 5 5\ntouchtap gameAll.playbtn\n", ":2: lift the fingers that are down"},
-      {"expect keyboard up\n", ":1: expect keyboard shown|hidden"},
+      {"expect keyboard up\n", ":1: expect keyboard must be shown or hidden, not up"},
       {"expect keyboard shown\n", ":1: expected keyboard shown, found hidden"},
       {"touchswipe 400 9 400 160\n" + dialog + "true\n", ""},
       {"touchswipe 400 10 400 300\n" + dialog + "false\n", ""},
@@ -152,10 +152,13 @@ TEST(Driver, ReadsTheWholeScriptBeforeRunningAny) {
       {"wait 10\nexpect screen start\nwait x\n", "3: wait MS must be a number, not \"x\""},
       {"key back\nkey back\nframes -1\n", "3: frames N must be from 0 to 108000"},
       {"tap a\n\ndrag a b.\n", "3: path \"b.\" has an empty name in it"},
-      {"expect\n", "1: expect what?"},
-      {"expect nothing\n", "1: unknown expectation \"nothing\""},
-      {"expect music loud\n", "1: expect music playing|stopped"},
+      {"expect\n", "1: \"expect\" wants hint, screen, view, flag, visible"},
+      {"expect nothing\n", "1: no command \"expect nothing\"; \"expect\" wants hint"},
+      {"expect music loud\n", "1: expect music must be playing or stopped, not loud"},
       {"swipe 1 2 3\n", "1: \"swipe\" takes 4 argument(s)"},
+      {"\v\f\n", "1: unknown command \"\""},
+      {"expect sound\n", "1: \"expect sound\" takes an id"},
+      {"expect text a.b\nexpect text\n", "2: \"expect text\" takes a path and a text"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptCommand> commands;
@@ -235,6 +238,21 @@ TEST(Driver, TheTwinsRecordsStayBoundedThroughALongRun) {
             "");
   std::string err = game.run("expect sound door\n");
   EXPECT_NE(err.find("played since: nothing"), std::string::npos) << err;
+}
+
+// The README's tables of the commands and their arguments are the ones the driver reads scripts
+// by: written from its command table, and this copy checked against it.
+TEST(Driver, TheReadmeDescribesEveryCommandAsTheDriverReadsIt) {
+  std::ifstream in(std::string(HE_SOURCE_DIR) + "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  const std::string begin = "<!-- driver commands: begin -->\n", end = "<!-- driver commands: end -->";
+  size_t from = readme.str().find(begin), to = readme.str().find(end);
+  ASSERT_NE(from, std::string::npos) << "README.md has no line " << begin;
+  ASSERT_NE(to, std::string::npos) << "README.md has no line " << end;
+  from += begin.size();
+  EXPECT_EQ(readme.str().substr(from, to - from), driverCommandTables())
+      << "README.md's tables between the markers should read:\n" << driverCommandTables();
 }
 
 }  // namespace

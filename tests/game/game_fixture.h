@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -189,6 +190,16 @@ class InGameTest : public ::testing::Test {
   std::string view() { return scene().clip().frameLabel(); }
   Clip& icon(const char* name) { return GameFixture::must(scene().icon(name), name); }
   Clip* at(const std::string& path) { return scene().clip().find(path); }
+  // Whole display frames (33⅓ ms), so that taps fall between frames as a player's do.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
+  }
+  std::string tap(const Clip& c) { return game.run("tap " + c.path() + "\n"); }
+  // How often the effect `id` was played (of the playbacks the twin keeps).
+  int sounds(const std::string& id) {
+    const auto& log = game.sound_.log();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
+  }
 
   GameFixture game;
 };

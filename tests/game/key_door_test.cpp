@@ -53,9 +53,6 @@ class KeyDoorTest : public InGameTest {
         << k.icon;
     ASSERT_TRUE(*k.placed) << k.icon;
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
-  }
   Clip& part(const std::string& path) { return GameFixture::must(at(path), path.c_str()); }
 
   static const KeyDoorPart::Member* row(const Clip& c) {

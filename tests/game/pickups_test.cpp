@@ -10,24 +10,13 @@
 namespace he::testing {
 namespace {
 
-class PickupsTest : public ::testing::Test {
+class PickupsTest : public InGameTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
-  }
-  RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
   // The pickup clip of `symbol` in the view on screen.
   Clip* pickup(const std::string& symbol) {
     for (const auto& c : scene().clip().children())
       if (c->symbol() && c->symbol()->name == symbol) return c.get();
     return nullptr;
-  }
-  // Whole display frames (33⅓ ms), so that taps fall between frames as a player's do.
-  void frames(int n) { game.step(n * game.stage().frameMs()); }
-  std::string tap(const Clip& c) { return game.run("tap " + c.path() + "\n"); }
-  int collectSounds() {
-    const auto& log = game.sound_.log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.id == "collect"; }));
   }
   // The close-up where the content places a member: one view, and not a wall.
   std::string viewOf(const PickupMember& m) {
@@ -35,8 +24,6 @@ class PickupsTest : public ::testing::Test {
     if (views.size() != 1) throw std::runtime_error(std::string(m.symbol) + " is not in one view");
     return views[0];
   }
-
-  GameFixture game;
 };
 
 TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
@@ -70,7 +57,7 @@ TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
     EXPECT_FALSE(item->has(EventType::Tap, "collect")) << m.symbol;
     Point at = item->localToGlobal({0, 0});
     EXPECT_EQ(game.run("tapat " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\nwait 1000\n"), "");
-    EXPECT_EQ(collectSounds(), 0) << m.symbol;
+    EXPECT_EQ(sounds("collect"), 0) << m.symbol;
     EXPECT_TRUE(scene().stripNames().empty()) << m.symbol;
     EXPECT_EQ(scene().clip().frameLabel(), view) << m.symbol;
   }
@@ -88,11 +75,11 @@ TEST_F(PickupsTest, TheSequenceRecordsAtTheTapAndJoinsTheStripAfterItsPause) {
     ASSERT_NE(item, nullptr);
     Clip* icon = scene().icon(he::item(m.item).icon());
     ASSERT_NE(icon, nullptr);
-    int sounds = collectSounds();
+    const int before = sounds("collect");
 
     ASSERT_EQ(tap(*item), "") << m.symbol;
     EXPECT_TRUE(*he::item(m.item).taken) << m.symbol;
-    EXPECT_EQ(collectSounds(), sounds + 1) << m.symbol;
+    EXPECT_EQ(sounds("collect"), before + 1) << m.symbol;
     EXPECT_TRUE(scene().swipe) << m.symbol << ": the lock is taken";
     EXPECT_FALSE(item->has(EventType::Tap, "collect")) << m.symbol;
     ASSERT_TRUE(item->glow()) << m.symbol;
@@ -126,7 +113,7 @@ TEST_F(PickupsTest, TheSequenceRecordsAtTheTapAndJoinsTheStripAfterItsPause) {
     EXPECT_FALSE(scene().swipe) << m.symbol << ": the lock is released";
     frames(30);
     EXPECT_EQ(scene().stripNames(), strip) << m.symbol << ": one icon for two taps";
-    EXPECT_EQ(collectSounds(), sounds + 1) << m.symbol;
+    EXPECT_EQ(sounds("collect"), before + 1) << m.symbol;
   }
 }
 
@@ -180,7 +167,7 @@ TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
 
   ASSERT_EQ(tap(*c->child("pillow")), "");
   EXPECT_TRUE(MyVar::pillowMove);
-  EXPECT_EQ(collectSounds(), 0) << "moving the pillow is silent";
+  EXPECT_EQ(sounds("collect"), 0) << "moving the pillow is silent";
   EXPECT_EQ(c->currentFrame(), 2);
   EXPECT_FALSE(c->child("pillow")->has(EventType::Tap, "pillowFun"));
   frames(19);
@@ -209,7 +196,7 @@ TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
 
   ASSERT_EQ(tap(*ball), "");
   EXPECT_TRUE(MyVar::rball2_Taken);
-  EXPECT_EQ(collectSounds(), 1);
+  EXPECT_EQ(sounds("collect"), 1);
   frames(9);
   EXPECT_DOUBLE_EQ(ball->scaleX(), 1.3);
   frames(14);  // 767 ms: the longer pause is not over

@@ -75,9 +75,6 @@ class SocketsTest : public InGameTest {
         << name;
     ASSERT_TRUE(flag(lower(name) + "_Hitted")) << name;
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
-  }
   const Socket::Member& socketOf(const char* name) {
     for (const auto& m : Socket::members())
       if (m.item == lower(name)) return m;

@@ -30,12 +30,7 @@ const LockCase kLocks[] = {{"f25", "dialLock", 12}, {"f20", "dialLock2", 24}};
 
 class WheelsTest : public InGameTest {
  protected:
-  void frames(int n) { game.step(n * game.stage().frameMs()); }
   bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-  int sounds(const std::string& id) {
-    const auto& log = game.sound_.log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
-  }
   std::string run(const std::string& s) { return game.run(s); }
 
   // Shows box 1 open and returns its wheel panel.

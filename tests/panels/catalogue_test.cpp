@@ -112,12 +112,14 @@ class CatalogueTest : public ::testing::Test {
     open();
   }
 
-  void open(const std::string& promoHost = "") {
+  // The game against the local server, or against `promoHost` through `http` (the scripted twin).
+  void open(const std::string& promoHost = "", std::unique_ptr<HttpService> http = nullptr) {
     GameConfig config = testing::GameFixture::offline();
     config.promoHost = promoHost.empty() ? server.host() : promoHost;
     // Time-outs that a loaded machine's local server meets (a megabyte of feed included); the
     // silent feed costs the total once.
-    game = std::make_unique<testing::GameFixture>(config, testing::GameFixture::realHttp({2000, 6000}));
+    if (!http) http = testing::GameFixture::realHttp({2000, 6000});
+    game = std::make_unique<testing::GameFixture>(config, std::move(http));
     ASSERT_EQ(game->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
                         "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
               "");
@@ -284,11 +286,16 @@ TEST_F(CatalogueTest, LinksThatAreNotWebAddressesAreNeitherFetchedNorOpened) {
 }
 
 TEST_F(CatalogueTest, ARefusedConnectionLeavesTheCatalogueLoading) {
-  open("127.0.0.1:1");
+  // The scripted twin fails every request at once, with no response, as a refused connection.
+  auto refusing = std::make_unique<FakeHttp>();
+  FakeHttp& http = *refusing;
+  open("promo.test", std::move(refusing));
   choose(1);
   settle();
   EXPECT_EQ(iconsShown(), 0);
   EXPECT_TRUE(loadingShown());
+  ASSERT_FALSE(http.requests().empty());
+  EXPECT_EQ(http.requests().back().rfind("http://promo.test/", 0), 0u) << http.requests().back();
 }
 
 TEST_F(CatalogueTest, NothingOfAnEarlierFillShowsAfterCloseAndReopen) {

@@ -170,8 +170,13 @@ TEST(Render, AFrameWaitsForItsPicturesWithoutDrawingThemItself) {
 }
 
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
-// goes on, with no out-of-range conversion on the way (the sanitizer build checks that).
+// goes on, with no out-of-range conversion on the way (the sanitizer build checks that). Scaled
+// back, the stage draws as one that was never blown up.
 TEST(Render, HugeAndNestedScalesDrawSafely) {
+  Runtime plain("events");
+  plain.start();
+  Target never;
+  ASSERT_TRUE(never.frame(plain.stage()));
   struct Row {
     const char* what;
     double outer, inner;
@@ -195,7 +200,15 @@ TEST(Render, HugeAndNestedScalesDrawSafely) {
     t.renderer->draw(rt.stage());
     rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
     rt.stage().pointerUp(50, 200);
-    SUCCEED() << row.what;
+    for (Clip* c : {&rt.root(), &rt.at("group"), &rt.at("group.inner")}) {
+      c->setScaleX(1);
+      c->setScaleY(1);
+    }
+    rt.at("group").setRotation(0);
+    rt.stage().markDirty();
+    ASSERT_TRUE(t.frame(rt.stage())) << row.what;
+    EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels, static_cast<std::size_t>(t.surf->pitch) * 480), 0)
+        << row.what;
   }
 }
 
