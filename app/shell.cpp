@@ -2,7 +2,7 @@
 
 #include "app/root.h"
 #include "app/volume_panel.h"
-#include "panels/walkthrough.h"
+#include "app/walkthrough_panel.h"
 #include "state/MyVar.h"
 
 namespace he {
@@ -133,7 +133,7 @@ void GameShell::CheckKeypress(Event& e) {
     Clip* panel = clip().find("games.wthrough1");
     if (panel && panel->visible()) {
       r.wthrw = false;
-      auto* w = panel->as<Walkthrough>();
+      auto* w = panel->as<WalkthroughPanel>();
       if (w) w->delVideoFun();
       panel->setVisible(false);
       if (w) w->follow();

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/game.h"
 #include "build_settings.h"
+#include "game/game.h"
 #include "platform/renderer.h"
 #include "platform/stage.h"
 

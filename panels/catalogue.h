@@ -19,6 +19,7 @@
 
 #include "platform/behaviour.h"
 #include "platform/services.h"
+#include "scene/catalogue_panel.h"
 
 namespace he {
 
@@ -42,7 +43,7 @@ std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int coun
 // "NaN" when it is not a number.
 std::string counterId(std::string_view id);
 
-class Catalogue final : public Behaviour {
+class Catalogue final : public Behaviour, public CataloguePanel {
  public:
   static constexpr int kSlots = 10;
   static constexpr std::size_t kMaxFeedBytes = 1u << 20;
@@ -52,8 +53,8 @@ class Catalogue final : public Behaviour {
 
   explicit Catalogue(Clip& c);
 
-  void Main();
-  void remove();
+  void Main() override;
+  void remove() override;
 
   // The steps, in order.
   void startApp(const HttpResult& result);

@@ -5,6 +5,7 @@
 // and closes the panel (scene/walkthrough.cpp); the shell's back key closes it too.
 #pragma once
 
+#include "app/walkthrough_panel.h"
 #include "platform/behaviour.h"
 
 namespace he {
@@ -12,20 +13,20 @@ namespace he {
 class GameShell;
 class VideoPlayer;
 
-class Walkthrough final : public Behaviour {
+class Walkthrough final : public Behaviour, public WalkthroughPanel {
  public:
   explicit Walkthrough(Clip& c);
   ~Walkthrough() override;
 
   // Closes the video: releases the player and cues the walkthrough again from second 1, so the
   // next opening shows it ready to play. Nothing happens before a player has loaded.
-  void delVideoFun();
+  void delVideoFun() override;
   void onLoaderInit();
   void onPlayerReady();
   void onPlayerStateChange(int state);
   // Keeps the player over vLoad while the panel shows, and out of sight while it does not: on
   // every frame, and at once when the panel is shown or hidden.
-  void follow();
+  void follow() override;
 
   static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5, STATE_READY = -1;
   static constexpr int kWidth = 650, kHeight = 450;

@@ -1,7 +1,7 @@
 // The help menu's more-games entry: the category menu `catMc` comes in over the help menu, a
 // category fills and shows the catalogue `moreMc`, and the close buttons lead back one step each
 // (catalogue -> category menu -> help menu).
-#include "panels/catalogue.h"
+#include "scene/catalogue_panel.h"
 #include "scene/scene.h"
 
 namespace he {
@@ -38,7 +38,7 @@ void RoomScene::mgamesfun() {
 void RoomScene::clickFunc(const std::string& item) {
   str = item.size() > 2 ? item.substr(2) : std::string();
   if (Clip* more = get("moreMc")) {
-    if (Catalogue* c = more->as<Catalogue>()) c->Main();
+    if (CataloguePanel* c = more->as<CataloguePanel>()) c->Main();
     more->setY(0);
   }
   stage().cancelTween(catTween_);
@@ -48,7 +48,7 @@ void RoomScene::clickFunc(const std::string& item) {
 void RoomScene::closeFunc() {
   Clip* more = get("moreMc");
   if (more)
-    if (Catalogue* c = more->as<Catalogue>()) c->remove();
+    if (CataloguePanel* c = more->as<CataloguePanel>()) c->remove();
   stage().cancelTween(catTween_);
   if (Clip* menu = get("catMc")) menu->setY(0);
   if (more) more->setY(kCatalogueClosedY);

@@ -2,7 +2,7 @@
 // music, its close button (or the shell's back key) returns straight to the game.
 #include "app/root.h"
 #include "app/shell.h"
-#include "panels/walkthrough.h"
+#include "app/walkthrough_panel.h"
 #include "scene/scene.h"
 
 namespace he {
@@ -21,7 +21,7 @@ void RoomScene::wthrwfun() {
   disarm("HelpMc.wthrwMc", EventType::Tap, "wthrwfun");
   if (Clip* menu = get("HelpMc")) menu->setVisible(false);
   arm("wthrough1.wclsBtn", EventType::Tap, "wthrwClsFunc", &RoomScene::wthrwClsFunc);
-  if (auto* w = panel->as<Walkthrough>()) w->follow();
+  if (auto* w = panel->as<WalkthroughPanel>()) w->follow();
 }
 
 void RoomScene::wthrwClsFunc() {
@@ -31,12 +31,12 @@ void RoomScene::wthrwClsFunc() {
   sh.Pause = false;
   Clip* panel = get("wthrough1");
   if (panel)
-    if (auto* w = panel->as<Walkthrough>()) w->delVideoFun();
+    if (auto* w = panel->as<WalkthroughPanel>()) w->delVideoFun();
   sh.gameDisable = false;
   disarm("wthrough1.wclsBtn", EventType::Tap, "wthrwClsFunc");
   if (panel) {
     panel->setVisible(false);
-    if (auto* w = panel->as<Walkthrough>()) w->follow();
+    if (auto* w = panel->as<WalkthroughPanel>()) w->follow();
   }
 }
 

@@ -19,10 +19,10 @@
 
 #include <unistd.h>
 
-#include "app/game.h"
 #include "app/root.h"
 #include "app/shell.h"
 #include "build_settings.h"
+#include "game/game.h"
 #include "platform/driver/script.h"
 #include "platform/net/fake_http.h"
 #include "platform/pacer.h"

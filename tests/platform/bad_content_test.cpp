@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/behaviour.h"
 #include "platform/content.h"
 

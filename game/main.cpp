@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "build_settings.h"
+#include "game/game.h"
 
 int main(int argc, char** argv) {
   // Numbers are read and written the C way in every thread (the video player refuses to start

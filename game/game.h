@@ -1,0 +1,16 @@
+// The game's composition root: binds the layers to the runtime — which behaviour goes with which
+// content symbol, the settings the application root is made with, and what the automation
+// driver may ask of the game. It may reach every layer; no layer reaches it (main.cpp, the tests
+// and the benchmarks start the game through it).
+#pragma once
+
+#include "app/config.h"
+#include "platform/host.h"
+
+namespace he {
+
+void registerBehaviours(BehaviourRegistry& r, const GameConfig& config);
+std::unique_ptr<GameProbe> makeGameProbe(Stage& stage);
+GameBinding gameBinding(const GameConfig& config);
+
+}  // namespace he
