@@ -1,4 +1,5 @@
 // house-escape: a point-and-click game of escaping from a house.
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,9 @@
 #include "game/game.h"
 
 int main(int argc, char** argv) {
+  // Numbers are read and written the C way in every thread (the video player refuses to start
+  // otherwise); set here, before any thread starts.
+  std::setlocale(LC_NUMERIC, "C");
   he::GameConfig config = he::GameConfig::fromBuild();
   // The servers may be named at run time; every other option is the host's.
   std::vector<std::string> args(argv + 1, argv + argc);

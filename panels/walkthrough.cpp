@@ -68,7 +68,7 @@ Walkthrough::Placed Walkthrough::placement() const {
   Placed now;
   Clip* holder = clip().child("vLoad");
   // Shown while the panel is open (the help menu opened it) and on screen.
-  now.shown = holder && ancestor<AppRoot>().wthrw && clip().visible() && clip().onStage();
+  now.shown = holder && clip().onStage() && ancestor<AppRoot>().wthrw && clip().visible();
   for (Clip* c = clip().parent(); now.shown && c; c = c->parent()) now.shown = c->visible();
   if (now.shown) {
     Point tl = holder->localToGlobal({0, 0}), br = holder->localToGlobal({kWidth, kHeight});

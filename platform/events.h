@@ -125,11 +125,21 @@ class HandlerTable {
                               : static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
                                                                        [](const auto& l) { return !l->ownerGone(); }));
   }
-  // Whether a live handler of this type wants to run now (see Listener::wanted).
-  bool wanted(EventType t) const {
+  // Whether a handler of this type that would run wants to run now (see Listener::wanted): one
+  // whose owner is alive and `runs` (on the stage). A wish that throws is no wish: the handler
+  // itself runs guarded whenever frames run for another reason.
+  template <typename Runs>
+  bool wanted(EventType t, Runs runs) const {
     auto it = lists_.find(t);
-    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [](const auto& l) {
-             return !l->ownerGone() && (!l->wanted || l->wanted());
+    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
+             auto owner = l->holdOwner();
+             if (!owner || !runs(*owner)) return false;
+             if (!l->wanted) return true;
+             try {
+               return l->wanted();
+             } catch (...) {
+               return false;
+             }
            });
   }
   bool any(EventType t) const {

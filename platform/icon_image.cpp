@@ -74,7 +74,10 @@ int jpegScans(const std::string& b, int stopAfter) {
   int scans = 0;
   std::size_t at = 2;  // after SOI
   while (at + 1 < b.size() && scans <= stopAfter) {
-    if (std::uint8_t(b[at]) != 0xff) return scans;  // not a marker where one must be: no more
+    if (std::uint8_t(b[at]) != 0xff) {  // not a marker where one must be: skipped to the next,
+      ++at;                              // as the decoder does
+      continue;
+    }
     const std::uint8_t marker = std::uint8_t(b[at + 1]);
     if (marker == 0xff) {  // fill byte
       ++at;

@@ -176,6 +176,11 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
   return real(frequency, format, channels, chunksize);
 }
 
+int Mix_QuerySpec(int* frequency, Uint16* format, int* channels) {
+  HE_REAL(mixer, Mix_QuerySpec);
+  return real ? real(frequency, format, channels) : 0;
+}
+
 void Mix_CloseAudio() {
   HE_REAL(mixer, Mix_CloseAudio);
   if (real) real();

@@ -68,6 +68,9 @@ std::string writeWhole(const std::string& path, const std::string& bytes) {
     else if (n == 0) err = EIO;
     else if (errno != EINTR) err = errno;
   }
+  // The new file keeps the old one's mode, and is on the disk before it takes the old one's place.
+  if (!err && !inPlace && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (!err && !inPlace && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && !inPlace && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err && !inPlace) ::unlink(temp.c_str());

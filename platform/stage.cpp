@@ -250,7 +250,7 @@ std::optional<double> Stage::msUntilDue() const {
   // Every display frame while anything moves by frames: a tween, a timeline, a frame listener
   // with work, frame scripts waiting.
   std::int64_t at = -1;
-  if (!scripts_.empty() || !tweens_.empty() || listeners_.wanted(EventType::EnterFrame) ||
+  if (!scripts_.empty() || !tweens_.empty() || listeners_.wanted(EventType::EnterFrame, [](const Clip& c) { return c.onStage(); }) ||
       (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) || anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
     at = nextFrameAt_;
   // The end of a job of the worker waits for the next tick.

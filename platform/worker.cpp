@@ -58,7 +58,12 @@ void Worker::run() {
     queue_.pop_front();
     working_ = true;
     lock.unlock();
-    job.work();
+    // A job that throws (out of memory while it decodes) ends as one that made nothing: its end
+    // still runs, and the thread goes on with the next.
+    try {
+      job.work();
+    } catch (...) {
+    }
     job.work = nullptr;  // what it held goes here, off the game's thread
     lock.lock();
     working_ = false;

@@ -20,8 +20,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // `work` runs on the worker's thread, then `end` is kept for finished(). Nothing runs once
-  // stopped. The thread starts with the first job.
+  // `work` runs on the worker's thread, then `end` is kept for finished(), also when `work`
+  // threw. Nothing runs once stopped. The thread starts with the first job.
   void post(std::function<void()> work, std::function<void()> end);
   // The ends of the jobs finished since the last call, in order, to run on the game's thread.
   std::vector<std::function<void()>> finished();

@@ -165,8 +165,10 @@ void HelpGuide::setGlows(std::vector<std::shared_ptr<Clip>>& glows, const std::v
   if (!l) return;
   for (size_t i = 0; i < targets.size(); ++i) {
     if (i == glows.size()) {
-      glows.push_back(stage().instantiate("HelpGlow", "glow"));
-      l->addChild(glows.back());
+      auto glow = stage().instantiate("HelpGlow", "glow");
+      if (!glow) return;  // a pack without the glow: logged once by instantiate, and nothing glows
+      glows.push_back(glow);
+      l->addChild(glow);
     }
     Clip& g = *glows[i];
     Rect b = targets[i]->bounds(l);
@@ -200,6 +202,13 @@ std::vector<Clip*> HelpGuide::reactiveSpots() const {
     if (Clip* c = s_.clip().find(path); c && shown(*c) && std::find(out.begin(), out.end(), c) == out.end())
       out.push_back(c);
   return out;
+}
+
+void HelpGuide::stop() {
+  clearHint();
+  stage().cancel(bannerHide_);
+  bannerHide_ = 0;
+  viewChanged();
 }
 
 void HelpGuide::viewChanged() {

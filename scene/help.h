@@ -48,6 +48,8 @@ class HelpGuide {
 
   // A view was entered: the reveal's glows end, the hint's follow within a tenth of a second.
   void viewChanged();
+  // The game ends: no hint, glow or timer of the help stays.
+  void stop();
 
   // The spots of the view that would take a tap or a drop now.
   std::vector<Clip*> reactiveSpots() const;

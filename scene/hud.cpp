@@ -137,6 +137,7 @@ void RoomScene::callCong() {
   stage().cancel(gtime);
   gtime = 0;
   unlisten(EventType::EnterFrame, "invMoveFun");
+  help().stop();
   // The panels and menus of this game go with it; none of what they set holds the next screens.
   shell().gameEnded();
   shell().clip().gotoAndStop("cong");

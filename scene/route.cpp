@@ -71,8 +71,11 @@ Route readRoute(const Library& lib) {
     else if (row.has("type")) s.kind = RouteStep::Kind::Type, s.what = row["type"], s.onto = row["into"];
     else s.kind = RouteStep::Kind::Walk;
     if (why.empty() && (s.view.empty() || s.done.empty())) why = "a step needs a view and a done condition";
-    if (why.empty() && s.kind != RouteStep::Kind::Walk && s.what.empty()) why = "a step needs what it acts on";
-    if (why.empty() && (s.kind == RouteStep::Kind::Drag || s.kind == RouteStep::Kind::Type) && s.onto.empty())
+    // (A tap's alternatives are split at '|', the fields typed into at ' ': each needs one.)
+    if (why.empty() && s.kind != RouteStep::Kind::Walk && split(s.what, '|').empty())
+      why = "a step needs what it acts on";
+    if (why.empty() && (s.kind == RouteStep::Kind::Drag || s.kind == RouteStep::Kind::Type) &&
+        split(s.onto, ' ').empty())
       why = "a drag needs onto, typing needs into";
     if (why.empty())
       if (std::string n = unknownName(s.done + " " + s.needs); !n.empty()) why = "no world-state field " + n;

@@ -435,6 +435,15 @@ Server::Server(int port) : impl_(std::make_unique<Impl>()) {
     static const std::string bytes = manyScanJpeg(2048, 27000);
     r.set_content(bytes, "image/jpeg");
   });
+  s.http.Get("/bad/scans-stray.jpg", [](const httplib::Request&, httplib::Response& r) {
+    // The same, with a stray byte before its first scan, which a decoder passes over.
+    static const std::string bytes = [] {
+      std::string b = manyScanJpeg(2048, 27000);
+      b.insert(b.find("\xff\xda"), 1, '\0');
+      return b;
+    }();
+    r.set_content(bytes, "image/jpeg");
+  });
   s.http.Get("/bad/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/bad/loop"); });
   s.http.Get("/bad/silent", [&s](const httplib::Request&, httplib::Response&) { s.silent(); });
   s.port = port == 0 ? s.http.bind_to_any_port("127.0.0.1") : (s.http.bind_to_port("127.0.0.1", port) ? port : -1);

@@ -11,6 +11,7 @@
 //   /bad/vast.png               a small PNG announcing a picture of 30000x30000 px
 //   /bad/scans.jpg              a progressive JPEG of 2048x2048 px made of 27,000 scans, within
 //                               every other cap (about 440 KB, ends with its end marker)
+//   /bad/scans-stray.jpg        the same with a stray byte before its first scan
 //   /bad/loop                   redirects to itself
 //   /bad/silent                 never answers (until the server stops)
 #pragma once

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "catch_up.h"
 #include "../svg.h"
 #include "../text_field.h"
 #include "../touch.h"
@@ -404,9 +405,12 @@ class PlayedLoop {
     if (due) sooner(*due - since);
     if (s_.player) sooner(s_.player->msUntilWork());
     if (motionDrawAt_) sooner(static_cast<double>(*motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
-    if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
-    if (absorbing_) sooner(0.0);
-    if (renderer_.holding()) sooner(kHeldRetryMs);  // a finished picture wakes it sooner
+    // A hidden window draws nothing: only the clock and input wake it.
+    if (window_.shown()) {
+      if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
+      if (absorbing_) sooner(0.0);
+      if (renderer_.holding()) sooner(kHeldRetryMs);  // a finished picture wakes it sooner
+    }
     if (!wait) return -1;
     return static_cast<int>(std::min(std::ceil(*wait), 1e6));
   }
@@ -421,7 +425,7 @@ class PlayedLoop {
   // stall (a dragged window, a suspended laptop) does not replay seconds of frames.
   void catchUp() {
     Uint64 now = SDL_GetTicks64();
-    s_.stage->advance(static_cast<double>(std::min<Uint64>(now - last_, 250)));
+    s_.stage->advance(clockCatchUp(static_cast<double>(now - last_), s_.stage->msUntilDue()));
     last_ = now;
   }
 

@@ -172,8 +172,17 @@ class MixerSound final : public SoundService {
     Mix_AllocateChannels(16);
     channelOwner_.assign(16, 0);
     state_ = State::Open;
+    // Chunks are converted to the device's format: decoded for an earlier opening, they stay
+    // unless the device opened with another (headphones at 48 kHz in place of a speaker).
+    Spec spec;
+    Mix_QuerySpec(&spec.freq, &spec.format, &spec.channels);
+    if (spec != spec_) {
+      for (auto& [id, c] : chunks_) Mix_FreeChunk(c);
+      chunks_.clear();
+      spec_ = spec;
+    }
     for (const auto& [id, path] : paths_)
-      if (!chunks_.count(id)) decode(id);  // decoded for an earlier opening stay
+      if (!chunks_.count(id)) decode(id);
     for (const auto& w : std::exchange(waiting_, {})) start(w.handle, w.id, w.loops, w.volume);
   }
 
@@ -230,6 +239,13 @@ class MixerSound final : public SoundService {
   State state_ = State::Opening;
   std::map<std::string, std::string> paths_;
   std::map<std::string, Mix_Chunk*> chunks_;
+  struct Spec {
+    int freq = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    bool operator==(const Spec&) const = default;
+  };
+  Spec spec_;  // the device's format the chunks were converted to
   std::vector<Playback> channelOwner_;
   std::vector<Waiting> waiting_;  // playbacks while the device opens, or loops while silent
   Playback next_ = 1;

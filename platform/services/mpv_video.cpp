@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +104,8 @@ class Player final : public MpvVideoPlayer {
       if (f) f();
     });
     pending_ = true;
-    // libmpv refuses to start unless numbers are read and written the C way.
-    std::setlocale(LC_NUMERIC, "C");
+    // libmpv refuses to start unless numbers are read and written the C way: the game's main sets
+    // that before any thread starts (setlocale is not safe beside threads that format numbers).
     done_ = false;
     maker_ = std::thread([this] { make(); });
   }

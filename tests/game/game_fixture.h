@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,34 @@ namespace he::testing {
 struct GamePack {
   std::string contentDir = build::kContentDir;
   std::function<void(BehaviourRegistry&)> more;
+};
+
+// A copy of the content pack in a folder of its own (removed with it), to add to or break:
+// `edit` replaces the first `from` in one of its files, and fails the test when it is not there.
+class PackCopy {
+ public:
+  explicit PackCopy(const std::string& name)
+      : dir_(std::filesystem::path(::testing::TempDir()) / ("he_pack_" + std::to_string(::getpid()) + "_" + name)) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::copy(build::kContentDir, dir_, std::filesystem::copy_options::recursive);
+  }
+  ~PackCopy() { std::filesystem::remove_all(dir_); }
+  PackCopy(const PackCopy&) = delete;
+  PackCopy& operator=(const PackCopy&) = delete;
+
+  void edit(const std::string& file, const std::string& from, const std::string& to) {
+    std::stringstream in;
+    in << std::ifstream(dir_ / file).rdbuf();
+    std::string text = in.str();
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(dir_ / file) << text;
+  }
+  std::string dir() const { return dir_.string(); }
+
+ private:
+  std::filesystem::path dir_;
 };
 
 class GameFixture : public DriverTarget {

@@ -84,5 +84,19 @@ TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
   EXPECT_EQ(scene().help().step()->done, "clothDraw");
 }
 
+// A route row whose target is only separators acts on nothing: it is a problem of the pack, and
+// no step, so the hints never try to play it.
+TEST(Route, ARowOfSeparatorsOnlyIsAProblemNotAStep) {
+  PackCopy pack("route");
+  pack.edit("help/route.xml", "tap=\"gball1Pickup.gball1\"", "tap=\"|\"");
+  pack.edit("help/route.xml", "into=\"dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4\"", "into=\"  \"");
+  const auto lib = loadContent(pack.dir(), build::kSoundDir);
+  const Route& route = routeOf(*lib);
+  ASSERT_EQ(route.problems.size(), 2u);
+  EXPECT_NE(route.problems[0].find("needs what it acts on"), std::string::npos) << route.problems[0];
+  EXPECT_NE(route.problems[1].find("typing needs into"), std::string::npos) << route.problems[1];
+  for (const auto& step : route.steps) EXPECT_NE(step.done, "gball1_Taken");
+}
+
 }  // namespace
 }  // namespace he::testing

@@ -214,5 +214,20 @@ TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
   EXPECT_FALSE(c->child("rball2")->has(EventType::Tap, "collect"));
 }
 
+// A pack whose pillow lacks its "end" label: the span the input lock would cover has no end, so
+// the pickup takes no lock at all (and says why once), rather than one that never comes free.
+TEST(PickupsPack, APillowWithoutItsEndLabelNeverLocksTheRoom) {
+  PackCopy pack("pillow_end");
+  pack.edit("scene/views/f14.xml", "<label frame=\"23\" name=\"end\"/>", "");
+  GameFixture game(GameFixture::offline(), nullptr, GamePack{pack.dir(), {}});
+  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nview f14\n"
+                     "tap gameAll.games.pillowPickup.pillow\nwait 500\n"), "");
+  ASSERT_NE(game.scene(), nullptr);
+  EXPECT_FALSE(game.scene()->swipe) << "the room is locked";
+  const auto faults = game.stage().faults();
+  ASSERT_FALSE(faults.empty());
+  EXPECT_NE(faults.back().find("input lock"), std::string::npos) << faults.back();
+}
+
 }  // namespace
 }  // namespace he::testing

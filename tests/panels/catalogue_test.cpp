@@ -374,7 +374,7 @@ TEST(IconImage, HeadersAndCaps) {
   } cases[] = {
       {"/icons/1.png", ImageHeader::Type::Png, true},  {"/icons/2.jpg", ImageHeader::Type::Jpeg, true},
       {"/bad/text.png", ImageHeader::Type::Unknown, false}, {"/bad/vast.png", ImageHeader::Type::Png, false},
-      {"/bad/scans.jpg", ImageHeader::Type::Jpeg, false},
+      {"/bad/scans.jpg", ImageHeader::Type::Jpeg, false}, {"/bad/scans-stray.jpg", ImageHeader::Type::Jpeg, false},
   };
   for (const Case& c : cases) {
     const std::string bytes = fetch(c.path);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/hosts/catch_up.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace he::runtime_test {
@@ -203,6 +205,28 @@ TEST(Clock, ADelayDueExactlyOnAFrameFiresOnThatFrameAfterLongPlay) {
     EXPECT_EQ(firedTick, frames) << "after " << row.ms << " set at " << row.startMs;
     EXPECT_NEAR(firedAt, row.startMs + row.ms, 1e-6) << "after " << row.ms << " set at " << row.startMs;
   }
+}
+
+// A played window's loop sleeps until the next thing is due and then moves the clock by the
+// time it slept: a second's sleep to the room clock's next tick is a second of game time. Only a
+// stall past what was due (a dragged window, a suspended laptop) is cut short.
+TEST(PlayedClock, MovesByTheTimeSleptUpToAStallPastWhatWasDue) {
+  struct Case {
+    double slept;
+    std::optional<double> due;
+    double moved;
+  } cases[] = {
+      {1000, 1000, 1000},                // asleep until the room clock's tick
+      {1010, 1000, 1010},                // woken a little late
+      {400, 1000, 400},                  // woken early by input
+      {33, 33, 33},                      // a display frame
+      {60000, 1000, 1000 + kStallMs},    // a stall: no minute of frames replayed
+      {5000, std::nullopt, kStallMs},    // nothing was due
+      {100, std::nullopt, 100},
+      {0, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(clockCatchUp(c.slept, c.due), c.moved) << c.slept << " slept, " << c.due.value_or(-1) << " due";
 }
 
 }  // namespace

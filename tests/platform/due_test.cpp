@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,11 @@ TEST(Due, OnlyWhatMovesWhatCanBeSeenOrRunsScriptsWantsFrames) {
          rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return true; });
        },
        100.0},
+      {"a frame listener whose wish throws", false,
+       [](Runtime& rt) {
+         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, []() -> bool { throw ScriptError("no"); });
+       },
+       std::nullopt},
   };
   for (const auto& row : rows) {
     Runtime rt("due");
@@ -51,6 +57,27 @@ TEST(Due, OnlyWhatMovesWhatCanBeSeenOrRunsScriptsWantsFrames) {
     row.set(rt);
     EXPECT_EQ(rt.stage().msUntilDue(), row.due) << row.what;
   }
+}
+
+// An owner taken off the stage but still held (a one-shot timer of its own pending) runs no frame
+// handler, so its wish is never asked: it may reach containers the clip no longer has.
+TEST(Due, AFrameListenerOfAnOwnerOffTheStageIsNotAsked) {
+  Runtime rt("due");
+  rt.start();
+  rt.frames(1);
+  Clip& owner = rt.at("hidden");
+  const std::shared_ptr<Clip> kept = owner.shared_from_this();
+  int asked = 0;
+  rt.stage().on(EventType::EnterFrame, owner, "f", [](Event&) {}, [&] {
+    ++asked;
+    if (!kept->onStage()) throw ScriptError("the clip has no containers");
+    return true;
+  });
+  EXPECT_EQ(rt.stage().msUntilDue(), 100.0);
+  ASSERT_EQ(asked, 1);
+  owner.parent()->removeChild(&owner);
+  EXPECT_EQ(rt.stage().msUntilDue(), std::nullopt);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(Due, TheTimeLeftShrinksAsTheClockMovesAndEndsWithTheTimer) {

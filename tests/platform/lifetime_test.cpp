@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <future>
 #include <string>
 #include <thread>
@@ -111,6 +112,8 @@ TEST(Lifetime, WorkOffTheGameThread) {
     endedOn = std::this_thread::get_id();
     item.log("ended with " + std::to_string(r));
   });
+  // A job that throws ends with no result, and the worker goes on with the next.
+  item.offThread<int>([]() -> int { throw std::bad_alloc(); }, [&item](int&) { item.log("a result"); });
   item.offThread<int>([&ran] { return ++ran; }, [](int&) {});
   const std::uint64_t ticks = rt.stage().ticks();
   rt.stage().advance(1000);  // 10 frames
@@ -131,10 +134,11 @@ TEST(Lifetime, WorkOffTheGameThread) {
   // Shut down with a job in work and one queued: the one in work is waited for, the other never runs.
   std::promise<void> second;
   std::shared_future<void> secondGo = second.get_future().share();
-  std::atomic<bool> began{false};
-  item.offThread<int>([secondGo, &began] {
+  std::atomic<bool> began{false}, finished{false};
+  item.offThread<int>([secondGo, &began, &finished] {
     began = true;
     secondGo.wait();
+    finished = true;
     return 0;
   }, [&item](int&) { item.log("never"); });
   item.offThread<int>([&ran] { return ran += 10; }, [&item](int&) { item.log("never either"); });
@@ -144,6 +148,7 @@ TEST(Lifetime, WorkOffTheGameThread) {
     second.set_value();
   });
   rt.stage().shutdown();
+  EXPECT_TRUE(finished);
   letGo.join();
   EXPECT_EQ(ran.load(), 1);
   EXPECT_EQ(joined(rt.take()), "-item | -view | -root");  // no end ran
