@@ -459,7 +459,26 @@ void Stage::pointerMove(double x, double y) {
   drainScripts();
 }
 
-void Stage::pointerUp(double x, double y) {
+void Stage::pointerUp(double x, double y) { release(x, y, true); }
+
+void Stage::pointerCancel() {
+  if (pressed_) release(pressAt_.x, pressAt_.y, false);
+}
+
+double Stage::tapSlop() const {
+  return std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height), kTapSlopMax);
+}
+
+void Stage::twoFingerHold() {
+  Event e;
+  e.type = EventType::TwoFingerHold;
+  e.stageX = pointer_.x;
+  e.stageY = pointer_.y;
+  dispatchStage(e);
+  drainScripts();
+}
+
+void Stage::release(double x, double y, bool clicks) {
   pointer_ = {x, y};
   updateDrag();
   pressed_ = false;
@@ -475,10 +494,9 @@ void Stage::pointerUp(double x, double y) {
   stageEvent(*this, EventType::TouchEnd, x, y, &Stage::dispatchStage);
   drainScripts();
   target = hitTest(pointer_);
-  if (pressed && target == pressed.get() && pressed->onStage()) {
+  if (clicks && pressed && target == pressed.get() && pressed->onStage()) {
     dispatchPointer(EventType::Click, target, x, y);
-    double slop = std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height), kTapSlopMax);
-    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= slop && hitTest(pointer_) == pressed.get())
+    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= tapSlop() && hitTest(pointer_) == pressed.get())
       dispatchPointer(EventType::Tap, pressed.get(), x, y);
   }
   drainScripts();
