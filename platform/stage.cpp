@@ -593,6 +593,7 @@ Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent) const {
   if (c.mask_ && !parent.applyBounds(*c.mask_).contains(p)) return nullptr;
   Transform t = parent * c.localTransform();
   if (c.symbol_ && c.symbol_->mask && !t.applyBounds(*c.symbol_->mask).contains(p)) return nullptr;
+  if (t.det() == 0) return nullptr;  // scaled to nothing: no point of the stage is on it
   switch (c.kind_) {
     case Clip::Kind::Shape:
       return c.drawing_->hits(t.inverse().apply(p)) ? &c : nullptr;
@@ -630,6 +631,7 @@ bool drawnAt(const Clip& c, Point p, const Transform& parent) {
   if (!c.visible()) return false;
   if (c.mask() && !parent.applyBounds(*c.mask()).contains(p)) return false;
   Transform t = parent * c.localTransform();
+  if (t.det() == 0) return false;
   switch (c.kind()) {
     case Clip::Kind::Shape: return c.drawing()->hits(t.inverse().apply(p));
     case Clip::Kind::Text: {
