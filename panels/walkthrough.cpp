@@ -68,11 +68,12 @@ void Walkthrough::setUp() {
     });
   }
   // Each frame while the panel shows a player: the knob follows the film, or the finger.
-  listenWhile(EventType::EnterFrame, "controls", [this] { return my_player && placed_.shown; },
-              [this](Event&) {
-                if (scrubbing_) seekAt(stage().pointer().x);
-                showControls();
-              });
+  listenWhile(
+      EventType::EnterFrame, "controls", [this] { return my_player && placed_.shown; },
+      [this](Event&) {
+        if (scrubbing_) seekAt(stage().pointer().x);
+        showControls();
+      });
   showControls();
 }
 
@@ -89,7 +90,8 @@ void Walkthrough::showControls() {
   if (Clip* b = clip().find("wCtl.playBtn"); b && b->visible() == playing) b->setVisible(!playing);
   if (Clip* b = clip().find("wCtl.pauseBtn"); b && b->visible() != playing) b->setVisible(playing);
   const double f = my_player ? std::clamp(my_player->progress(), 0.0, 1.0) : 0.0;
-  if (Clip* k = clip().find("wCtl.seekBar.knob"); k && k->x() != kGrooveX + f * kGrooveW) k->setX(kGrooveX + f * kGrooveW);
+  if (Clip* k = clip().find("wCtl.seekBar.knob"); k && k->x() != kGrooveX + f * kGrooveW)
+    k->setX(kGrooveX + f * kGrooveW);
   // The played part, hidden while nothing has played (a clip scaled to nothing has no shape).
   if (Clip* fill = clip().find("wCtl.seekBar.fill")) {
     if (fill->visible() != (f > 0)) fill->setVisible(f > 0);

@@ -34,7 +34,7 @@ class Walkthrough final : public Behaviour {
 
   static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5, STATE_READY = -1;
   static constexpr int kWidth = 650, kHeight = 450;
-  static constexpr int kPictureHeight = 390;  // the film's 5:3; the controls below it
+  static constexpr int kPictureHeight = 390;              // the film's 5:3; the controls below it
   static constexpr double kGrooveX = 16, kGrooveW = 312;  // the seek bar's groove
 
   bool my_loader = false;            // a player is being loaded

@@ -234,9 +234,9 @@ class RecordingVideoPlayer final : public VideoPlayer {
   struct { double x = 0, y = 0, w = 0, h = 0; } where;
   bool shown = false;
   int destroys = 0;
-  std::vector<bool> pauses;    // setPaused, the newest
-  std::vector<double> seeks;   // seek, the newest
-  double played = 0;           // what progress() reports (a seek moves it; a test may too)
+  std::vector<bool> pauses;   // setPaused, the newest
+  std::vector<double> seeks;  // seek, the newest
+  double played = 0;          // what progress() reports (a seek moves it; a test may too)
 
  private:
   std::function<void()> initialisedFn_, readyFn_;

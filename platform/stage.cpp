@@ -466,7 +466,8 @@ void Stage::pointerCancel() {
 }
 
 double Stage::tapSlop() const {
-  return std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height), kTapSlopMax);
+  return std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height),
+                  kTapSlopMax);
 }
 
 void Stage::twoFingerHold() {
@@ -496,7 +497,8 @@ void Stage::release(double x, double y, bool clicks) {
   target = hitTest(pointer_);
   if (clicks && pressed && target == pressed.get() && pressed->onStage()) {
     dispatchPointer(EventType::Click, target, x, y);
-    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= tapSlop() && hitTest(pointer_) == pressed.get())
+    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= tapSlop() &&
+        hitTest(pointer_) == pressed.get())
       dispatchPointer(EventType::Tap, pressed.get(), x, y);
   }
   drainScripts();

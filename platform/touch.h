@@ -35,11 +35,11 @@ enum class TouchPhase { Down, Move, Up };
 //
 // Two fingers held still together for kHoldMs of the stage's clock are a two-finger hold: the
 // pointer's press is cancelled (no tap, no swipe, no drop anywhere but where it began) and the
-// stage dispatches TwoFingerHold. The second finger must come down while the first has not gone
-// further than the tap slop from where it touched; either finger moving further, lifting early, or a third
-// finger coming down ends the hold unfinished, and the first finger goes on as the pointer as if
-// the other had never touched. Once the hold is done, nothing more of that touch reaches the stage
-// until every finger has lifted.
+// stage dispatches TwoFingerHold. The second finger must come down while the first has never
+// gone further than the tap slop from where it touched; either finger going further, lifting
+// early, or a third finger coming down ends the hold unfinished, and the first finger goes on as
+// the pointer as if the other had never touched. Once the hold is done, nothing more of that
+// touch reaches the stage until every finger has lifted.
 class Fingers {
  public:
   static constexpr double kBackBand = 0.02;  // of the stage's height, at least 8 stage pixels
@@ -49,8 +49,10 @@ class Fingers {
 
   // Finger `id` at stage point (x, y). Returns whether this lift ended a back swipe.
   bool apply(Stage& st, TouchPhase phase, std::int64_t id, double x, double y) {
-    if (phase == TouchPhase::Up) down_.erase(id);
-    else down_.insert(id);
+    if (phase == TouchPhase::Up)
+      down_.erase(id);
+    else
+      down_.insert(id);
     if (hold_->done) {
       // The hold took this touch over: it ends when the last finger lifts.
       if (down_.empty()) {
@@ -66,8 +68,10 @@ class Fingers {
       dragged_ = false;
       strayed_ = false;
     } else if (phase == TouchPhase::Down && id != *pointer_) {
-      if (!hold_->timer && down_.size() == 2 && !strayed_) beginHold(st, id, {x, y});
-      else endHold(st);  // a third finger
+      if (!hold_->timer && down_.size() == 2 && !strayed_)
+        beginHold(st, id, {x, y});
+      else
+        endHold(st);  // a third finger
     }
     if (hold_->timer && (phase != TouchPhase::Down || id != hold_->second)) {
       Point from = id == hold_->second ? hold_->secondAt : start_;
@@ -125,7 +129,7 @@ class Fingers {
   }
 
   std::optional<std::int64_t> pointer_;
-  Point start_;     // where the pointer's finger touched
+  Point start_;           // where the pointer's finger touched
   bool strayed_ = false;  // it has been further from there than a tap may go
   bool fromEdge_ = false;
   bool dragged_ = false;

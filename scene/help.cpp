@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/content.h"
 #include "app/shell.h"
+#include "platform/content.h"
 #include "platform/text_field.h"
 #include "scene/scene.h"
 

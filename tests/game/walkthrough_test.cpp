@@ -164,8 +164,10 @@ TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   ASSERT_NE(at("title")->text(), nullptr);
   EXPECT_EQ(at("title")->text()->text(), "House Escape: the way out");
   // Every control at least 48 px on both axes, and 2.25 times that on a 2400x1080 screen.
-  for (const auto& [w, h, least] : {std::tuple{800, 480, 48.0}, std::tuple{2400, 1080, 48 * 2.25}}) {
-    ASSERT_EQ(game.run("resize " + std::to_string(w) + " " + std::to_string(h) + "\nframes 1\n"), "");
+  for (const auto& [w, h, least] :
+       {std::tuple{800, 480, 48.0}, std::tuple{2400, 1080, 48 * 2.25}}) {
+    ASSERT_EQ(game.run("resize " + std::to_string(w) + " " + std::to_string(h) + "\nframes 1\n"),
+              "");
     for (const char* name : {"playBtn", "seekBar", "pauseBtn"}) {
       Rect b = at(name)->bounds(nullptr);
       EXPECT_GE(b.w, least) << name << " at " << w << "x" << h;
@@ -177,13 +179,13 @@ TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   ASSERT_EQ(game.run("resize 800 480\nframes 1\n"), "");
   // The picture does not cover the controls.
   EXPECT_LE(game.video_.where.y + game.video_.where.h, at("playBtn")->bounds(nullptr).y);
-  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn true\nexpect visible " + ctl + "pauseBtn false\n" +
-                     "tap " + ctl + "playBtn\n"),
+  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn true\nexpect visible " + ctl +
+                     "pauseBtn false\n" + "tap " + ctl + "playBtn\n"),
             "");
   EXPECT_EQ(game.video_.pauses, std::vector<bool>{false});
   game.video_.changeState(VideoPlayer::kPlaying);
-  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn false\nexpect visible " + ctl + "pauseBtn true\n" +
-                     "tap " + ctl + "pauseBtn\n"),
+  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn false\nexpect visible " + ctl +
+                     "pauseBtn true\n" + "tap " + ctl + "pauseBtn\n"),
             "");
   EXPECT_EQ(game.video_.pauses, (std::vector<bool>{false, true}));
   game.video_.changeState(VideoPlayer::kPaused);
@@ -198,8 +200,8 @@ TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   EXPECT_NEAR(at("seekBar.knob")->x(), 16 + 78, 1e-9);
   EXPECT_TRUE(at("seekBar.fill")->visible());
   // Pressed near the start and dragged past the end: the film follows the finger to its end.
-  ASSERT_EQ(game.run("press " + ctl + "seekBar\nmove " + std::to_string(groove + 10) + " " + std::to_string(y) +
-                     "\nframes 1\n"),
+  ASSERT_EQ(game.run("press " + ctl + "seekBar\nmove " + std::to_string(groove + 10) + " " +
+                     std::to_string(y) + "\nframes 1\n"),
             "");
   EXPECT_NEAR(game.video_.played, 10.0 / 312, 1e-9);
   ASSERT_EQ(game.run("move 760 " + std::to_string(y) + "\nframes 1\nrelease\nframes 1\n"), "");

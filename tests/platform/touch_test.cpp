@@ -1,12 +1,13 @@
 // The touch screen's fingers on the stage (platform/touch.h): the two-finger hold against the
 // one-finger gestures it must not also be.
+#include "platform/touch.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 #include <string>
 
-#include "platform/touch.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace he::runtime_test {
@@ -20,13 +21,15 @@ std::string play(const std::string& steps, double w = 800, double h = 480) {
   rt.start();
   rt.stage().resize(w, h);
   Clip& a = rt.at("a");
-  for (EventType t : {EventType::PointerDown, EventType::PointerUp, EventType::Click, EventType::Tap})
+  for (EventType t :
+       {EventType::PointerDown, EventType::PointerUp, EventType::Click, EventType::Tap})
     a.on(t, "log", [&rt](Event& e) { rt.trace.push_back(std::string("a:") + eventName(e.type)); });
   rt.stage().on(EventType::TouchEnd, rt.root(), "log", [&rt](Event& e) {
     rt.trace.push_back("end " + std::to_string(static_cast<int>(e.stageX)) + "," +
                        std::to_string(static_cast<int>(e.stageY)));
   });
-  rt.stage().on(EventType::TwoFingerHold, rt.root(), "log", [&rt](Event&) { rt.trace.push_back("HOLD"); });
+  rt.stage().on(EventType::TwoFingerHold, rt.root(), "log",
+                [&rt](Event&) { rt.trace.push_back("HOLD"); });
   Fingers fingers;
   std::map<int, Point> at;
   std::istringstream in(steps);
@@ -44,7 +47,8 @@ std::string play(const std::string& steps, double w = 800, double h = 480) {
       continue;
     }
     in >> at[f].x >> at[f].y;
-    fingers.apply(rt.stage(), what == 'd' ? TouchPhase::Down : TouchPhase::Move, f, at[f].x, at[f].y);
+    fingers.apply(rt.stage(), what == 'd' ? TouchPhase::Down : TouchPhase::Move, f, at[f].x,
+                  at[f].y);
   }
   return joined(rt.take());
 }
@@ -68,19 +72,22 @@ TEST(Fingers, TheTwoFingerHoldAndTheGesturesItIsNot) {
        "a:pointerDown | a:pointerUp | end 50,50 | HOLD"},
       {"the first strays: a drag of its own", "d1 50 50 d2 300 300 m1 250 50 w 600 u1 u2",
        "a:pointerDown | end 250,50"},
-      {"the first had strayed before the second came", "d1 50 50 m1 250 50 m1 60 50 d2 300 300 w 600 u1 u2",
+      {"the first had strayed before the second came",
+       "d1 50 50 m1 250 50 m1 60 50 d2 300 300 w 600 u1 u2",
        "a:pointerDown | a:pointerUp | end 60,50 | a:click | a:tap"},
       {"a third finger", "d1 50 50 d2 300 300 d3 400 300 w 600 u3 u2 u1", tap},
       {"after the hold nothing of the touch is seen until every finger is up",
        "d1 50 50 d2 300 300 w 500 m1 600 50 m2 700 300 u1 d1 60 60 u1 u2 d1 50 50 u1",
        "a:pointerDown | a:pointerUp | end 50,50 | HOLD | " + tap},
-      {"one hold a touch", "d1 50 50 d2 300 300 w 500 w 2000 u1 u2", "a:pointerDown | a:pointerUp | end 50,50 | HOLD"},
+      {"one hold a touch", "d1 50 50 d2 300 300 w 500 w 2000 u1 u2",
+       "a:pointerDown | a:pointerUp | end 50,50 | HOLD"},
       {"the slop grows with the stage (30 px x 2.25)", "d1 50 50 d2 300 300 m2 367 300 w 600 u2 u1",
        "a:pointerDown | a:pointerUp | end 50,50 | HOLD"},
   };
   for (const auto& row : rows) {
     const bool big = std::string(row.what).find("grows") != std::string::npos;
-    EXPECT_EQ(play(row.steps, big ? 2400 : 800, big ? 1080 : 480), row.trace) << row.what << ": " << row.steps;
+    EXPECT_EQ(play(row.steps, big ? 2400 : 800, big ? 1080 : 480), row.trace)
+        << row.what << ": " << row.steps;
   }
 }
 
