@@ -1,5 +1,9 @@
 #include "panels/walkthrough.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "app/root.h"
 #include "app/shell.h"
 #include "platform/services.h"
@@ -40,6 +44,59 @@ void Walkthrough::setUp() {
     handle(*holder, EventType::PointerDown, "player", [this](Event& e) { forward(e, true); });
     handle(*holder, EventType::PointerUp, "player", [this](Event& e) { forward(e, false); });
   }
+  scrubbing_ = false;
+  if (Clip* b = get("wCtl.playBtn")) {
+    b->setButtonMode(true);
+    handle(*b, EventType::Tap, "play", [this](Event&) {
+      if (my_player) my_player->setPaused(false);
+    });
+  }
+  if (Clip* b = get("wCtl.pauseBtn")) {
+    b->setButtonMode(true);
+    handle(*b, EventType::Tap, "pause", [this](Event&) {
+      if (my_player) my_player->setPaused(true);
+    });
+  }
+  if (Clip* bar = get("wCtl.seekBar")) {
+    bar->setButtonMode(true);
+    handle(*bar, EventType::PointerDown, "seek", [this](Event& e) {
+      scrubbing_ = my_player != nullptr;
+      seekAt(e.stageX);
+    });
+    listen(EventType::PointerUp, "seekEnd", [this](Event& e) {
+      if (std::exchange(scrubbing_, false)) seekAt(e.stageX);
+    });
+  }
+  // Each frame while the panel shows a player: the knob follows the film, or the finger.
+  listenWhile(
+      EventType::EnterFrame, "controls", [this] { return my_player && placed_.shown; },
+      [this](Event&) {
+        if (scrubbing_) seekAt(stage().pointer().x);
+        showControls();
+      });
+  showControls();
+}
+
+void Walkthrough::seekAt(double stageX) {
+  Clip* bar = clip().find("wCtl.seekBar");
+  if (!my_player || !bar) return;
+  double x = bar->globalToLocal({stageX, 0}).x;
+  double f = std::clamp((x - kGrooveX) / kGrooveW, 0.0, 1.0);
+  if (std::abs(f - my_player->progress()) > 1e-9) my_player->seek(f);
+}
+
+void Walkthrough::showControls() {
+  const bool playing = state == STATE_PLAYING;
+  if (Clip* b = clip().find("wCtl.playBtn"); b && b->visible() == playing) b->setVisible(!playing);
+  if (Clip* b = clip().find("wCtl.pauseBtn"); b && b->visible() != playing) b->setVisible(playing);
+  const double f = my_player ? std::clamp(my_player->progress(), 0.0, 1.0) : 0.0;
+  if (Clip* k = clip().find("wCtl.seekBar.knob"); k && k->x() != kGrooveX + f * kGrooveW)
+    k->setX(kGrooveX + f * kGrooveW);
+  // The played part, hidden while nothing has played (a clip scaled to nothing has no shape).
+  if (Clip* fill = clip().find("wCtl.seekBar.fill")) {
+    if (fill->visible() != (f > 0)) fill->setVisible(f > 0);
+    if (f > 0 && fill->scaleX() != f * kGrooveW / 100) fill->setScaleX(f * kGrooveW / 100);
+  }
 }
 
 void Walkthrough::onLoaderInit() {
@@ -56,7 +113,10 @@ void Walkthrough::onPlayerReady() {
   if (my_player) my_player->setSize(kWidth, kHeight);
 }
 
-void Walkthrough::onPlayerStateChange(int s) { state = s; }
+void Walkthrough::onPlayerStateChange(int s) {
+  state = s;
+  showControls();
+}
 
 void Walkthrough::delVideoFun() {
   if (!my_player) return;
@@ -71,7 +131,7 @@ Walkthrough::Placed Walkthrough::placement() const {
   now.shown = holder && clip().onStage() && ancestor<AppRoot>().wthrw && clip().visible();
   for (Clip* c = clip().parent(); now.shown && c; c = c->parent()) now.shown = c->visible();
   if (now.shown) {
-    Point tl = holder->localToGlobal({0, 0}), br = holder->localToGlobal({kWidth, kHeight});
+    Point tl = holder->localToGlobal({0, 0}), br = holder->localToGlobal({kWidth, kPictureHeight});
     now.x = tl.x;
     now.y = tl.y;
     now.w = br.x - tl.x;

@@ -3,6 +3,11 @@
 // The panel loads a player as soon as the scene is made, so it is usually ready by the time the
 // player asks for it; its close button `wclsBtn` shows once the player is ready. The scene opens
 // and closes the panel (scene/walkthrough.cpp); the shell's back key closes it too.
+//
+// The player's picture takes the top 650x390 of its 650x450 (the film's shape); its controls
+// `wCtl` take the rest, drawn by the content in the house's look and sized for a finger: the
+// play and pause buttons, the film's title and a seek bar (a tap goes there, a drag scrubs). The
+// player starts the film only from its play button, as before.
 #pragma once
 
 #include "app/walkthrough_panel.h"
@@ -30,6 +35,8 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
 
   static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5, STATE_READY = -1;
   static constexpr int kWidth = 650, kHeight = 450;
+  static constexpr int kPictureHeight = 390;              // the film's 5:3; the controls below it
+  static constexpr double kGrooveX = 16, kGrooveW = 312;  // the seek bar's groove
 
   bool my_loader = false;            // a player is being loaded
   VideoPlayer* my_player = nullptr;  // the loaded player; none until its code is up
@@ -40,6 +47,11 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
   GameShell& shell() const;
   VideoPlayer* service() const;
   void forward(const Event& e, bool down);
+  // The controls: the play or the pause button as the player's state says, the knob where the
+  // film is; a press on the seek bar goes to its point and holds it there until the release.
+  void showControls();
+  void seekAt(double stageX);
+  bool scrubbing_ = false;
 
   struct Placed {
     double x = 0, y = 0, w = 0, h = 0;

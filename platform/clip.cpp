@@ -517,6 +517,7 @@ const char* eventName(EventType t) {
     case EventType::TextChange: return "textChange";
     case EventType::FocusIn: return "focusIn";
     case EventType::EnterFrame: return "enterFrame";
+    case EventType::TwoFingerHold: return "twoFingerHold";
   }
   return "?";
 }

@@ -29,6 +29,8 @@ enum class EventType {
   TextChange,   // an input field changed by the player's own edit
   FocusIn,      // an input field got the keyboard focus
   EnterFrame,   // stage only: once a display frame, before the timelines advance
+  // stage only: two fingers held still together on a touch screen (platform/touch.h)
+  TwoFingerHold,
 };
 
 enum class Key { None, Back, Menu, Search, Tab, Backspace, Enter, Other };

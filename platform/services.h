@@ -176,6 +176,11 @@ class VideoPlayer {
   // The pointer over the player, in its own pixels (0,0 its top-left): its own controls.
   virtual void pointer(double x, double y, bool down) = 0;
   virtual bool loaded() const = 0;  // its code is up
+  // A player that draws no controls of its own is driven by the game's: it plays or pauses the
+  // film, goes to `fraction` (0 to 1) of it, and tells how far it has played (0 to 1).
+  virtual void setPaused(bool paused) = 0;
+  virtual void seek(double fraction) = 0;
+  virtual double progress() const = 0;
 };
 
 // The test twin: records every call; tests decide when the player's code is up and when it is ready.
@@ -198,6 +203,16 @@ class RecordingVideoPlayer final : public VideoPlayer {
     keepRecent(pointers, dropped_);
   }
   bool loaded() const override { return initialised_; }
+  void setPaused(bool p) override {
+    pauses.push_back(p);
+    keepRecent(pauses, dropped_);
+  }
+  void seek(double fraction) override {
+    seeks.push_back(fraction);
+    keepRecent(seeks, dropped_);
+    played = fraction;
+  }
+  double progress() const override { return played; }
 
   // What the player does by itself: its code comes up, it becomes ready, its state changes.
   void finishLoading();
@@ -219,6 +234,9 @@ class RecordingVideoPlayer final : public VideoPlayer {
   struct { double x = 0, y = 0, w = 0, h = 0; } where;
   bool shown = false;
   int destroys = 0;
+  std::vector<bool> pauses;   // setPaused, the newest
+  std::vector<double> seeks;  // seek, the newest
+  double played = 0;          // what progress() reports (a seek moves it; a test may too)
 
  private:
   std::function<void()> initialisedFn_, readyFn_;

@@ -459,7 +459,27 @@ void Stage::pointerMove(double x, double y) {
   drainScripts();
 }
 
-void Stage::pointerUp(double x, double y) {
+void Stage::pointerUp(double x, double y) { release(x, y, true); }
+
+void Stage::pointerCancel() {
+  if (pressed_) release(pressAt_.x, pressAt_.y, false);
+}
+
+double Stage::tapSlop() const {
+  return std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height),
+                  kTapSlopMax);
+}
+
+void Stage::twoFingerHold() {
+  Event e;
+  e.type = EventType::TwoFingerHold;
+  e.stageX = pointer_.x;
+  e.stageY = pointer_.y;
+  dispatchStage(e);
+  drainScripts();
+}
+
+void Stage::release(double x, double y, bool clicks) {
   pointer_ = {x, y};
   updateDrag();
   pressed_ = false;
@@ -475,10 +495,10 @@ void Stage::pointerUp(double x, double y) {
   stageEvent(*this, EventType::TouchEnd, x, y, &Stage::dispatchStage);
   drainScripts();
   target = hitTest(pointer_);
-  if (pressed && target == pressed.get() && pressed->onStage()) {
+  if (clicks && pressed && target == pressed.get() && pressed->onStage()) {
     dispatchPointer(EventType::Click, target, x, y);
-    double slop = std::min(kTapSlop * std::min(width_ / lib_.stage().width, height_ / lib_.stage().height), kTapSlopMax);
-    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= slop && hitTest(pointer_) == pressed.get())
+    if (std::hypot(x - pressAt_.x, y - pressAt_.y) <= tapSlop() &&
+        hitTest(pointer_) == pressed.get())
       dispatchPointer(EventType::Tap, pressed.get(), x, y);
   }
   drainScripts();
@@ -575,6 +595,7 @@ Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent) const {
   if (c.mask_ && !parent.applyBounds(*c.mask_).contains(p)) return nullptr;
   Transform t = parent * c.localTransform();
   if (c.symbol_ && c.symbol_->mask && !t.applyBounds(*c.symbol_->mask).contains(p)) return nullptr;
+  if (t.det() == 0) return nullptr;  // scaled to nothing: no point of the stage is on it
   switch (c.kind_) {
     case Clip::Kind::Shape:
       return c.drawing_->hits(t.inverse().apply(p)) ? &c : nullptr;
@@ -612,6 +633,7 @@ bool drawnAt(const Clip& c, Point p, const Transform& parent) {
   if (!c.visible()) return false;
   if (c.mask() && !parent.applyBounds(*c.mask()).contains(p)) return false;
   Transform t = parent * c.localTransform();
+  if (t.det() == 0) return false;
   switch (c.kind()) {
     case Clip::Kind::Shape: return c.drawing()->hits(t.inverse().apply(p));
     case Clip::Kind::Text: {

@@ -140,6 +140,14 @@ class Stage {
   void pointerDown(double x, double y);
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
+  // The press ends without a release of its own (a gesture of more fingers took it over): the
+  // handlers see the pointer let go where it was pressed — a dragged clip drops back, a held button
+  // comes up — and no Click or Tap follows.
+  void pointerCancel();
+  // How far the pointer may move between press and release for a Tap, in stage pixels.
+  double tapSlop() const;
+  // Two fingers were held still together: dispatches TwoFingerHold.
+  void twoFingerHold();
   // Returns whether a handler consumed the key (preventDefault).
   bool keyDown(Key k);
   void textInput(const std::string& utf8);
@@ -268,6 +276,8 @@ class Stage {
   void advanceTimelines();
   void dispatch(Clip* target, Event& e);           // bubbles from target to the root
   void dispatchStage(Event& e);
+  // The end of a press: by its release (Click and Tap may follow) or cancelled.
+  void release(double x, double y, bool clicks);
   void dispatchPointer(EventType t, Clip* target, double x, double y);
   void updateDrag();
   void showPressed(Clip* target);

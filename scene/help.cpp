@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/shell.h"
 #include "platform/content.h"
 #include "platform/text_field.h"
 #include "scene/scene.h"
@@ -54,6 +55,10 @@ void HelpGuide::setUp() {
       c->setMouseEnabled(false);
       c->setMouseChildren(false);
     }
+  // A touch screen's two-finger hold is the reveal, while the game plays (no menu or panel up).
+  stage().on(EventType::TwoFingerHold, s_.clip(), "revealHold", [this](Event&) {
+    if (!s_.shell().Pause) reveal();
+  });
 }
 
 void HelpGuide::arm() {

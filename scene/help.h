@@ -27,7 +27,7 @@ class HelpGuide {
  public:
   explicit HelpGuide(RoomScene& scene) : s_(scene) {}
 
-  // The scene's set-up: the banner and the glows take no taps.
+  // The scene's set-up: the banner and the glows take no taps; a two-finger hold reveals.
   void setUp();
   // The help menu's entries, armed and disarmed with the menu.
   void arm();

@@ -2,7 +2,7 @@
 # The walkthrough player in a real window: a short clip made here (red for its first second, then
 # blue) is decoded and shown inside the panel: the player is made with the game, so the first
 # opening shows the close button at once; its first picture, the picture at second 1 once the
-# panel was closed and opened again, and its own play button starts it.
+# panel was closed and opened again, and its play button (drawn by the game) starts it.
 set -u
 game="$1"
 source "$(dirname "$0")/xvfb.sh"
@@ -10,8 +10,8 @@ start_xvfb 1280x800x24
 work="$XVFB_WORK"
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=320x220:r=25:d=1" -f lavfi -i "color=c=blue:s=320x220:r=25:d=2" \
   -filter_complex "[0][1]concat=n=2:v=1:a=0" -c:v libx264 -pix_fmt yuv420p "$work/clip.mp4" || exit 1
-# The window opens at the design size, 800x480: the player covers 650x450 from (75,15), its
-# play button at the bottom-left.
+# The window opens at the design size, 800x480: the player's picture covers 650x390 from (75,15),
+# its controls the 60 below.
 cat >"$work/script.txt" <<SCRIPT
 tap gameAll.playbtn
 tap gameAll.skipbtn
@@ -27,7 +27,7 @@ tap gameAll.games.wthrough1.wclsBtn
 tap gameAll.games.speedControl.helpBut
 tap gameAll.games.HelpMc.wthrwMc
 shot $work/cued.png
-tapat 86 456
+tap gameAll.games.wthrough1.wCtl.playBtn
 shot $work/playing.png
 expect field gameAll.games.wthrough1 state 1
 SCRIPT

@@ -147,10 +147,10 @@ const Command kCommands[] = {
     {.form = "touch down F X Y",
      .run = touch,
      .help = "finger F touches stage (X,Y): in a window SDL's own finger events, which the SDL "
-             "host maps like a "
-             "touch screen's; headless the same mapping straight to the stage. The first finger "
-             "down is the "
-             "pointer until it lifts; the others move nothing"},
+             "host maps like a touch screen's; headless the same mapping straight to the stage. "
+             "The first finger down is the pointer until it lifts; the others move nothing, but "
+             "two fingers held still together for half a second are the reveal "
+             "(`platform/touch.h`)"},
     {.form = "touch move F X Y",
      .run = touch,
      .help = "finger F, which is down, moves to stage (X,Y)"},

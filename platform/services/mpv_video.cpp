@@ -126,6 +126,7 @@ class Player final : public MpvVideoPlayer {
     Mpv::get().command(h_, stop);
     fileLoaded_ = loading_ = false;
     picture_ = false;
+    pauseWanted_.reset();
   }
 
   void cueVideoById(const std::string&, double startSeconds) override {
@@ -156,6 +157,23 @@ class Player final : public MpvVideoPlayer {
 
   bool loaded() const override { return h_ != nullptr; }
 
+  // libmpv draws no controls here (its own bar shows a file name and track counters that mean
+  // nothing in the game): the panel draws them and drives playback through these.
+  // Asked before the film is up (the player still being made, or loading), it waits for it.
+  void setPaused(bool paused) override {
+    if (h_ && fileLoaded_ && !loading_) Mpv::get().setProperty(h_, "pause", paused ? "yes" : "no");
+    else pauseWanted_ = paused;
+  }
+
+  void seek(double fraction) override {
+    if (!h_ || !fileLoaded_) return;
+    std::string pct = std::to_string(std::clamp(fraction, 0.0, 1.0) * 100);
+    const char* cmd[] = {"seek", pct.c_str(), "absolute-percent", nullptr};
+    Mpv::get().command(h_, cmd);
+    percent_ = std::clamp(fraction, 0.0, 1.0) * 100;
+  }
+
+  double progress() const override { return fileLoaded_ ? std::clamp(percent_ / 100, 0.0, 1.0) : 0.0; }
 
   void poll() override {
     start();
@@ -242,6 +260,7 @@ class Player final : public MpvVideoPlayer {
     std::string opts = "start=" + std::to_string(start);
     const char* cmd[] = {"loadfile", source_.c_str(), "replace", opts.c_str(), nullptr};
     started_ = false;
+    percent_ = 0;
     if (m.command(h_, cmd) >= 0) loading_ = true;
     fileLoaded_ = false;
   }
@@ -278,6 +297,7 @@ class Player final : public MpvVideoPlayer {
             loading_ = false;
             if (!readySent_ && ready_) sendReady();
             state(kCued);
+            if (pauseWanted_) setPaused(*std::exchange(pauseWanted_, std::nullopt));
           }
           break;
         case MPV_EVENT_END_FILE:
@@ -285,6 +305,10 @@ class Player final : public MpvVideoPlayer {
           break;
         case MPV_EVENT_PROPERTY_CHANGE: {
           auto* p = static_cast<mpv_event_property*>(e->data);
+          if (e->reply_userdata == 3) {
+            if (p->format == MPV_FORMAT_DOUBLE && p->data) percent_ = *static_cast<double*>(p->data);
+            break;
+          }
           if (p->format != MPV_FORMAT_FLAG || !p->data) break;
           bool on = *static_cast<int*>(p->data) != 0;
           if (e->reply_userdata == 1) {
@@ -344,8 +368,8 @@ class Player final : public MpvVideoPlayer {
       const char* options[][2] = {
           {"vo", "libmpv"},          {"config", "no"},          {"terminal", "no"},     {"msg-level", "all=no"},
           {"idle", "yes"},           {"keep-open", "yes"},      {"pause", "yes"},       {"hwdec", "no"},
-          {"osc", "yes"},            {"input-default-bindings", "yes"},                 {"input-vo-keyboard", "no"},
-          {"script-opts", "osc-visibility=always"},             {"load-scripts", "no"}, {"audio-display", "no"},
+          {"osc", "no"},             {"input-default-bindings", "no"},                  {"input-vo-keyboard", "no"},
+          {"osd-level", "0"},        {"load-scripts", "no"},    {"audio-display", "no"},
           {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
           // Two decoding threads are plenty for the film; one a core (libavcodec's choice) each
           // holds pictures of its own, some 30 MiB more on a machine of 16.
@@ -367,6 +391,7 @@ class Player final : public MpvVideoPlayer {
       m.renderSetUpdate(made.ctx, [](void* p) { static_cast<Player*>(p)->redraw_ = true; wakeMainLoop(); }, this);
       m.observe(made.h, 1, "pause", MPV_FORMAT_FLAG);
       m.observe(made.h, 2, "eof-reached", MPV_FORMAT_FLAG);
+      m.observe(made.h, 3, "percent-pos", MPV_FORMAT_DOUBLE);
     }
     made_ = made;
     done_ = true;
@@ -404,6 +429,7 @@ class Player final : public MpvVideoPlayer {
     keys_.clear();
     pending_ = false;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
+    pauseWanted_.reset();
     woken_ = false;
     redraw_ = false;
     force_ = false;
@@ -428,6 +454,8 @@ class Player final : public MpvVideoPlayer {
   std::deque<const char*> keys_;
   Uint64 nextKey_ = 0;
   std::atomic<bool> woken_{false}, redraw_{false};
+  double percent_ = 0;  // how far the film has played, as libmpv last said
+  std::optional<bool> pauseWanted_;  // the controls' last wish, for once the film is up
   bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true, picture_ = false;
   bool shown_ = false, fresh_ = false, force_ = false;
   SDL_Rect rect_{0, 0, 0, 0};

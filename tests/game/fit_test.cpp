@@ -18,7 +18,7 @@ TEST(Fit, TheOverlayAndTheKeyboardRectangleFollowThePictureThatKeepsItsShape) {
   EXPECT_DOUBLE_EQ(game.video_.where.x, 300 + 75 * 2.25);
   EXPECT_DOUBLE_EQ(game.video_.where.y, 15 * 2.25);
   EXPECT_DOUBLE_EQ(game.video_.where.w, 650 * 2.25);
-  EXPECT_DOUBLE_EQ(game.video_.where.h, 450 * 2.25);
+  EXPECT_DOUBLE_EQ(game.video_.where.h, 390 * 2.25);  // the picture; the controls below it
   // A tap at the overlay's middle reaches the player at the middle of its own 650 x 450.
   ASSERT_EQ(game.run("tapat 1200 540\n"), "");
   ASSERT_FALSE(game.video_.pointers.empty());

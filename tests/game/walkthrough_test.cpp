@@ -2,6 +2,10 @@
 // button waits for the player to be ready, closing releases the player and cues the video again
 // from second 1, the music stops while the panel is open and restarts when it closes.
 #include "panels/walkthrough.h"
+
+#include <tuple>
+
+#include "platform/text_field.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -129,7 +133,7 @@ TEST(WalkthroughPlayer, FollowsTheHolderAndGetsItsPointer) {
   EXPECT_EQ(game.video_.where.x, 75);  // vLoad, at the design size
   EXPECT_EQ(game.video_.where.y, 15);
   EXPECT_EQ(game.video_.where.w, 650);
-  EXPECT_EQ(game.video_.where.h, 450);
+  EXPECT_EQ(game.video_.where.h, 390);  // the picture; the controls below it
   ASSERT_EQ(game.run("tapat 400 240\n"), "");
   ASSERT_EQ(game.video_.pointers.size(), 2u);
   EXPECT_EQ(game.video_.pointers[0].x, 325);
@@ -142,6 +146,73 @@ TEST(WalkthroughPlayer, FollowsTheHolderAndGetsItsPointer) {
   ASSERT_EQ(game.run("frames 1\nexpect field gameAll.games.wthrough1 state 1\n"), "");
   ASSERT_EQ(game.run("tap gameAll.games.wthrough1.wclsBtn\nframes 1\n"), "");
   EXPECT_FALSE(game.video_.shown);
+}
+
+// The player's controls, drawn by the game: a finger's size at the design size and growing with
+// the stage, the film's title, play and pause as the player's state says, a seek bar that goes
+// where it is tapped, follows a finger dragged along it and shows how far the film has played.
+TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
+  GameFixture game;
+  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+  game.video_.finishLoading();
+  game.video_.becomeReady();
+  ASSERT_EQ(game.run(std::string(kOpen) + "frames 1\n"), "");
+  const std::string ctl = "gameAll.games.wthrough1.wCtl.";
+  auto at = [&](const std::string& name) { return game.stage().root().find(ctl + name); };
+  for (const char* name : {"playBtn", "pauseBtn", "seekBar"}) ASSERT_NE(at(name), nullptr) << name;
+  ASSERT_NE(at("title"), nullptr);
+  ASSERT_NE(at("title")->text(), nullptr);
+  EXPECT_EQ(at("title")->text()->text(), "House Escape: the way out");
+  // Every control at least 48 px on both axes, and 2.25 times that on a 2400x1080 screen.
+  for (const auto& [w, h, least] :
+       {std::tuple{800, 480, 48.0}, std::tuple{2400, 1080, 48 * 2.25}}) {
+    ASSERT_EQ(game.run("resize " + std::to_string(w) + " " + std::to_string(h) + "\nframes 1\n"),
+              "");
+    for (const char* name : {"playBtn", "seekBar", "pauseBtn"}) {
+      Rect b = at(name)->bounds(nullptr);
+      EXPECT_GE(b.w, least) << name << " at " << w << "x" << h;
+      EXPECT_GE(b.h, least) << name << " at " << w << "x" << h;
+    }
+    Rect close = game.stage().root().find("gameAll.games.wthrough1.wclsBtn")->bounds(nullptr);
+    EXPECT_GE(std::min(close.w, close.h), least) << "wclsBtn at " << w << "x" << h;
+  }
+  ASSERT_EQ(game.run("resize 800 480\nframes 1\n"), "");
+  // The picture does not cover the controls.
+  EXPECT_LE(game.video_.where.y + game.video_.where.h, at("playBtn")->bounds(nullptr).y);
+  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn true\nexpect visible " + ctl +
+                     "pauseBtn false\n" + "tap " + ctl + "playBtn\n"),
+            "");
+  EXPECT_EQ(game.video_.pauses, std::vector<bool>{false});
+  game.video_.changeState(VideoPlayer::kPlaying);
+  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn false\nexpect visible " + ctl +
+                     "pauseBtn true\n" + "tap " + ctl + "pauseBtn\n"),
+            "");
+  EXPECT_EQ(game.video_.pauses, (std::vector<bool>{false, true}));
+  game.video_.changeState(VideoPlayer::kPaused);
+  ASSERT_EQ(game.run("expect visible " + ctl + "playBtn true\n"), "");
+  // The groove runs 312 px from x 16 of the bar (at 298 in the controls, at 75 + 298 on the stage).
+  const double groove = 75 + 298 + 16;
+  const double y = 405 + 30;
+  ASSERT_EQ(game.run("tapat " + std::to_string(groove + 78) + " " + std::to_string(y) + "\n"), "");
+  ASSERT_FALSE(game.video_.seeks.empty());
+  EXPECT_NEAR(game.video_.seeks.back(), 0.25, 1e-9);
+  ASSERT_EQ(game.run("frames 1\n"), "");
+  EXPECT_NEAR(at("seekBar.knob")->x(), 16 + 78, 1e-9);
+  EXPECT_TRUE(at("seekBar.fill")->visible());
+  // Pressed near the start and dragged past the end: the film follows the finger to its end.
+  ASSERT_EQ(game.run("press " + ctl + "seekBar\nmove " + std::to_string(groove + 10) + " " +
+                     std::to_string(y) + "\nframes 1\n"),
+            "");
+  EXPECT_NEAR(game.video_.played, 10.0 / 312, 1e-9);
+  ASSERT_EQ(game.run("move 760 " + std::to_string(y) + "\nframes 1\nrelease\nframes 1\n"), "");
+  EXPECT_DOUBLE_EQ(game.video_.played, 1);
+  EXPECT_NEAR(at("seekBar.knob")->x(), 16 + 312, 1e-9);
+  // The film moving on by itself moves the knob; a release elsewhere seeks nothing more.
+  const std::size_t seeks = game.video_.seeks.size();
+  game.video_.played = 0.5;
+  ASSERT_EQ(game.run("frames 1\ntapat 400 200\nframes 1\n"), "");
+  EXPECT_NEAR(at("seekBar.knob")->x(), 16 + 156, 1e-9);
+  EXPECT_EQ(game.video_.seeks.size(), seeks);
 }
 
 }  // namespace

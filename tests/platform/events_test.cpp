@@ -207,6 +207,21 @@ TEST(Events, AHandlerKeyHoldsOneHandler) {
   EXPECT_EQ(tap(), "up 2");
 }
 
+// A clip scaled to nothing on either axis shows nothing and takes no press, wherever it is.
+TEST(Events, AClipScaledToNothingIsHitNowhere) {
+  for (bool alongX : {true, false}) {
+    Runtime rt("events");
+    rt.start();
+    Clip& a = rt.at("a");
+    alongX ? a.setScaleX(0) : a.setScaleY(0);
+    for (Point p : {Point{0, 0}, Point{50, 50}, Point{130, 50}, Point{700, 400}}) {
+      Clip* hit = rt.stage().hitTest(p);
+      EXPECT_NE(hit, &a) << (alongX ? "scaleX" : "scaleY") << " 0, at " << p.x << "," << p.y;
+    }
+    EXPECT_EQ(rt.stage().hitTest({130, 50}), &rt.at("b"));
+  }
+}
+
 TEST(Events, StageListenersHearThePointerThroughALock) {
   Runtime rt("events");
   rt.start();
