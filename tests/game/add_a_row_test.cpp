@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using K = KeyDoorPart::Kind;
 
-// ---- the rows, as docs/objects.md shows them (written as the page does: one line a few columns)
+// ---- the rows, as docs/objects.md shows them (laid out as the page has them)
 // clang-format off
 
 // A second yellow ball lying in "f4", next to the first one's.
@@ -106,6 +106,24 @@ std::string placeIn(const std::string& view, const std::string& name, const std:
     << "      <key frame=\"" << f + 1 << "\"/>\n"
     << "    </layer>\n"
     << "  </layers>\n";
+  return s.str();
+}
+
+// A clip that an item drops into, over `under`: from above, faded, at frame 2 to its place at
+// `lastFrame` ("end"), as a socket shows an item placed.
+std::string dropIn(const std::string& symbol, int lastFrame, const std::string& under,
+                   const std::string& item) {
+  std::ostringstream s;
+  s << "\n  <symbol name=\"" << symbol << "\" frames=\"" << lastFrame << "\" rest=\"stop\">\n"
+    << "    <label frame=\"" << lastFrame << "\" name=\"end\"/>\n"
+    << "    <layer name=\"under\"><key frame=\"1\">" << under << "</key></layer>\n"
+    << "    <layer name=\"item\">\n"
+    << "      <key frame=\"2\" tween=\"motion\" ease=\"in\"><place name=\"item\" symbol=\"" << item
+    << "\" y=\"-90\" alpha=\"0\"/></key>\n"
+    << "      <key frame=\"" << lastFrame << "\"><place name=\"item\" symbol=\"" << item
+    << "\"/></key>\n"
+    << "    </layer>\n"
+    << "  </symbol>";
   return s.str();
 }
 
@@ -232,15 +250,7 @@ const std::vector<Case>& cases() {
 
       // Played by the use table's row of the item; at its last frame it completes the set.
       {"sockets",
-       R"(
-  <symbol name="ExtraSocket" frames="12" rest="stop">
-    <label frame="12" name="end"/>
-    <layer name="hollow"><key frame="1"><place symbol="F3Hollow"/></key></layer>
-    <layer name="ball">
-      <key frame="2" tween="motion" ease="in"><place name="ball" symbol="ItemYball" y="-90" alpha="0"/></key>
-      <key frame="12"><place name="ball" symbol="ItemYball" scaleX="1.2" scaleY="1.2"/></key>
-    </layer>
-  </symbol>)",
+       dropIn("ExtraSocket", 12, R"(<place symbol="F3Hollow"/>)", "ItemYball"),
        {instead("scene/views/f7.xml", "y1", "Symbol29_474", "ExtraSocket")},
        [](BehaviourRegistry& r) { registerSockets(r, kSocket); },
        {},
@@ -296,15 +306,7 @@ const std::vector<Case>& cases() {
       // The box's own icon dropped on the closed box plays the clasp; at its last frame the box
       // opens.
       {"box sockets",
-       R"(
-  <symbol name="ExtraBoxSocket" frames="20">
-    <label frame="20" name="end"/>
-    <layer name="recess"><key frame="1"><draw src="popups/clasp_recess_yellow.svg"/></key></layer>
-    <layer name="box">
-      <key frame="2" tween="motion" ease="in"><place name="box" symbol="ItemBox1" y="-150" alpha="0.35"/></key>
-      <key frame="16"><place name="box" symbol="ItemBox1" scaleX="0.62" scaleY="0.62"/></key>
-    </layer>
-  </symbol>)",
+       dropIn("ExtraBoxSocket", 20, R"(<draw src="popups/clasp_recess_yellow.svg"/>)", "ItemBox1"),
        {instead("scene/views/f24.xml", "bb1", "Symbol64_512", "ExtraBoxSocket")},
        [](BehaviourRegistry& r) { registerBoxes(r, kBoxSocket); },
        {},
