@@ -16,12 +16,13 @@
 
 namespace he {
 
-void registerBehaviours(BehaviourRegistry& r, const GameConfig& config) {
+void registerBehaviours(BehaviourRegistry& r, const GameConfig& config,
+                        std::span<const UseRow> moreUse) {
   r.add("AppRoot", [config](Clip& c) { return std::make_unique<AppRoot>(c, config); });
   r.add<GameShell>("jkl_3");
   r.add<VolumePanel>("dgr15dcopy_17");
   r.add<IntroScene>("IntroScene");
-  registerSceneBehaviours(r);
+  registerSceneBehaviours(r, moreUse);
   registerObjectBehaviours(r);
   registerCatalogueBehaviours(r);
   registerWalkthroughBehaviours(r);

@@ -4,12 +4,17 @@
 // and the benchmarks start the game through it).
 #pragma once
 
+#include <span>
+
 #include "app/config.h"
 #include "platform/host.h"
+#include "scene/item_use.h"
 
 namespace he {
 
-void registerBehaviours(BehaviourRegistry& r, const GameConfig& config);
+// `moreUse`: rows of the use table beside the game's own, for a copy of the pack that adds to it.
+void registerBehaviours(BehaviourRegistry& r, const GameConfig& config,
+                        std::span<const UseRow> moreUse = {});
 std::unique_ptr<GameProbe> makeGameProbe(Stage& stage);
 GameBinding gameBinding(const GameConfig& config);
 

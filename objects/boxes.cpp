@@ -252,11 +252,15 @@ void KeyTrayRun::greenKeyFun() {
   collect(s, clip(), *key, *green.taken, green.icon(), d);
 }
 
-void registerBoxes(BehaviourRegistry& r) {
-  for (const auto& m : kBoxSockets) {
+void registerBoxes(BehaviourRegistry& r, std::span<const BoxSocket::Member> sockets) {
+  for (const auto& m : sockets) {
     item(m.item);  // a row that names no item fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<BoxSocket>(c, m); });
   }
+}
+
+void registerBoxes(BehaviourRegistry& r) {
+  registerBoxes(r, kBoxSockets);
   r.add<Box2>("Symbol91copy_560");
   for (const auto& m : kRuns)
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<KeyTrayRun>(c, m); });

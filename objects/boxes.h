@@ -92,5 +92,7 @@ class KeyTrayRun final : public RoomObject {
 };
 
 void registerBoxes(BehaviourRegistry& r);
+// Binds more box sockets (the rows must outlive the registry).
+void registerBoxes(BehaviourRegistry& r, std::span<const BoxSocket::Member> sockets);
 
 }  // namespace he

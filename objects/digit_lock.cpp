@@ -1,5 +1,8 @@
 #include "objects/digit_lock.h"
 
+#include <stdexcept>
+#include <string_view>
+
 #include "objects/objects.h"
 #include "platform/text_field.h"
 #include "scene/scene.h"
@@ -128,11 +131,20 @@ void LockClue::clMveFuncx() {
   clip().play();
 }
 
-void registerDigitLock(BehaviourRegistry& r) {
-  for (const DigitLockMember& m : digitLockMembers())
+void registerDigitLock(BehaviourRegistry& r, std::span<const DigitLockMember> locks,
+                       std::span<const LockClueMember> clues) {
+  for (const DigitLockMember& m : locks) {
+    // A row whose combination is not one digit a field fails here, at start.
+    if (std::string_view(m.combination).size() != m.fields.size())
+      throw std::invalid_argument(std::string(m.symbol) + ": the combination is one digit a field");
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<DigitLock>(c, m); });
-  for (const LockClueMember& m : lockClueMembers())
+  }
+  for (const LockClueMember& m : clues)
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<LockClue>(c, m); });
+}
+
+void registerDigitLock(BehaviourRegistry& r) {
+  registerDigitLock(r, digitLockMembers(), lockClueMembers());
 }
 
 }  // namespace he

@@ -69,5 +69,8 @@ class LockClue final : public RoomObject {
 };
 
 void registerDigitLock(BehaviourRegistry& r);
+// Binds more locks and clues (the rows must outlive the registry).
+void registerDigitLock(BehaviourRegistry& r, std::span<const DigitLockMember> locks,
+                       std::span<const LockClueMember> clues = {});
 
 }  // namespace he

@@ -94,11 +94,13 @@ void KeyDoorPart::exitEnd() {
   s.callCong();
 }
 
-void registerKeyDoor(BehaviourRegistry& r) {
-  for (const auto& m : kParts) {
+void registerKeyDoor(BehaviourRegistry& r, std::span<const KeyDoorPart::Member> parts) {
+  for (const auto& m : parts) {
     if (m.key) item(m.key);  // a row that names no item fails here, at start
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<KeyDoorPart>(c, m); });
   }
 }
+
+void registerKeyDoor(BehaviourRegistry& r) { registerKeyDoor(r, kParts); }
 
 }  // namespace he

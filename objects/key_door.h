@@ -53,5 +53,7 @@ class KeyDoorPart final : public RoomObject {
 };
 
 void registerKeyDoor(BehaviourRegistry& r);
+// Binds more parts (the rows must outlive the registry).
+void registerKeyDoor(BehaviourRegistry& r, std::span<const KeyDoorPart::Member> parts);
 
 }  // namespace he

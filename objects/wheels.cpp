@@ -98,8 +98,11 @@ void WheelPanel::dwnFuncc(Clip& selector) {
   listen(EventType::PointerUp, "upFuncc", [this](Event&) { upFuncc(); });
   held_ = selector.name();
   selector.gotoAndStop(2);
-  if (++b->count > 9) b->count = 1;
-  if (Clip* wheel = get(kWheels[b->num - 1])) wheel->gotoAndPlay("b" + std::to_string(b->count));
+  // A press beyond the wheel's last position turns it to its first again.
+  Clip* wheel = get(kWheels[b->num - 1]);
+  const Turner* turner = wheel ? wheel->as<Turner>() : nullptr;
+  if (++b->count > (turner ? turner->positions() : 9)) b->count = 1;
+  if (wheel) wheel->gotoAndPlay("b" + std::to_string(b->count));
 }
 
 void WheelPanel::upFuncc() {
@@ -135,7 +138,7 @@ void DialLock::num_Fun(Clip& dial) {
   auto* t = dial.as<Turner>();
   if (!t) return;
   scene().playSound("Arrowsnd");
-  if (++t->count > 8) t->count = 1;
+  if (++t->count > t->positions()) t->count = 1;
   dial.gotoAndPlay("b" + std::to_string(t->count));
   check_Fun();
 }
@@ -172,13 +175,18 @@ void DialLock::check_Fun() {
   });
 }
 
-void registerWheels(BehaviourRegistry& r) {
-  for (const auto& m : kTurners)
+void registerWheels(BehaviourRegistry& r, std::span<const Turner::Member> turners,
+                    std::span<const DialLock::Member> locks) {
+  for (const auto& m : turners)
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<Turner>(c, m); });
+  for (const auto& m : locks)
+    r.add(m.symbol, [&m](Clip& c) { return std::make_unique<DialLock>(c, m); });
+}
+
+void registerWheels(BehaviourRegistry& r) {
+  registerWheels(r, kTurners, kLocks);
   r.add<WheelSelector>("F24WheelSelector");
   r.add<WheelPanel>("Symbol12copy11_519");
-  for (const auto& m : kLocks)
-    r.add(m.symbol, [&m](Clip& c) { return std::make_unique<DialLock>(c, m); });
 }
 
 }  // namespace he

@@ -35,6 +35,7 @@ class Turner final : public RoomObject {
 
   Turner(Clip& c, const Member& m);
 
+  int positions() const { return m_.positions; }
   int count = 0;  // a dial's turns since the lock's set-up
 
  private:
@@ -46,7 +47,7 @@ class Turner final : public RoomObject {
 class WheelSelector final : public Behaviour {
  public:
   explicit WheelSelector(Clip& c);
-  int count = 0;  // presses since the panel's set-up, 1 to 9 once pressed
+  int count = 0;  // presses since the panel's set-up, 1 to its wheel's positions once pressed
   int num = 0;    // which wheel it turns, 1 to 3
 };
 
@@ -83,5 +84,8 @@ class DialLock final : public RoomObject {
 };
 
 void registerWheels(BehaviourRegistry& r);
+// Binds more members (the rows must outlive the registry).
+void registerWheels(BehaviourRegistry& r, std::span<const Turner::Member> turners,
+                    std::span<const DialLock::Member> locks = {});
 
 }  // namespace he

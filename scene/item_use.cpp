@@ -2,6 +2,8 @@
 // use table decides by view and icon whether it lands on its target. Every drag ends 1 ms after
 // its release with the icon back in its slot. The two box icons open their pop-ups instead when
 // pressed outside them. The set checks that the sockets and key rods call live here too.
+#include "scene/item_use.h"
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -13,23 +15,6 @@
 namespace he {
 
 namespace {
-
-// Which frame a box clip must stand on for its row to count (0: always).
-struct OnlyWhile {
-  const char* clip = nullptr;
-  int frame = 0;
-};
-
-// One row an item: dropped in `view` onto `target`, it is placed.
-struct UseRow {
-  const char* view;
-  const char* item;          // state/items.h: its icon is dragged, its placed flag is set
-  OnlyWhile only = {};       // the row counts only while this holds
-  const char* target;        // path from the scene; its whole bounding box counts
-  const char* sound;
-  const char* socket;        // played from its frame 2 when the item is placed
-  bool leaves = true;        // the icon leaves the strip
-};
 
 constexpr OnlyWhile kBoxClosed{"b2Win.b2", 1};
 constexpr OnlyWhile kBoxOpen{"b2Win.b2", 2};
@@ -91,12 +76,21 @@ const CheckRow kChecks[] = {
     {.check = "keysCheck", .set = "keys", .then = Then::Play, .what = "kddoor.lr", .frame = 2},
 };
 
-const UseRow* useRow(std::string_view view, std::string_view icon) {
+// The game's rows, then the scene's more (a copy of the pack adds them).
+template <class F>
+void forEachRow(std::span<const UseRow> more, F f) {
+  for (const auto& r : kUse) f(r);
+  for (const auto& r : more) f(r);
+}
+
+const UseRow* useRow(std::span<const UseRow> more, std::string_view view, std::string_view icon) {
   const Item* it = itemOfIcon(icon);
   if (!it) return nullptr;
-  for (const auto& r : kUse)
-    if (view == r.view && it->name == r.item) return &r;
-  return nullptr;
+  const UseRow* found = nullptr;
+  forEachRow(more, [&](const UseRow& r) {
+    if (!found && view == r.view && it->name == r.item) found = &r;
+  });
+  return found;
 }
 
 // Whether a row counts now: its box clip stands on the frame it asks for.
@@ -148,12 +142,12 @@ std::vector<std::string> RoomScene::dropTargets() const {
   std::vector<std::string> out;
   const std::string view = clip().frameLabel();
   const std::vector<std::string> strip = stripNames();
-  for (const auto& r : kUse) {
+  forEachRow(moreUse_, [&](const UseRow& r) {
     const Item& it = item(r.item);
     if (view == r.view && !*it.hitted && std::find(strip.begin(), strip.end(), it.icon()) != strip.end() &&
         rowApplies(clip(), r) && std::find(out.begin(), out.end(), r.target) == out.end())
       out.push_back(r.target);
-  }
+  });
   return out;
 }
 
@@ -162,7 +156,7 @@ void RoomScene::bstopdrag() {
   unlisten(EventType::PointerUp, "bstopdrag");
   Clip* ic = curinvMc;
   if (Clip* bar = ic->parent(); bar && initIndOf(ic) >= 0) bar->setChildIndex(ic, initIndOf(ic));
-  const UseRow* row = useRow(clip().frameLabel(), ic->name());
+  const UseRow* row = useRow(moreUse_, clip().frameLabel(), ic->name());
   Clip* target = row && rowApplies(clip(), *row) ? get(row->target) : nullptr;
   if (target && ic->hitTestObject(*target)) {
     if (row->leaves) invSpliceFun(ic);

@@ -47,7 +47,8 @@ const RoomRow* roomRow(const std::string& view) {
 
 }  // namespace
 
-RoomScene::RoomScene(Clip& c) : Behaviour(c), help_(std::make_unique<HelpGuide>(*this)) {
+RoomScene::RoomScene(Clip& c, std::span<const UseRow> moreUse)
+    : Behaviour(c), help_(std::make_unique<HelpGuide>(*this)), moreUse_(moreUse) {
   expose("revealed", [this] { return FieldValue{static_cast<double>(help_->revealed())}; });
   expose("hintLevel", [this] { return FieldValue{static_cast<double>(help_->level())}; });
   expose("fingerX", &fingerX);
@@ -292,6 +293,11 @@ void RoomScene::EnabledFunc() {
   clip().setMouseChildren(true);
 }
 
-void registerSceneBehaviours(BehaviourRegistry& r) { r.add<RoomScene>("Sym312456bol1_135"); }
+void registerSceneBehaviours(BehaviourRegistry& r, std::span<const UseRow> moreUse) {
+  for (const UseRow& row : moreUse)
+    item(row.item);  // a row that names no item fails here, at start
+  r.add("Sym312456bol1_135",
+        [moreUse](Clip& c) { return std::make_unique<RoomScene>(c, moreUse); });
+}
 
 }  // namespace he

@@ -9,11 +9,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/behaviour.h"
+#include "scene/item_use.h"
 
 namespace he {
 
@@ -23,7 +25,8 @@ class HelpGuide;
 
 class RoomScene final : public Behaviour {
  public:
-  explicit RoomScene(Clip& c);
+  // `moreUse`: rows of the use table beside the game's own (they must outlive the scene).
+  explicit RoomScene(Clip& c, std::span<const UseRow> moreUse = {});
   ~RoomScene() override;
 
   // ---- views and navigation
@@ -159,9 +162,11 @@ class RoomScene final : public Behaviour {
   std::unique_ptr<HelpGuide> help_;
   std::vector<std::pair<Clip*, int>> initInd_;
   TweenId catTween_ = 0;  // the category menu coming in
+  std::span<const UseRow> moreUse_;
   std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  // each icon's place in the bar's stacking order
 };
 
-void registerSceneBehaviours(BehaviourRegistry& r);
+// `moreUse`: rows of the use table beside the game's own (they must outlive the registry).
+void registerSceneBehaviours(BehaviourRegistry& r, std::span<const UseRow> moreUse = {});
 
 }  // namespace he

@@ -33,10 +33,12 @@
 
 namespace he::testing {
 
-// Another content pack (a copy with more members) and more behaviours bound beside the game's.
+// Another content pack (a copy with more members), more behaviours bound beside the game's and
+// more rows of the use table.
 struct GamePack {
   std::string contentDir = build::kContentDir;
   std::function<void(BehaviourRegistry&)> more;
+  std::span<const UseRow> use = {};
 };
 
 // A copy of the content pack in a folder of its own (removed with it), to add to or break:
@@ -76,7 +78,7 @@ class GameFixture : public DriverTarget {
     MyVar::IsClick = false;
     MyVar::cframe = 0;
     library_ = loadContent(pack.contentDir, build::kSoundDir);
-    registerBehaviours(registry_, config);
+    registerBehaviours(registry_, config, pack.use);
     if (pack.more) pack.more(registry_);
     for (const auto& s : library_->sounds()) sound_.load(s.id, s.path);
     http_ = http ? std::move(http) : std::make_unique<FakeHttp>();
