@@ -139,35 +139,6 @@ Instead instead(const char* file, const std::string& name, const std::string& sy
           "<place name=\"" + name + "\" symbol=\"" + newSymbol + "\""};
 }
 
-// A copy of the content pack in a folder of its own, removed with it: `edit` replaces the first
-// `from` in one of its files, and fails the test when it is not there.
-class PackCopy {
- public:
-  explicit PackCopy(const std::string& name)
-      : dir_(fs::path(::testing::TempDir()) /
-             ("he_pack_" + std::to_string(::getpid()) + "_" + name)) {
-    fs::remove_all(dir_);
-    fs::copy(build::kContentDir, dir_, fs::copy_options::recursive);
-  }
-  ~PackCopy() { fs::remove_all(dir_); }
-  PackCopy(const PackCopy&) = delete;
-  PackCopy& operator=(const PackCopy&) = delete;
-
-  void edit(const std::string& file, const std::string& from, const std::string& to) {
-    std::stringstream in;
-    in << std::ifstream(dir_ / file).rdbuf();
-    std::string text = in.str();
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from << " in " << file;
-    text.replace(at, from.size(), to);
-    std::ofstream(dir_ / file) << text;
-  }
-  std::string dir() const { return dir_.string(); }
-
- private:
-  fs::path dir_;
-};
-
 struct Case {
   const char* family;
   std::string drawing;           // the member's symbol, and where it is placed
