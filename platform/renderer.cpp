@@ -206,6 +206,44 @@ Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
 Renderer::~Renderer() {
   pool_.reset();
   for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
+  dropCanvas();
+}
+
+bool Renderer::setKeepCanvas(bool on) {
+  SDL_RendererInfo info;
+  if (on && !(sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE))) on = false;
+  canvasOn_ = on;
+  if (!on) dropCanvas();
+  return on;
+}
+
+void Renderer::dropCanvas() {
+  if (canvas_) SDL_DestroyTexture(canvas_);
+  canvas_ = nullptr;
+  canvasW_ = canvasH_ = 0;
+  canvasHolds_ = false;
+}
+
+bool Renderer::bindCanvas(int w, int h) {
+  if (canvas_ && (canvasW_ != w || canvasH_ != h)) dropCanvas();
+  if (!canvas_) {
+    canvas_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!canvas_) return false;
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    canvasW_ = w;
+    canvasH_ = h;
+  }
+  if (SDL_SetRenderTarget(sdl_, canvas_) == 0) return true;
+  dropCanvas();
+  return false;
+}
+
+bool Renderer::showKept() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  if (!canvasOn_ || !canvasHolds_ || w != canvasW_ || h != canvasH_) return false;
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  return SDL_RenderCopy(sdl_, canvas_, nullptr, nullptr) == 0;
 }
 
 void Renderer::finishPrepared() {
@@ -402,7 +440,8 @@ bool Renderer::render(Stage& stage) {
   }
   std::vector<PixelRect> parts;
   // The bars beside a letterboxed area are drawn out of its edges: such frames are painted whole.
-  if (same && keeps_ && !letterbox_) parts = changed(w, h);
+  bool kept = keeps_ || (canvasOn_ && canvasHolds_ && canvasW_ == w && canvasH_ == h);
+  if (same && kept && !letterbox_) parts = changed(w, h);
   partial_ = !parts.empty();
   if (partial_) paintCmds(&parts);
   else paint();
@@ -716,6 +755,13 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   if (!hostAbsorbs_) absorbPrepared();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
+  // On a canvas: painted there, then copied whole to the target.
+  const bool onCanvas = canvasOn_ && bindCanvas(w, h);
+  if (canvasOn_ && !onCanvas) {  // no canvas after all: the target gets all of it, from now on
+    canvasOn_ = false;
+    only = nullptr;
+    partial_ = false;
+  }
   // Paints the frame's pictures within `area` (nullptr: everywhere), each through its own clip
   // rectangle within the area.
   auto pictures = [&](const PixelRect* within) {
@@ -790,6 +836,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (letterbox_) fillBars(*letterbox_);
+  if (onCanvas) {
+    SDL_SetRenderTarget(sdl_, nullptr);
+    canvasHolds_ = true;
+    showKept();
+  }
   last_ = cmds_;
   lastLetterbox_ = letterbox_;
   haveLast_ = true;

@@ -51,13 +51,28 @@ class Renderer {
   // background pictures into textures and takes the stage's prefetches.
   bool render(Stage& stage);
   // The target lost its picture (a window exposed or resized): the next render() draws.
-  void invalidate() { last_.clear(); haveLast_ = false; }
+  void invalidate() {
+    last_.clear();
+    haveLast_ = false;
+    canvasHolds_ = false;
+  }
   // Whether the target keeps its pixels from one render() to the next (a software surface, a
   // window's own surface): then render() repaints only the parts of the picture that changed.
   // Off by default (a GPU's back buffer holds nothing after a present).
   void setTargetKeeps(bool keeps) { keeps_ = keeps; }
   bool targetKeeps() const { return keeps_; }
-  // What the last render() painted, in target pixels: the whole target, or the changed parts.
+  // For a target that keeps nothing after a present (a GPU's back buffer): the frame is painted
+  // into a texture of the renderer's own, the canvas, which keeps it, and the canvas is copied
+  // whole to the target at each render. A change then repaints only its parts, in the canvas,
+  // as on a target that keeps its pixels. Needs render targets; false when the renderer has
+  // none (then every frame is painted whole).
+  bool setKeepCanvas(bool on);
+  bool keepsCanvas() const { return canvasOn_; }
+  // Copies the canvas to the target again, painting nothing (a new picture of the walkthrough's
+  // player over a stage that did not change); false when the canvas holds no frame to copy.
+  bool showKept();
+  // What the last render() painted, in target pixels: the whole target, or the changed parts
+  // (on a canvas: the parts repainted in it; the target got all of it).
   const std::vector<PixelRect>& damage() const { return damage_; }
   bool partial() const { return partial_; }
   // Pixels repainted by render() so far (the sum of its damage areas; for tests and benchmarks).
@@ -163,6 +178,13 @@ class Renderer {
   bool holding_ = false;
   bool picturesReady();  // takes or hurries the frame's missing pictures
   int software_ = -1;  // unknown yet
+  // The canvas (setKeepCanvas): its size, and whether it holds the last frame painted.
+  SDL_Texture* canvas_ = nullptr;
+  int canvasW_ = 0, canvasH_ = 0;
+  bool canvasOn_ = false;
+  bool canvasHolds_ = false;
+  bool bindCanvas(int w, int h);  // makes the canvas the target, at this size
+  void dropCanvas();
   bool partial_ = false;
   std::vector<PixelRect> damage_;
   std::uint64_t painted_ = 0;
