@@ -431,7 +431,7 @@ class PlayedLoop {
  public:
   PlayedLoop(Session& s, Window& window, Renderer& renderer, WindowPresenter& presenter)
       : s_(s), life_(*s.lifecycle), window_(window), renderer_(renderer), presenter_(presenter) {
-    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = std::fopen(path, "w");
+    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = openLog(path);
     wakeType_ = SDL_RegisterEvents(1);
     if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
     last_ = SDL_GetTicks64();
@@ -583,6 +583,15 @@ class PlayedLoop {
     std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
                  static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px), video ? 1 : 0);
     std::fflush(presentLog_);
+  }
+
+  // Each line goes to the end of the file as it is then: a reader that empties the file while the
+  // game runs (the bench, between its rows) finds the next line at its start.
+  static std::FILE* openLog(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    return f;
   }
 
   static std::uint64_t monotonicMicros() {
