@@ -156,6 +156,20 @@ class Renderer {
   Entry* texture(const Cmd& c);
   void trim();
   void evictDownTo(std::size_t bytes);  // least recently used first, never what this frame shows
+  // A large texture let go is kept as a spare for the next picture of its size (a view's
+  // backdrop follows another's): no new memory to fault in and clear, on the frame's way. At
+  // most two, within what the budget leaves beside the cache.
+  struct Spare {
+    SDL_Texture* tex;
+    int w, h;
+    std::size_t bytes;
+  };
+  static constexpr std::size_t kSpares = 2;
+  static constexpr std::size_t kSpareMin = 1u << 20;
+  std::vector<Spare> spares_;
+  std::size_t spareBytes_ = 0;
+  SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
+  void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
   void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
   void pushClip(double x, double y, double w, double h);

@@ -570,9 +570,18 @@ class PlayedLoop {
     absorb();
   }
 
-  // Turns pictures the workers finished into textures, a few at a time, once the frame is on
-  // screen: the next wake-up goes on while more wait.
-  void absorb() { absorbing_ = renderer_.absorbPrepared(kAbsorbBytes); }
+  // Turns pictures the workers finished into textures once the frame is on screen: one at a
+  // time, for a few milliseconds, and none while input waits (a press that came meanwhile is
+  // answered first); the next wake-up goes on while more wait.
+  void absorb() {
+    std::uint64_t start = monotonicMicros();
+    do absorbing_ = renderer_.absorbPrepared(1);
+    while (absorbing_ && monotonicMicros() - start < kAbsorbMicros && !inputWaits());
+  }
+  static bool inputWaits() {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);  // keys, text, mouse, touch
+  }
 
   // For benchmarks (HE_PRESENT_LOG): when each present ended (CLOCK_MONOTONIC), how long the
   // frame's work took since the loop woke, the pixels presented, and whether a new video picture
@@ -601,7 +610,7 @@ class PlayedLoop {
   }
 
   static constexpr Uint64 kRefreshMs = 16;
-  static constexpr std::size_t kAbsorbBytes = 4u << 20;
+  static constexpr std::uint64_t kAbsorbMicros = 4000;
   static constexpr double kHeldRetryMs = 50;
   static inline Uint32 wakeType_ = static_cast<Uint32>(-1);
   static inline std::atomic<bool> wakePending_{false};
