@@ -212,7 +212,9 @@ Renderer::~Renderer() {
 
 bool Renderer::setKeepCanvas(bool on) {
   SDL_RendererInfo info;
-  if (on && !(sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE))) on = false;
+  if (on &&
+      !(sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE)))
+    on = false;
   canvasOn_ = on;
   if (!on) dropCanvas();
   return on;
@@ -332,7 +334,8 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
     std::uint32_t alpha = 0xff000000u;
     for (int y = 0; y < th; ++y) {
       const std::uint8_t* from = r.rgba.data() + static_cast<std::size_t>(y) * tw * 4;
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) + static_cast<std::size_t>(y) * pitch);
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                   static_cast<std::size_t>(y) * pitch);
       for (int x = 0; x < tw; ++x) {
         std::uint32_t p;
         std::memcpy(&p, from + static_cast<std::size_t>(x) * 4, 4);  // R, G, B, A in memory

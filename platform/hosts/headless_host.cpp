@@ -31,7 +31,8 @@ struct Offscreen {
 // new one, with its own texture cache.
 class OffscreenTarget final : public DriverTarget {
  public:
-  OffscreenTarget(Session& s, std::unique_ptr<Offscreen> out) : s_(s), out_(std::move(out)), recorder_(Recorder::fromEnvironment(s)) {
+  OffscreenTarget(Session& s, std::unique_ptr<Offscreen> out)
+      : s_(s), out_(std::move(out)), recorder_(Recorder::fromEnvironment(s)) {
     makeInner();
   }
   ~OffscreenTarget() override {
@@ -99,7 +100,8 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
     std::cerr << "house-escape: broken content: " << broken << "\n";
     return 2;
   }
-  auto out = std::make_unique<Offscreen>(static_cast<int>(session->stage->width()), static_cast<int>(session->stage->height()));
+  auto out = std::make_unique<Offscreen>(static_cast<int>(session->stage->width()),
+                                         static_cast<int>(session->stage->height()));
   if (!*out) {
     std::cerr << "house-escape: cannot create the offscreen renderer: " << SDL_GetError() << "\n";
     return 3;

@@ -263,8 +263,10 @@ class Window {
 // canvas is copied whole to the back buffer (without render targets, frames are painted whole).
 void keepPictures(Renderer& renderer, SDL_Renderer* r) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer.setTargetKeeps(true);
-  else renderer.setKeepCanvas(true);
+  if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+    renderer.setTargetKeeps(true);
+  else
+    renderer.setKeepCanvas(true);
 }
 
 // Draws a window's frames and presents them: the stage when asked (and its picture changed),
@@ -297,7 +299,8 @@ class WindowPresenter {
       for (const PixelRect& d : renderer_.damage()) parts.push_back({d.x, d.y, d.w, d.h});
     if (s_.player) {
       SDL_Rect at = s_.player->area();
-      bool under = std::any_of(parts.begin(), parts.end(), [&](const SDL_Rect& p) { return SDL_HasIntersection(&p, &at); });
+      bool under = std::any_of(parts.begin(), parts.end(),
+                               [&](const SDL_Rect& p) { return SDL_HasIntersection(&p, &at); });
       if (whole || video || under) {
         SDL_Rect painted = s_.player->paint(sdl_);
         if (painted.w > 0 && !whole) parts.push_back(painted);
@@ -313,7 +316,8 @@ class WindowPresenter {
     } else {
       SDL_RenderFlush(sdl_);
       SDL_UpdateWindowSurfaceRects(win_, parts.data(), static_cast<int>(parts.size()));
-      for (const SDL_Rect& p : parts) px += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
+      for (const SDL_Rect& p : parts)
+        px += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
     }
     presentedPixels_ += px;
     ++presents_;
@@ -326,13 +330,18 @@ class WindowPresenter {
     if (!std::getenv("HE_LOOP_STATS")) return;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdl_, &info);
-    const char* keeps = renderer_.targetKeeps() ? "window surface" : renderer_.keepsCanvas() ? "canvas" : "whole frames";
+    const char* keeps = renderer_.targetKeeps()   ? "window surface"
+                        : renderer_.keepsCanvas() ? "canvas"
+                                                  : "whole frames";
     std::fprintf(stderr,
-                 "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, %llu px painted; "
-                 "renderer %s, pictures kept in the %s\n",
-                 static_cast<unsigned long long>(wakeUps), static_cast<unsigned long long>(renderer_.renders()),
-                 static_cast<unsigned long long>(presents_), static_cast<unsigned long long>(presentedPixels_),
-                 static_cast<unsigned long long>(renderer_.paintedPixels()), info.name ? info.name : "?", keeps);
+                 "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, "
+                 "%llu px painted; renderer %s, pictures kept in the %s\n",
+                 static_cast<unsigned long long>(wakeUps),
+                 static_cast<unsigned long long>(renderer_.renders()),
+                 static_cast<unsigned long long>(presents_),
+                 static_cast<unsigned long long>(presentedPixels_),
+                 static_cast<unsigned long long>(renderer_.paintedPixels()),
+                 info.name ? info.name : "?", keeps);
   }
 
  private:
@@ -431,7 +440,8 @@ class PlayedLoop {
  public:
   PlayedLoop(Session& s, Window& window, Renderer& renderer, WindowPresenter& presenter)
       : s_(s), life_(*s.lifecycle), window_(window), renderer_(renderer), presenter_(presenter) {
-    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = openLog(path);
+    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path)
+      presentLog_ = openLog(path);
     wakeType_ = SDL_RegisterEvents(1);
     if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
     last_ = SDL_GetTicks64();
@@ -481,7 +491,8 @@ class PlayedLoop {
     };
     if (due) sooner(*due - since);
     if (s_.player) sooner(s_.player->msUntilWork());
-    if (motionDrawAt_) sooner(static_cast<double>(motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
+    if (motionDrawAt_)
+      sooner(static_cast<double>(motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
     if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
     if (absorbing_) sooner(0.0);
     if (renderer_.holding()) sooner(kHeldRetryMs);  // a finished picture wakes it sooner
@@ -534,8 +545,10 @@ class PlayedLoop {
     bool due = pressed;
     if (moved && !pressed && tick == drawnTick_ && s_.stage->needsRender()) {
       Uint64 at = lastDraw_ + kRefreshMs;
-      if (now < at) motionDrawAt_ = motionDrawAt_ ? std::min(motionDrawAt_, at) : at;
-      else due = true;
+      if (now < at)
+        motionDrawAt_ = motionDrawAt_ ? std::min(motionDrawAt_, at) : at;
+      else
+        due = true;
     }
     if (motionDrawAt_ && now >= motionDrawAt_) {
       motionDrawAt_ = 0;
@@ -590,7 +603,8 @@ class PlayedLoop {
     if (!presentLog_) return;
     std::uint64_t t = monotonicMicros();
     std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
-                 static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px), video ? 1 : 0);
+                 static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px),
+                 video ? 1 : 0);
     std::fflush(presentLog_);
   }
 
@@ -667,7 +681,8 @@ std::string openDisplay() {
   }
   std::string driver = ok && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (ok && (asked || (driver != "offscreen" && driver != "dummy"))) return driver;
-  std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
+  std::fprintf(stderr,
+               "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
                ok ? "no X11 or Wayland display found" : SDL_GetError());
   return "";
 }
@@ -690,8 +705,10 @@ SDL_Window* openWindow(const HostOptions& opts, const Library& lib, const std::s
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
   }
   SDL_Window* win = SDL_CreateWindow("House Escape", x, y, w, h, flags);
-  if (!win) std::fprintf(stderr, "house-escape: cannot open a window: %s\n", SDL_GetError());
-  else SDL_SetWindowMinimumSize(win, 160, 96);
+  if (!win)
+    std::fprintf(stderr, "house-escape: cannot open a window: %s\n", SDL_GetError());
+  else
+    SDL_SetWindowMinimumSize(win, 160, 96);
   return win;
 }
 
@@ -699,15 +716,17 @@ void setWindowIcon(SDL_Window* win, const Library& lib) {
   const auto& icon = lib.stage().icon;
   if (!icon) return;
   Raster px = icon->rasterisePixels(64, 64);
-  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
-                                                          SDL_PIXELFORMAT_ABGR8888)) {
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32,
+                                                          px.width * 4, SDL_PIXELFORMAT_ABGR8888)) {
     SDL_SetWindowIcon(win, s);
     SDL_FreeSurface(s);
   }
 }
 
 SDL_Renderer* openRenderer(SDL_Window* win, bool gpu) {
-  SDL_Renderer* r = gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  SDL_Renderer* r =
+      gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+          : nullptr;
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());
   return r;
@@ -798,7 +817,8 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   if (!sdl.renderer) return 3;
   Window window(*session, sdl.window, sdl.renderer);
   window.fitStage();
-  return real ? runPlayed(*session, sdl, window, *played) : runScripted(opts, *session, sdl, window);
+  return real ? runPlayed(*session, sdl, window, *played)
+              : runScripted(opts, *session, sdl, window);
 }
 
 }  // namespace he

@@ -133,47 +133,52 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
       {"everything moves", [](Runtime& r) { r.root().setX(40); }, 1},
       {"everything grows", [](Runtime& r) { r.root().setScaleX(2); }, 1},
   };
-  for (bool canvas : {false, true})
-  for (const auto& row : rows) {
-    SCOPED_TRACE(canvas ? "on a canvas" : "on a target that keeps its pixels");
-    Runtime rt("events");
-    rt.start();
-    Target kept;
-    if (canvas) ASSERT_TRUE(kept.renderer->setKeepCanvas(true));
-    else kept.renderer->setTargetKeeps(true);
-    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
-    EXPECT_FALSE(kept.renderer->partial()) << row.what << ": the first frame paints all";
-    if (canvas) scribble(kept);
-    std::uint64_t before = kept.renderer->paintedPixels();
-    row.change(rt);
-    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
-    double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
-    EXPECT_LE(share, row.most) << row.what;
-    if (row.most < 1) {
-      EXPECT_TRUE(kept.renderer->partial()) << row.what;
-    }
-    // Past half the stage it is painted whole.
-    if (share > 0.5) {
-      EXPECT_EQ(share, 1.0) << row.what;
-    }
-    Target whole;
-    rt.stage().markDirty();
-    ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
-    EXPECT_EQ(differingRows(kept, whole), 0) << row.what << ": rows that differ from a whole redraw";
-    if (canvas) {
-      // A new picture over the unchanged stage (the walkthrough's player) gets the kept stage
-      // under it, nothing repainted.
-      scribble(kept);
-      std::uint64_t painted = kept.renderer->paintedPixels();
-      ASSERT_TRUE(kept.renderer->showKept()) << row.what;
-      EXPECT_EQ(kept.renderer->paintedPixels(), painted) << row.what;
-      EXPECT_EQ(differingRows(kept, whole), 0) << row.what << ": the kept stage, copied again";
-      // A lost canvas (the renderer's targets reset) is not copied, and the next frame is whole.
-      kept.renderer->invalidate();
-      EXPECT_FALSE(kept.renderer->showKept()) << row.what;
-      rt.stage().markDirty();
+  for (bool canvas : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(canvas ? "on a canvas" : "on a target that keeps its pixels");
+      Runtime rt("events");
+      rt.start();
+      Target kept;
+      if (canvas) {
+        ASSERT_TRUE(kept.renderer->setKeepCanvas(true));
+      } else {
+        kept.renderer->setTargetKeeps(true);
+      }
       ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
-      EXPECT_FALSE(kept.renderer->partial()) << row.what;
+      EXPECT_FALSE(kept.renderer->partial()) << row.what << ": the first frame paints all";
+      if (canvas) scribble(kept);
+      std::uint64_t before = kept.renderer->paintedPixels();
+      row.change(rt);
+      ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+      double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
+      EXPECT_LE(share, row.most) << row.what;
+      if (row.most < 1) {
+        EXPECT_TRUE(kept.renderer->partial()) << row.what;
+      }
+      // Past half the stage it is painted whole.
+      if (share > 0.5) {
+        EXPECT_EQ(share, 1.0) << row.what;
+      }
+      Target whole;
+      rt.stage().markDirty();
+      ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
+      EXPECT_EQ(differingRows(kept, whole), 0)
+          << row.what << ": rows that differ from a whole redraw";
+      if (canvas) {
+        // A new picture over the unchanged stage (the walkthrough's player) gets the kept stage
+        // under it, nothing repainted.
+        scribble(kept);
+        std::uint64_t painted = kept.renderer->paintedPixels();
+        ASSERT_TRUE(kept.renderer->showKept()) << row.what;
+        EXPECT_EQ(kept.renderer->paintedPixels(), painted) << row.what;
+        EXPECT_EQ(differingRows(kept, whole), 0) << row.what << ": the kept stage, copied again";
+        // A lost canvas (the renderer's targets reset) is not copied, and the next frame is whole.
+        kept.renderer->invalidate();
+        EXPECT_FALSE(kept.renderer->showKept()) << row.what;
+        rt.stage().markDirty();
+        ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+        EXPECT_FALSE(kept.renderer->partial()) << row.what;
+      }
     }
   }
 }
