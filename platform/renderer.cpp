@@ -371,6 +371,7 @@ SDL_Texture* Renderer::newTexture(int w, int h) {
       return t;
     }
   const bool software = softwareTarget();
+  ++made_;
   return SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888,
                            software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
 }

@@ -78,6 +78,8 @@ class Renderer {
   // Pixels repainted by render() so far (the sum of its damage areas; for tests and benchmarks).
   std::uint64_t paintedPixels() const { return painted_; }
   std::uint64_t renders() const { return renders_; }
+  // Textures made for pictures so far (a spare taken again is not made; for tests).
+  std::uint64_t texturesMade() const { return made_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   // At most `most` bytes of them (about: the last picture may pass it); true when more wait.
@@ -168,6 +170,7 @@ class Renderer {
   static constexpr std::size_t kSpareMin = 1u << 20;
   std::vector<Spare> spares_;
   std::size_t spareBytes_ = 0;
+  std::uint64_t made_ = 0;
   SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
   void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).

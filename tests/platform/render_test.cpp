@@ -183,6 +183,29 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
   }
 }
 
+// A view after a view: pictures of one size come and go past the cache's budget (a large box
+// moved in steps of 64 px, so that each frame shows another part of it, of the same size). The
+// pictures let go lend their textures to the next ones, and each frame still shows its own
+// picture, as a renderer of its own draws it.
+TEST(Render, APictureLetGoLendsItsTextureToTheNextOfItsSize) {
+  Runtime rt("events");
+  rt.start();
+  Target t;
+  Clip& big = rt.at("outline");  // 4000 × 4000 px: only its top stroke shows, not one colour
+  big.setScaleX(40);
+  big.setScaleY(40);
+  const int frames = 40;  // at about 1.6 MiB a picture, well past the 24 MiB budget
+  for (int i = 0; i < frames; ++i) {
+    big.setX(-64.0 * i);
+    ASSERT_TRUE(t.frame(rt.stage())) << "frame " << i;
+    Target fresh;
+    rt.stage().markDirty();
+    ASSERT_TRUE(fresh.frame(rt.stage()));
+    ASSERT_EQ(differingRows(t, fresh), 0) << "frame " << i;
+  }
+  EXPECT_LT(t.renderer->texturesMade(), static_cast<std::uint64_t>(frames) - 10);
+}
+
 // Without a canvas a target that keeps nothing is painted whole at every change.
 TEST(Render, ATargetThatKeepsNothingIsPaintedWhole) {
   Runtime rt("events");
