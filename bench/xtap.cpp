@@ -8,9 +8,10 @@
 // ends the tap ("tap LABEL MICROSECONDS WORK", WORK the game's own time on that frame from its
 // wake-up, or "tap LABEL none" when none came within two seconds).
 // Between taps SETTLE_MS (default 600) let the view's own animations end.
-// "drag X1 Y1 X2 Y2 STEPS LABEL" presses at the first point, moves in STEPS motions a frame
-// apart, releases at the second, and prints each present's frame work in that time
-// ("frame LABEL MICROSECONDS" from the log's second column).
+// "drag X1 Y1 X2 Y2 STEPS LABEL [back]" presses at the first point, moves in STEPS motions a
+// frame apart, releases at the second (with "back": moves back to the first in as many again and
+// releases there), and prints each present's frame work in that time ("frame LABEL MICROSECONDS"
+// from the log's second column). A drag from a point to itself holds the press STEPS frames.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <time.h>
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
     }
     if (first == "drag") {
       int x1, y1, x2, y2, steps;
-      std::string label;
-      in >> x1 >> y1 >> x2 >> y2 >> steps >> label;
+      std::string label, back;
+      in >> x1 >> y1 >> x2 >> y2 >> steps >> label >> back;
       move(x1, y1);
       usleep(100000);
       readNew(log, offset);
@@ -99,6 +100,11 @@ int main(int argc, char** argv) {
         usleep(16667);
         move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
       }
+      if (back == "back")
+        for (int i = steps - 1; i >= 0; --i) {
+          usleep(16667);
+          move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        }
       XTestFakeButtonEvent(d, 1, False, CurrentTime);
       XFlush(d);
       usleep(100000);

@@ -209,6 +209,47 @@ Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
 Renderer::~Renderer() {
   pool_.reset();
   for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
+  for (const Spare& sp : spares_) SDL_DestroyTexture(sp.tex);
+  dropCanvas();
+}
+
+bool Renderer::setKeepCanvas(bool on) {
+  SDL_RendererInfo info;
+  if (on &&
+      !(sdl_ && SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE)))
+    on = false;
+  canvasOn_ = on;
+  if (!on) dropCanvas();
+  return on;
+}
+
+void Renderer::dropCanvas() {
+  if (canvas_) SDL_DestroyTexture(canvas_);
+  canvas_ = nullptr;
+  canvasW_ = canvasH_ = 0;
+  canvasHolds_ = false;
+}
+
+bool Renderer::bindCanvas(int w, int h) {
+  if (canvas_ && (canvasW_ != w || canvasH_ != h)) dropCanvas();
+  if (!canvas_) {
+    canvas_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!canvas_) return false;
+    SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    canvasW_ = w;
+    canvasH_ = h;
+  }
+  if (SDL_SetRenderTarget(sdl_, canvas_) == 0) return true;
+  dropCanvas();
+  return false;
+}
+
+bool Renderer::showKept() {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  if (!canvasOn_ || !canvasHolds_ || w != canvasW_ || h != canvasH_) return false;
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  return SDL_RenderCopy(sdl_, canvas_, nullptr, nullptr) == 0;
 }
 
 void Renderer::finishPrepared() {
@@ -272,34 +313,48 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
 Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   // Room is made before the new picture arrives, not after: the cache never holds the old
   // pictures and the new ones of a view at once (what the current frame shows always stays).
-  if (bytes_ + r.rgba.size() > budget_) evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
+  if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
+    evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
   // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
   int tw = uniform ? 1 : r.width, th = uniform ? 1 : r.height;
-  // SDL's software renderer blends pictures in its target's own channel order (blue, green, red,
-  // alpha in memory) with its fast blitters, any other order a pixel at a time: its textures are
-  // made in that order. Pictures without a see-through pixel are copied, not blended.
-  const bool software = softwareTarget();
   std::size_t n = static_cast<std::size_t>(tw) * th;
-  bool opaque = true;
-  for (std::size_t i = 0; i < n && opaque; ++i) opaque = r.rgba[i * 4 + 3] == 255;
-  SDL_Texture* tex = SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888,
-                                       SDL_TEXTUREACCESS_STATIC, tw, th);
+  SDL_Texture* tex = newTexture(tw, th);
+  keepSpares(budget_ > bytes_ + n * 4 ? budget_ - bytes_ - n * 4 : 0);
   if (!tex) return nullptr;
-  if (software) {
-    std::vector<std::uint8_t> bgra(n * 4);
-    for (std::size_t i = 0; i < n * 4; i += 4) {
-      bgra[i] = r.rgba[i + 2];
-      bgra[i + 1] = r.rgba[i + 1];
-      bgra[i + 2] = r.rgba[i];
-      bgra[i + 3] = r.rgba[i + 3];
+  bool opaque = true;
+  if (softwareTarget()) {
+    // SDL's software renderer blends pictures in its target's own channel order (blue, green,
+    // red, alpha in memory) with its fast blitters, any other order a pixel at a time: its
+    // textures are made in that order, swapped straight into the texture's own memory.
+    void* to = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex, nullptr, &to, &pitch) != 0) {
+      SDL_DestroyTexture(tex);
+      return nullptr;
     }
-    SDL_UpdateTexture(tex, nullptr, bgra.data(), tw * 4);
+    std::uint32_t alpha = 0xff000000u;
+    for (int y = 0; y < th; ++y) {
+      const std::uint8_t* from = r.rgba.data() + static_cast<std::size_t>(y) * tw * 4;
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                   static_cast<std::size_t>(y) * pitch);
+      for (int x = 0; x < tw; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, from + static_cast<std::size_t>(x) * 4, 4);  // R, G, B, A in memory
+        row[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        alpha &= p;
+      }
+    }
+    SDL_UnlockTexture(tex);
+    opaque = (alpha & 0xff000000u) == 0xff000000u;
   } else {
+    for (std::size_t i = 0; i < n && opaque; ++i) opaque = r.rgba[i * 4 + 3] == 255;
     SDL_UpdateTexture(tex, nullptr, r.rgba.data(), tw * 4);
   }
+  // Pictures without a see-through pixel are copied, not blended.
   SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(tex, 255);
   Entry e{tex, r.width, r.height, n * 4, frame_};
   e.uniform = uniform;
   e.opaque = opaque;
@@ -308,6 +363,29 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   bytes_ += e.bytes;
   auto [it, ok] = cache_.insert_or_assign(key, e);
   return &it->second;
+}
+
+SDL_Texture* Renderer::newTexture(int w, int h) {
+  for (auto it = spares_.begin(); it != spares_.end(); ++it)
+    if (it->w == w && it->h == h) {
+      SDL_Texture* t = it->tex;
+      spareBytes_ -= it->bytes;
+      spares_.erase(it);
+      return t;
+    }
+  const bool software = softwareTarget();
+  ++made_;
+  return SDL_CreateTexture(sdl_, software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888,
+                           software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+}
+
+void Renderer::keepSpares(std::size_t room) {
+  while (!spares_.empty() && (spareBytes_ > room || spares_.size() > kSpares)) {
+    SDL_DestroyTexture(spares_.front().tex);
+    spareBytes_ -= spares_.front().bytes;
+    released_ += spares_.front().bytes;
+    spares_.erase(spares_.begin());
+  }
 }
 
 bool Renderer::softwareTarget() {
@@ -320,6 +398,7 @@ bool Renderer::softwareTarget() {
 
 void Renderer::trim() {
   if (bytes_ > budget_) evictDownTo(budget_ * 3 / 4);
+  keepSpares(budget_ > bytes_ ? budget_ - bytes_ : 0);
 }
 
 void Renderer::evictDownTo(std::size_t target) {
@@ -336,8 +415,13 @@ void Renderer::evictDownTo(std::size_t target) {
     if (bytes_ <= target) break;
     auto it = cache_.find(k);
     bytes_ -= it->second.bytes;
-    freed += it->second.bytes;
-    SDL_DestroyTexture(it->second.tex);
+    if (it->second.bytes >= kSpareMin) {
+      spares_.push_back({it->second.tex, it->second.w, it->second.h, it->second.bytes});
+      spareBytes_ += it->second.bytes;
+    } else {
+      freed += it->second.bytes;
+      SDL_DestroyTexture(it->second.tex);
+    }
     cache_.erase(it);
   }
   // Pictures drawn on the worker threads were allocated in their malloc arenas, which keep freed
@@ -405,7 +489,8 @@ bool Renderer::render(Stage& stage) {
   }
   std::vector<PixelRect> parts;
   // The bars beside a letterboxed area are drawn out of its edges: such frames are painted whole.
-  if (same && keeps_ && !letterbox_) parts = changed(w, h);
+  bool kept = keeps_ || (canvasOn_ && canvasHolds_ && canvasW_ == w && canvasH_ == h);
+  if (same && kept && !letterbox_) parts = changed(w, h);
   partial_ = !parts.empty();
   if (partial_) paintCmds(&parts);
   else paint();
@@ -719,6 +804,13 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   if (!hostAbsorbs_) absorbPrepared();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
+  // On a canvas: painted there, then copied whole to the target.
+  const bool onCanvas = canvasOn_ && bindCanvas(w, h);
+  if (canvasOn_ && !onCanvas) {  // no canvas after all: the target gets all of it, from now on
+    canvasOn_ = false;
+    only = nullptr;
+    partial_ = false;
+  }
   // Paints the frame's pictures within `area` (nullptr: everywhere), each through its own clip
   // rectangle within the area.
   auto pictures = [&](const PixelRect* within) {
@@ -793,6 +885,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   if (letterbox_) fillBars(*letterbox_);
+  if (onCanvas) {
+    SDL_SetRenderTarget(sdl_, nullptr);
+    canvasHolds_ = true;
+    showKept();
+  }
   last_ = cmds_;
   lastLetterbox_ = letterbox_;
   haveLast_ = true;

@@ -51,18 +51,35 @@ class Renderer {
   // background pictures into textures and takes the stage's prefetches.
   bool render(Stage& stage);
   // The target lost its picture (a window exposed or resized): the next render() draws.
-  void invalidate() { last_.clear(); haveLast_ = false; }
+  void invalidate() {
+    last_.clear();
+    haveLast_ = false;
+    canvasHolds_ = false;
+  }
   // Whether the target keeps its pixels from one render() to the next (a software surface, a
   // window's own surface): then render() repaints only the parts of the picture that changed.
   // Off by default (a GPU's back buffer holds nothing after a present).
   void setTargetKeeps(bool keeps) { keeps_ = keeps; }
   bool targetKeeps() const { return keeps_; }
-  // What the last render() painted, in target pixels: the whole target, or the changed parts.
+  // For a target that keeps nothing after a present (a GPU's back buffer): the frame is painted
+  // into a texture of the renderer's own, the canvas, which keeps it, and the canvas is copied
+  // whole to the target at each render. A change then repaints only its parts, in the canvas,
+  // as on a target that keeps its pixels. Needs render targets; false when the renderer has
+  // none (then every frame is painted whole).
+  bool setKeepCanvas(bool on);
+  bool keepsCanvas() const { return canvasOn_; }
+  // Copies the canvas to the target again, painting nothing (a new picture of the walkthrough's
+  // player over a stage that did not change); false when the canvas holds no frame to copy.
+  bool showKept();
+  // What the last render() painted, in target pixels: the whole target, or the changed parts
+  // (on a canvas: the parts repainted in it; the target got all of it).
   const std::vector<PixelRect>& damage() const { return damage_; }
   bool partial() const { return partial_; }
   // Pixels repainted by render() so far (the sum of its damage areas; for tests and benchmarks).
   std::uint64_t paintedPixels() const { return painted_; }
   std::uint64_t renders() const { return renders_; }
+  // Textures made for pictures so far (a spare taken again is not made; for tests).
+  std::uint64_t texturesMade() const { return made_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   // At most `most` bytes of them (about: the last picture may pass it); true when more wait.
@@ -141,6 +158,21 @@ class Renderer {
   Entry* texture(const Cmd& c);
   void trim();
   void evictDownTo(std::size_t bytes);  // least recently used first, never what this frame shows
+  // A large texture let go is kept as a spare for the next picture of its size (a view's
+  // backdrop follows another's): no new memory to fault in and clear, on the frame's way. At
+  // most two, within what the budget leaves beside the cache.
+  struct Spare {
+    SDL_Texture* tex;
+    int w, h;
+    std::size_t bytes;
+  };
+  static constexpr std::size_t kSpares = 2;
+  static constexpr std::size_t kSpareMin = 1u << 20;
+  std::vector<Spare> spares_;
+  std::size_t spareBytes_ = 0;
+  std::uint64_t made_ = 0;
+  SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
+  void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
   void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
   void pushClip(double x, double y, double w, double h);
@@ -163,6 +195,13 @@ class Renderer {
   bool holding_ = false;
   bool picturesReady();  // takes or hurries the frame's missing pictures
   int software_ = -1;  // unknown yet
+  // The canvas (setKeepCanvas): its size, and whether it holds the last frame painted.
+  SDL_Texture* canvas_ = nullptr;
+  int canvasW_ = 0, canvasH_ = 0;
+  bool canvasOn_ = false;
+  bool canvasHolds_ = false;
+  bool bindCanvas(int w, int h);  // makes the canvas the target, at this size
+  void dropCanvas();
   bool partial_ = false;
   std::vector<PixelRect> damage_;
   std::uint64_t painted_ = 0;

@@ -143,6 +143,10 @@ class Window {
     switch (e.type) {
       case SDL_QUIT:
         return false;
+      case SDL_RENDER_TARGETS_RESET:  // the canvas holds nothing now
+        st.markDirty();
+        lost_ = true;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -255,10 +259,108 @@ class Window {
   SDL_Rect textRect_{0, 0, 0, 0};
 };
 
+// How a window's renderer keeps its picture from one present to the next. SDL's software
+// renderer draws straight into the window's own surface, which keeps its pixels: a frame
+// repaints and presents only what changed. Any other renderer presents a back buffer that holds
+// nothing afterwards: frames are painted into the renderer's canvas, which keeps them, and the
+// canvas is copied whole to the back buffer (without render targets, frames are painted whole).
+void keepPictures(Renderer& renderer, SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+    renderer.setTargetKeeps(true);
+  else
+    renderer.setKeepCanvas(true);
+}
+
+// Draws a window's frames and presents them: the stage when asked (and its picture changed),
+// the walkthrough player's picture over it, and on a window surface only the parts that
+// changed. The played loop and a script's window both show their frames through it.
+class WindowPresenter {
+ public:
+  WindowPresenter(Session& s, SDL_Window* w, SDL_Renderer* r, Renderer& renderer)
+      : s_(s), win_(w), sdl_(r), renderer_(renderer) {
+    keepPictures(renderer_, r);
+  }
+
+  // Shows what changed: the stage if `stage`, the player's new picture if `video`. Returns the
+  // pixels presented (0: nothing was).
+  std::uint64_t show(bool stage, bool video) {
+    bool drew = stage && renderer_.render(*s_.stage);
+    bool copied = false;
+    if (video && !drew && !renderer_.targetKeeps()) {
+      // A back buffer holds nothing after a present: the kept stage goes under the new picture.
+      copied = renderer_.showKept();
+      if (!copied) {
+        renderer_.invalidate();
+        drew = renderer_.render(*s_.stage);
+      }
+    }
+    // Whether the target's whole picture was laid anew (the player goes over it wherever it shows).
+    bool whole = copied || (drew && (!renderer_.partial() || !renderer_.targetKeeps()));
+    std::vector<SDL_Rect> parts;
+    if (drew && !whole)
+      for (const PixelRect& d : renderer_.damage()) parts.push_back({d.x, d.y, d.w, d.h});
+    if (s_.player) {
+      SDL_Rect at = s_.player->area();
+      bool under = std::any_of(parts.begin(), parts.end(),
+                               [&](const SDL_Rect& p) { return SDL_HasIntersection(&p, &at); });
+      if (whole || video || under) {
+        SDL_Rect painted = s_.player->paint(sdl_);
+        if (painted.w > 0 && !whole) parts.push_back(painted);
+      }
+    }
+    if (!whole && parts.empty()) return 0;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    std::uint64_t px = 0;
+    if (whole) {
+      SDL_RenderPresent(sdl_);
+      px = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    } else {
+      SDL_RenderFlush(sdl_);
+      SDL_UpdateWindowSurfaceRects(win_, parts.data(), static_cast<int>(parts.size()));
+      for (const SDL_Rect& p : parts)
+        px += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
+    }
+    presentedPixels_ += px;
+    ++presents_;
+    return px;
+  }
+
+  // With HE_LOOP_STATS set, at the end: how the window kept its picture, its wake-ups, frames,
+  // presents, and the pixels it presented and painted.
+  void stats(std::uint64_t wakeUps) const {
+    if (!std::getenv("HE_LOOP_STATS")) return;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl_, &info);
+    const char* keeps = renderer_.targetKeeps()   ? "window surface"
+                        : renderer_.keepsCanvas() ? "canvas"
+                                                  : "whole frames";
+    std::fprintf(stderr,
+                 "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, "
+                 "%llu px painted; renderer %s, pictures kept in the %s\n",
+                 static_cast<unsigned long long>(wakeUps),
+                 static_cast<unsigned long long>(renderer_.renders()),
+                 static_cast<unsigned long long>(presents_),
+                 static_cast<unsigned long long>(presentedPixels_),
+                 static_cast<unsigned long long>(renderer_.paintedPixels()),
+                 info.name ? info.name : "?", keeps);
+  }
+
+ private:
+  Session& s_;
+  SDL_Window* win_;
+  SDL_Renderer* sdl_;
+  Renderer& renderer_;
+  std::uint64_t presents_ = 0, presentedPixels_ = 0;
+};
+
 // A script run in a real window: the script steps the clock; each frame is shown.
 class WindowTarget final : public SteppedTarget {
  public:
-  WindowTarget(Session& s, SDL_Window* w, SDL_Renderer* r, Window& win) : SteppedTarget(s, r), win_(w), window_(win) {}
+  WindowTarget(Session& s, SDL_Window* w, SDL_Renderer* r, Window& win)
+      : SteppedTarget(s, r), win_(w), window_(win), presenter_(s, w, r, renderer_) {}
+  ~WindowTarget() override { presenter_.stats(0); }
   void resize(int w, int h) override {
     SDL_SetWindowSize(win_, w, h);
     window_.fitStage();
@@ -319,12 +421,8 @@ class WindowTarget final : public SteppedTarget {
     window_.followFocus();
     if (window_.takeLost()) renderer_.invalidate();
     bool video = s_.player && s_.player->newFrame();
-    if (video) renderer_.invalidate();  // the player's picture lies over the stage's
     if ((s_.stage->needsRender() || video) && window_.shown()) {
-      if (renderer_.render(*s_.stage)) {
-        if (s_.player) s_.player->paint(sdl_);
-        SDL_RenderPresent(sdl_);
-      }
+      presenter_.show(s_.stage->needsRender(), video);
       s_.stage->markDrawn();
     } else {
       renderer_.absorbPrepared();
@@ -334,6 +432,7 @@ class WindowTarget final : public SteppedTarget {
  private:
   SDL_Window* win_;
   Window& window_;
+  WindowPresenter presenter_;
 };
 
 // The played window's loop. It sleeps until the game's next due moment (a timer, a tween, a
@@ -343,29 +442,21 @@ class WindowTarget final : public SteppedTarget {
 // once, pointer motion at the display's pace, what the ticks changed after them.
 class PlayedLoop {
  public:
-  PlayedLoop(Session& s, SDL_Window* w, SDL_Renderer* r, Window& window, Renderer& renderer)
-      : s_(s), life_(*s.lifecycle), win_(w), sdl_(r), window_(window),
-        renderer_(renderer) {
-    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path) presentLog_ = std::fopen(path, "w");
+  PlayedLoop(Session& s, Window& window, Renderer& renderer, WindowPresenter& presenter)
+      : s_(s), life_(*s.lifecycle), window_(window), renderer_(renderer), presenter_(presenter) {
+    if (const char* path = std::getenv("HE_PRESENT_LOG"); path && *path)
+      presentLog_ = openLog(path);
     wakeType_ = SDL_RegisterEvents(1);
     if (wakeType_ != static_cast<Uint32>(-1)) setMainLoopWaker(&PlayedLoop::wake);
     last_ = SDL_GetTicks64();
     drawnTick_ = s_.stage->ticks();
-    // SDL's software renderer draws straight into the window's own surface, which keeps its
-    // pixels: frames repaint and present only what changed.
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) renderer_.setTargetKeeps(true);
     renderer_.setHostAbsorbs(true);
     renderer_.setWaitForPictures(false);
   }
   ~PlayedLoop() {
     setMainLoopWaker(nullptr);
     if (presentLog_) std::fclose(presentLog_);
-    if (std::getenv("HE_LOOP_STATS"))
-      std::fprintf(stderr, "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, %llu px painted\n",
-                   static_cast<unsigned long long>(wakeUps_), static_cast<unsigned long long>(renderer_.renders()),
-                   static_cast<unsigned long long>(presents_), static_cast<unsigned long long>(presentedPixels_),
-                   static_cast<unsigned long long>(renderer_.paintedPixels()));
+    presenter_.stats(wakeUps_);
   }
   PlayedLoop(const PlayedLoop&) = delete;
   PlayedLoop& operator=(const PlayedLoop&) = delete;
@@ -404,7 +495,8 @@ class PlayedLoop {
     };
     if (due) sooner(*due - since);
     if (s_.player) sooner(s_.player->msUntilWork());
-    if (motionDrawAt_) sooner(static_cast<double>(*motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
+    if (motionDrawAt_)
+      sooner(static_cast<double>(motionDrawAt_) - static_cast<double>(SDL_GetTicks64()));
     // A hidden window draws nothing: only the clock and input wake it.
     if (window_.shown()) {
       if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
@@ -453,86 +545,83 @@ class PlayedLoop {
     }
   }
 
+  // Whether the input since the last draw asks for one now: a press at once, pointer motion at
+  // most once a display refresh (motion comes far faster than frames; the rest waits for the
+  // refresh's moment, which timeout() wakes for).
+  bool inputDue(bool pressed, bool moved, Uint64 now, std::uint64_t tick) {
+    bool due = pressed;
+    if (moved && !pressed && tick == drawnTick_ && s_.stage->needsRender()) {
+      Uint64 at = lastDraw_ + kRefreshMs;
+      if (now < at)
+        motionDrawAt_ = motionDrawAt_ ? std::min(motionDrawAt_, at) : at;
+      else
+        due = true;
+    }
+    if (motionDrawAt_ && now >= motionDrawAt_) {
+      motionDrawAt_ = 0;
+      due = true;
+    }
+    return due;
+  }
+
   // Draws when something visible changed: at once after a press, after the ticks that ran, and
-  // for pointer motion at most once a display refresh (motion comes far faster than frames).
+  // for pointer motion at the display's pace. A frame held back for its pictures is tried again
+  // at each wake-up (a finished picture wakes the loop).
   void draw() {
     if (window_.takeLost()) renderer_.invalidate();
-    bool input = std::exchange(pressed_, false);
+    bool pressed = std::exchange(pressed_, false);
     bool moved = std::exchange(moved_, false);
     if (!window_.shown()) return;
     Uint64 now = SDL_GetTicks64();
     std::uint64_t tick = s_.stage->ticks();
-    if (moved && !input && tick == drawnTick_ && s_.stage->needsRender()) {
-      Uint64 at = lastDraw_ + kRefreshMs;
-      if (now < at) {
-        motionDrawAt_ = motionDrawAt_ ? std::min(*motionDrawAt_, at) : at;
-      } else {
-        input = true;
-      }
-    }
-    if (motionDrawAt_ && now >= *motionDrawAt_) {
-      motionDrawAt_.reset();
-      input = true;
-    }
+    bool input = inputDue(pressed, moved, now, tick);
     bool video = s_.player && s_.player->newFrame();
-    // A frame held back for its pictures is tried again at each wake-up (a finished picture
-    // wakes the loop).
     bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input || renderer_.holding());
-    if (!stage && !video) {
-      absorb();
-      return;
-    }
     if (stage) {
       drawnTick_ = tick;
       lastDraw_ = now;
-      motionDrawAt_.reset();
+      motionDrawAt_ = 0;
     }
-    // A target that loses its picture at each present repaints all of it, the player included.
-    if (video && !renderer_.targetKeeps()) renderer_.invalidate();
-    bool drew = (stage || !renderer_.targetKeeps()) && renderer_.render(*s_.stage);
-    if (stage && !renderer_.holding()) s_.stage->markDrawn();
-    present(drew, video);
+    if (stage || video) {
+      std::uint64_t px = presenter_.show(stage, video);
+      if (stage && !renderer_.holding()) s_.stage->markDrawn();
+      if (px) logPresent(px, video);
+    }
     absorb();
   }
 
-  // Turns pictures the workers finished into textures, a few at a time, once the frame is on
-  // screen: the next wake-up goes on while more wait.
-  void absorb() { absorbing_ = renderer_.absorbPrepared(kAbsorbBytes); }
+  // Turns pictures the workers finished into textures once the frame is on screen: one at a
+  // time, for a few milliseconds, and none while input waits (a press that came meanwhile is
+  // answered first); the next wake-up goes on while more wait.
+  void absorb() {
+    std::uint64_t start = monotonicMicros();
+    do absorbing_ = renderer_.absorbPrepared(1);
+    while (absorbing_ && monotonicMicros() - start < kAbsorbMicros && !inputWaits());
+  }
+  static bool inputWaits() {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);  // keys, text, mouse, touch
+  }
 
-  // Lays the player over what was drawn where needed, and presents: on a window's own surface
-  // only the parts that changed, else all of it.
-  void present(bool drew, bool video) {
-    std::vector<SDL_Rect> parts;
-    bool whole = drew && !renderer_.partial();
-    if (drew)
-      for (const PixelRect& d : renderer_.damage()) parts.push_back({d.x, d.y, d.w, d.h});
-    if (s_.player) {
-      SDL_Rect at = s_.player->area();
-      bool under = std::any_of(parts.begin(), parts.end(), [&](const SDL_Rect& p) { return SDL_HasIntersection(&p, &at); });
-      if (whole || video || under) {
-        SDL_Rect painted = s_.player->paint(sdl_);
-        if (painted.w > 0 && !whole) parts.push_back(painted);
-      }
-    }
-    if (parts.empty()) return;
-    if (whole || !renderer_.targetKeeps()) {
-      SDL_RenderPresent(sdl_);
-    } else {
-      SDL_RenderFlush(sdl_);
-      SDL_UpdateWindowSurfaceRects(win_, parts.data(), static_cast<int>(parts.size()));
-    }
-    std::uint64_t px = 0;
-    for (const SDL_Rect& p : parts) px += static_cast<std::uint64_t>(p.w) * static_cast<std::uint64_t>(p.h);
-    presentedPixels_ += px;
-    ++presents_;
-    // For benchmarks: when each present ended (CLOCK_MONOTONIC), how long the frame's work took
-    // since the loop woke, the pixels presented, and whether a new video picture was in it.
-    if (presentLog_) {
-      std::uint64_t t = monotonicMicros();
-      std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
-                   static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px), video ? 1 : 0);
-      std::fflush(presentLog_);
-    }
+  // For benchmarks (HE_PRESENT_LOG): when each present ended (CLOCK_MONOTONIC), how long the
+  // frame's work took since the loop woke, the pixels presented, and whether a new video picture
+  // was in it.
+  void logPresent(std::uint64_t px, bool video) {
+    if (!presentLog_) return;
+    std::uint64_t t = monotonicMicros();
+    std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
+                 static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px),
+                 video ? 1 : 0);
+    std::fflush(presentLog_);
+  }
+
+  // Each line goes to the end of the file as it is then: a reader that empties the file while the
+  // game runs (the bench, between its rows) finds the next line at its start.
+  static std::FILE* openLog(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    return f;
   }
 
   static std::uint64_t monotonicMicros() {
@@ -542,60 +631,55 @@ class PlayedLoop {
   }
 
   static constexpr Uint64 kRefreshMs = 16;
-  static constexpr std::size_t kAbsorbBytes = 4u << 20;
+  static constexpr std::uint64_t kAbsorbMicros = 4000;
   static constexpr double kHeldRetryMs = 50;
   static inline Uint32 wakeType_ = static_cast<Uint32>(-1);
   static inline std::atomic<bool> wakePending_{false};
 
   Session& s_;
   HostLifecycle& life_;
-  SDL_Window* win_;
-  SDL_Renderer* sdl_;
   Window& window_;
   Renderer& renderer_;
+  WindowPresenter& presenter_;
   Uint64 last_ = 0;       // the real time the game clock was last moved to
   Uint64 lastDraw_ = 0;
-  std::optional<Uint64> motionDrawAt_;  // motion waits to be drawn until then
+  Uint64 motionDrawAt_ = 0;  // motion waits to be drawn until then (0: none waits)
   std::uint64_t drawnTick_ = 0;
-  std::uint64_t wakeUps_ = 0, presents_ = 0, presentedPixels_ = 0;
+  std::uint64_t wakeUps_ = 0;
   std::uint64_t wokeAt_ = 0;
   std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
   bool absorbing_ = false;  // finished pictures wait to become textures
 };
 
-}  // namespace
+// What the window host holds of SDL, let go when the run ends, in the reverse of the order it
+// was taken: the window's renderer, the window, SDL itself. (What the game made of it — the
+// session, the stage's renderer — is declared after it and so goes first.)
+struct SdlParts {
+  SdlParts() = default;
+  SdlParts(const SdlParts&) = delete;
+  SdlParts& operator=(const SdlParts&) = delete;
+  ~SdlParts() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
 
-int runSdlHost(const HostOptions& opts, const GameBinding& game) {
+void setHostHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // The stage is laid out for a landscape screen: a phone that rotates keeps it landscape, either way up.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
-  // Without a GPU, OpenGL is itself drawn in software (Mesa's llvmpipe): SDL's own software
-  // renderer then draws the same pictures straight into the window (X11 shared memory), starts
-  // in half the time, and keeps no second copy of every picture in the GL driver. SDL's own
-  // SDL_RENDER_DRIVER setting, when given, decides instead.
-  const bool gpu = SDL_getenv("SDL_RENDER_DRIVER") || hasGpu();
-  // The pack loads while SDL opens the display. Opening it may fork (D-Bus starting a session
-  // bus when there is none); glibc's allocator is safe in a child forked while another thread
-  // allocates, AddressSanitizer's is not, so a sanitized build loads the pack after. What is
-  // broken in the pack is told after the display has opened, which keeps stderr quiet meanwhile.
-  // (A scripted window records its sounds and addresses instead of playing and opening them.)
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kLoadBesideDisplay = false;
-#else
-  constexpr bool kLoadBesideDisplay = true;
-#endif
-  std::string broken;
-  std::future<std::unique_ptr<Session>> loading;
-  if (kLoadBesideDisplay)
-    loading = std::async(std::launch::async, [&] {
-      auto s = makeSession(opts, game, opts.script.empty(), broken);
-      SDL_TLSCleanup();  // SDL's per-thread state, for a thread SDL did not start
-      return s;
-    });
-  // SDL falls back to an invisible offscreen "display" when there is none; that is no window.
+}
+
+// Starts SDL's video; the display's driver, or "" when there is no display to open a window on
+// (said on stderr). SDL falls back to an invisible offscreen "display" when there is none; that
+// is no window.
+std::string openDisplay() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   bool ok;
   {
@@ -603,24 +687,16 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   }
   std::string driver = ok && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (!ok || (!asked && (driver == "offscreen" || driver == "dummy"))) {
-    std::fprintf(stderr, "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
-                 ok ? "no X11 or Wayland display found" : SDL_GetError());
-    if (loading.valid()) loading.get();
-    SDL_Quit();
-    return 3;
-  }
-  // X11 gives the software renderer the window's own memory. A Wayland window has none: SDL
-  // shows the software renderer's picture through a texture of its own, drawn with OpenGL.
-  if (!gpu && driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto session = loading.valid() ? loading.get() : makeSession(opts, game, opts.script.empty(), broken);
-  if (!session) {
-    std::fprintf(stderr, "house-escape: broken content: %s\n", broken.c_str());
-    SDL_Quit();
-    return 2;
-  }
-  int w = opts.width > 0 ? opts.width : static_cast<int>(session->library->stage().width);
-  int h = opts.height > 0 ? opts.height : static_cast<int>(session->library->stage().height);
+  if (ok && (asked || (driver != "offscreen" && driver != "dummy"))) return driver;
+  std::fprintf(stderr,
+               "house-escape: no display to open a window on (%s); use --headless --script FILE\n",
+               ok ? "no X11 or Wayland display found" : SDL_GetError());
+  return "";
+}
+
+SDL_Window* openWindow(const HostOptions& opts, const Library& lib, const std::string& driver) {
+  int w = opts.width > 0 ? opts.width : static_cast<int>(lib.stage().width);
+  int h = opts.height > 0 ? opts.height : static_cast<int>(lib.stage().height);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   SDL_Rect screen;
@@ -636,81 +712,120 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
   }
   SDL_Window* win = SDL_CreateWindow("House Escape", x, y, w, h, flags);
-  if (!win) {
+  if (!win)
     std::fprintf(stderr, "house-escape: cannot open a window: %s\n", SDL_GetError());
-    session.reset();
-    SDL_Quit();
-    return 3;
+  else
+    SDL_SetWindowMinimumSize(win, 160, 96);
+  return win;
+}
+
+void setWindowIcon(SDL_Window* win, const Library& lib) {
+  const auto& icon = lib.stage().icon;
+  if (!icon) return;
+  Raster px = icon->rasterisePixels(64, 64);
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32,
+                                                          px.width * 4, SDL_PIXELFORMAT_ABGR8888)) {
+    SDL_SetWindowIcon(win, s);
+    SDL_FreeSurface(s);
   }
-  SDL_SetWindowMinimumSize(win, 160, 96);
-  auto setIcon = [&] {
-    if (const auto& icon = session->library->stage().icon) {
-      Raster px = icon->rasterisePixels(64, 64);
-      if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
-                                                              SDL_PIXELFORMAT_ABGR8888)) {
-        SDL_SetWindowIcon(win, s);
-        SDL_FreeSurface(s);
-      }
-    }
-  };
-  HostLifecycle& life = *session->lifecycle;
+}
+
+SDL_Renderer* openRenderer(SDL_Window* win, bool gpu) {
+  SDL_Renderer* r =
+      gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+          : nullptr;
+  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());
+  return r;
+}
+
+int runScripted(const HostOptions& opts, Session& s, SdlParts& sdl, Window& window) {
+  setWindowIcon(sdl.window, *s.library);
+  WindowTarget target(s, sdl.window, sdl.renderer, window);
+  // A script starts once the first display frame has run.
+  target.step(s.stage->frameMs());
+  return runScriptOnPack(opts.script, target, *s.library);
+}
+
+int runPlayed(Session& s, SdlParts& sdl, Window& window, Renderer& renderer) {
+  renderer.attach(sdl.renderer);
+  WindowPresenter presenter(s, sdl.window, sdl.renderer, renderer);
+  presenter.show(true, false);
+  s.stage->markDrawn();
+  if (exitAtFirstFrame()) leaveAtFirstFrame(s);
+  // librsvg's checks of the pack end while the start screen shows; a broken pack ends the run.
+  try {
+    s.library->finishChecks();
+  } catch (const ContentError& e) {
+    std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
+    s.lifecycle->exit(2);
+  }
+  // What the first frame did not need: the window's icon, and the audio device.
+  setWindowIcon(sdl.window, *s.library);
+  openMixerDevice(*s.sound);
+  PlayedLoop loop(s, window, renderer, presenter);
+  loop.run();
+  return s.lifecycle->exitCode;
+}
+
+// The pack loads while SDL opens the display. Opening it may fork (D-Bus starting a session bus
+// when there is none); glibc's allocator is safe in a child forked while another thread
+// allocates, AddressSanitizer's is not, so a sanitized build loads the pack after. What is broken
+// in the pack is told after the display has opened, which keeps stderr quiet meanwhile.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLoadBesideDisplay = false;
+#else
+constexpr bool kLoadBesideDisplay = true;
+#endif
+
+}  // namespace
+
+int runSdlHost(const HostOptions& opts, const GameBinding& game) {
+  setHostHints();
+  // Without a GPU, OpenGL is itself drawn in software (Mesa's llvmpipe): SDL's own software
+  // renderer then draws the same pictures straight into the window (X11 shared memory), starts
+  // in half the time, and keeps no second copy of every picture in the GL driver. SDL's own
+  // SDL_RENDER_DRIVER setting, when given, decides instead.
+  const bool gpu = SDL_getenv("SDL_RENDER_DRIVER") || hasGpu();
+  SdlParts sdl;
+  // (A scripted window records its sounds and addresses instead of playing and opening them.)
+  const bool real = opts.script.empty();
+  std::string broken;
+  std::future<std::unique_ptr<Session>> loading;  // waited for, if need be, as the run ends
+  if (kLoadBesideDisplay)
+    loading = std::async(std::launch::async, [&] {
+      auto s = makeSession(opts, game, real, broken);
+      SDL_TLSCleanup();  // SDL's per-thread state, for a thread SDL did not start
+      return s;
+    });
+  std::string driver = openDisplay();
+  if (driver.empty()) return 3;
+  // X11 gives the software renderer the window's own memory. A Wayland window has none: SDL
+  // shows the software renderer's picture through a texture of its own, drawn with OpenGL.
+  if (!gpu && driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  std::optional<Renderer> played;  // declared before the session: let go after it
+  auto session = loading.valid() ? loading.get() : makeSession(opts, game, real, broken);
+  if (!session) {
+    std::fprintf(stderr, "house-escape: broken content: %s\n", broken.c_str());
+    return 2;
+  }
+  sdl.window = openWindow(opts, *session->library, driver);
+  if (!sdl.window) return 3;
   session->stage->start();
   // Played, the first display frame runs at once (frame 1 of the shell is empty; the first frame
   // shown holds the start screen), and its pictures are drawn on worker threads while the
   // window's renderer is made.
-  std::optional<Renderer> played;
-  if (opts.script.empty()) {
+  if (real) {
     session->stage->advance(session->stage->frameMs());
     played.emplace(nullptr);
     played->prepare(*session->stage);
   }
-  SDL_Renderer* r = gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-  if (!r) {
-    std::fprintf(stderr, "house-escape: cannot draw in the window: %s\n", SDL_GetError());
-    played.reset();
-    session.reset();
-    SDL_DestroyWindow(win);
-    SDL_Quit();
-    return 3;
-  }
-  Window window(*session, win, r);
+  sdl.renderer = openRenderer(sdl.window, gpu);
+  if (!sdl.renderer) return 3;
+  Window window(*session, sdl.window, sdl.renderer);
   window.fitStage();
-  int status = 0;
-  {
-    if (!opts.script.empty()) {
-      setIcon();
-      WindowTarget target(*session, win, r, window);
-      // A script starts once the first display frame has run.
-      target.step(session->stage->frameMs());
-      status = runScriptOnPack(opts.script, target, *session->library);
-    } else {
-      Renderer& renderer = *played;
-      renderer.attach(r);
-      if (renderer.render(*session->stage)) SDL_RenderPresent(r);
-      session->stage->markDrawn();
-      if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
-      // librsvg's checks of the pack end while the start screen shows; a broken pack ends the run.
-      try {
-        session->library->finishChecks();
-      } catch (const ContentError& e) {
-        std::fprintf(stderr, "house-escape: broken content: %s\n", e.what());
-        life.exit(2);
-      }
-      // What the first frame did not need: the window's icon, and the audio device.
-      setIcon();
-      openMixerDevice(*session->sound);
-      PlayedLoop loop(*session, win, r, window, renderer);
-      loop.run();
-      status = life.exitCode;
-    }
-    session.reset();
-  }
-  played.reset();
-  SDL_DestroyRenderer(r);
-  SDL_DestroyWindow(win);
-  SDL_Quit();
-  return status;
+  return real ? runPlayed(*session, sdl, window, *played)
+              : runScripted(opts, *session, sdl, window);
 }
 
 }  // namespace he

@@ -100,8 +100,23 @@ TEST(Render, ALostPictureIsDrawnAgain) {
   EXPECT_FALSE(t.frame(rt.stage()));
 }
 
-// On a target that keeps its pixels a change repaints only where it was and where it is, and
-// the picture is the one a whole redraw makes, pixel for pixel.
+// Rows of the target that differ between two targets' pictures.
+int differingRows(const Target& a, const Target& b) {
+  EXPECT_EQ(a.surf->pitch, b.surf->pitch);
+  int differing = 0;
+  for (int y = 0; y < 480; ++y)
+    differing += std::memcmp(static_cast<char*>(a.surf->pixels) + y * a.surf->pitch,
+                             static_cast<char*>(b.surf->pixels) + y * b.surf->pitch, 800 * 4) != 0;
+  return differing;
+}
+
+// What a GPU's back buffer holds after a present: anything.
+void scribble(Target& t) { SDL_FillRect(t.surf, nullptr, SDL_MapRGB(t.surf->format, 255, 0, 255)); }
+
+// Both ways of keeping a picture between frames: a target that keeps its pixels (a window's own
+// surface), and the renderer's canvas over a target that keeps nothing (a GPU's back buffer,
+// scribbled over here after every present). Either way a change repaints only where it was and
+// where it is, and the picture is the one a whole redraw makes, pixel for pixel.
 TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
   struct Row {
     const char* what;
@@ -118,35 +133,91 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
       {"everything moves", [](Runtime& r) { r.root().setX(40); }, 1},
       {"everything grows", [](Runtime& r) { r.root().setScaleX(2); }, 1},
   };
-  for (const auto& row : rows) {
-    Runtime rt("events");
-    rt.start();
-    Target kept;
-    kept.renderer->setTargetKeeps(true);
-    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
-    EXPECT_FALSE(kept.renderer->partial()) << row.what << ": the first frame paints all";
-    std::uint64_t before = kept.renderer->paintedPixels();
-    row.change(rt);
-    ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
-    double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
-    EXPECT_LE(share, row.most) << row.what;
-    if (row.most < 1) {
-      EXPECT_TRUE(kept.renderer->partial()) << row.what;
+  for (bool canvas : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(canvas ? "on a canvas" : "on a target that keeps its pixels");
+      Runtime rt("events");
+      rt.start();
+      Target kept;
+      if (canvas) {
+        ASSERT_TRUE(kept.renderer->setKeepCanvas(true));
+      } else {
+        kept.renderer->setTargetKeeps(true);
+      }
+      ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+      EXPECT_FALSE(kept.renderer->partial()) << row.what << ": the first frame paints all";
+      if (canvas) scribble(kept);
+      std::uint64_t before = kept.renderer->paintedPixels();
+      row.change(rt);
+      ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+      double share = static_cast<double>(kept.renderer->paintedPixels() - before) / (800.0 * 480.0);
+      EXPECT_LE(share, row.most) << row.what;
+      if (row.most < 1) {
+        EXPECT_TRUE(kept.renderer->partial()) << row.what;
+      }
+      // Past half the stage it is painted whole.
+      if (share > 0.5) {
+        EXPECT_EQ(share, 1.0) << row.what;
+      }
+      Target whole;
+      rt.stage().markDirty();
+      ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
+      EXPECT_EQ(differingRows(kept, whole), 0)
+          << row.what << ": rows that differ from a whole redraw";
+      if (canvas) {
+        // A new picture over the unchanged stage (the walkthrough's player) gets the kept stage
+        // under it, nothing repainted.
+        scribble(kept);
+        std::uint64_t painted = kept.renderer->paintedPixels();
+        ASSERT_TRUE(kept.renderer->showKept()) << row.what;
+        EXPECT_EQ(kept.renderer->paintedPixels(), painted) << row.what;
+        EXPECT_EQ(differingRows(kept, whole), 0) << row.what << ": the kept stage, copied again";
+        // A lost canvas (the renderer's targets reset) is not copied, and the next frame is whole.
+        kept.renderer->invalidate();
+        EXPECT_FALSE(kept.renderer->showKept()) << row.what;
+        rt.stage().markDirty();
+        ASSERT_TRUE(kept.frame(rt.stage())) << row.what;
+        EXPECT_FALSE(kept.renderer->partial()) << row.what;
+      }
     }
-    // Past half the stage it is painted whole.
-    if (share > 0.5) {
-      EXPECT_EQ(share, 1.0) << row.what;
-    }
-    Target whole;
-    rt.stage().markDirty();
-    ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
-    ASSERT_EQ(kept.surf->pitch, whole.surf->pitch);
-    int differing = 0;
-    for (int y = 0; y < 480; ++y)
-      differing += std::memcmp(static_cast<char*>(kept.surf->pixels) + y * kept.surf->pitch,
-                               static_cast<char*>(whole.surf->pixels) + y * whole.surf->pitch, 800 * 4) != 0;
-    EXPECT_EQ(differing, 0) << row.what << ": rows that differ from a whole redraw";
   }
+}
+
+// A view after a view: pictures of one size come and go past the cache's budget (a large box
+// moved in steps of 64 px, so that each frame shows another part of it, of the same size). The
+// pictures let go lend their textures to the next ones, and each frame still shows its own
+// picture, as a renderer of its own draws it.
+TEST(Render, APictureLetGoLendsItsTextureToTheNextOfItsSize) {
+  Runtime rt("events");
+  rt.start();
+  Target t;
+  Clip& big = rt.at("outline");  // 4000 × 4000 px: only its top stroke shows, not one colour
+  big.setScaleX(40);
+  big.setScaleY(40);
+  const int frames = 40;  // at about 1.6 MiB a picture, well past the 24 MiB budget
+  for (int i = 0; i < frames; ++i) {
+    big.setX(-64.0 * i);
+    ASSERT_TRUE(t.frame(rt.stage())) << "frame " << i;
+    Target fresh;
+    rt.stage().markDirty();
+    ASSERT_TRUE(fresh.frame(rt.stage()));
+    ASSERT_EQ(differingRows(t, fresh), 0) << "frame " << i;
+  }
+  EXPECT_LT(t.renderer->texturesMade(), static_cast<std::uint64_t>(frames) - 10);
+}
+
+// Without a canvas a target that keeps nothing is painted whole at every change.
+TEST(Render, ATargetThatKeepsNothingIsPaintedWhole) {
+  Runtime rt("events");
+  rt.start();
+  Target t;
+  ASSERT_TRUE(t.frame(rt.stage()));
+  std::uint64_t before = t.renderer->paintedPixels();
+  rt.at("b").setX(135);
+  ASSERT_TRUE(t.frame(rt.stage()));
+  EXPECT_FALSE(t.renderer->partial());
+  EXPECT_EQ(t.renderer->paintedPixels() - before, 800u * 480u);
+  EXPECT_FALSE(t.renderer->showKept());
 }
 
 // A frame whose pictures are not drawn yet is held back, not drawn on the spot: the target keeps
