@@ -80,6 +80,8 @@ class Renderer {
   std::uint64_t renders() const { return renders_; }
   // Textures made for pictures so far (a spare taken again is not made; for tests).
   std::uint64_t texturesMade() const { return made_; }
+  // The most pixels a picture made into a texture so far had (for tests).
+  std::uint64_t largestPicture() const { return largest_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   // At most `most` bytes of them (about: the last picture may pass it); true when more wait.
@@ -171,6 +173,7 @@ class Renderer {
   std::vector<Spare> spares_;
   std::size_t spareBytes_ = 0;
   std::uint64_t made_ = 0;
+  std::uint64_t largest_ = 0;
   SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
   void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
