@@ -57,10 +57,10 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"set yballs_Door -1\n", ":1: yballs_Door is a whole number from 0 to 1000000, not -1"},
       {"set nothing true\n", ":1: no world-state field nothing"},
       {"give Key1\n", ":1: there is no room scene"},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key1\ngive Box2\n"
+      {kIntoTheRoom + "give Key1\ngive Box2\n"
        "expect strip Key1 Box2\nexpect flag key1_Taken true\nexpect visible gameAll.games.speedControl.Box2 true\n", ""},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key1\ngive Key1\n", ":5: the icon Key1 is in the strip already"},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key9\n", ":4: no icon \"Key9\" in the inventory bar"},
+      {kIntoTheRoom + "give Key1\ngive Key1\n", ":5: the icon Key1 is in the strip already"},
+      {kIntoTheRoom + "give Key9\n", ":4: no icon \"Key9\" in the inventory bar"},
       {"tap gameAll.*\n", ""},
       {"expect text gameAll.**.txt 50\n", ""},
       {"expect text gameAll.soundMc.track_mc.slider_mc.txt 49\n", ":1: expected text \"49\" in gameAll.soundMc.track_mc.slider_mc.txt, found \"50\""},
@@ -219,7 +219,7 @@ TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
 // the driver reads back (the sounds and addresses since its last look, the music) still holds.
 TEST(Driver, TheTwinsRecordsStayBoundedThroughALongRun) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect music playing\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom + "expect music playing\n"), "");
   const Playback before = game.sound_.played();
   for (int i = 0; i < 5000; ++i) {
     game.sound_.play("door", 0, 1);

@@ -208,11 +208,16 @@ inline std::vector<std::string> viewsPlacing(const SymbolDef& scene, const std::
   return out;
 }
 
+// The driver's lines from the start screen into the room: play, skip the instructions, and wait
+// out the loading overlay (offline the probe fails at once, and the overlay goes at its 25th poll,
+// 2.5 s in).
+inline const std::string kIntoTheRoom = "tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n";
+
 // A test that starts on the game's "game" screen, the loading overlay gone and the bar set up.
 class InGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
+    ASSERT_EQ(game.run(kIntoTheRoom + "expect visible gameAll.bLoader false\n"), "");
     ASSERT_NE(game.scene(), nullptr);
   }
   RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }

@@ -293,7 +293,7 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
       if (game.shell().clip().child("exitBg")->visible()) {
         ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
       }
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "")
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "")
           << c.what;
     }
     const size_t faults = game.stage().faults().size();
@@ -342,7 +342,7 @@ TEST_F(KeyDoorEndTest, AMenuTappedInAFreeFrameOfTheEndingOpensNothing) {
     for (bool walkthrough : {false, true}) {
       const std::string what = std::string(walkthrough ? "the walkthrough" : "the help menu") +
                                " tapped in the free frame " + std::to_string(f) + " after the drop";
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << what;
       lastKey();
       frames(f);
       ASSERT_FALSE(locked()) << what;
@@ -384,7 +384,7 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
   };
   for (const Case& c : cases) {
     if (game.shell().clip().frameLabel() == "cong") {
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << c.what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << c.what;
     }
     ASSERT_EQ(game.run(std::string("tap gameAll.games.speedControl.helpBut\n") + c.open), "") << c.what;
     const bool dialog = game.shell().clip().child("exitBg")->visible();
@@ -401,7 +401,7 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
                        "expect music playing\n"), "") << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
     // The next game: the clock counts, a swipe turns the wall, back opens the dialog.
-    EXPECT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
+    EXPECT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom +
                        "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
                        "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"), "") << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;

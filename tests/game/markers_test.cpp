@@ -19,7 +19,7 @@ void find(Clip& c, const std::string& symbol, std::vector<Clip*>& out) {
 
 TEST(Markers, EachShowsExactlyWhileItsItemIsNotTaken) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom), "");
   RoomScene& scene = GameFixture::must(game.scene(), "room scene");
   const SymbolDef& views = *scene.clip().symbol();
   auto show = [&](const std::string& view) {

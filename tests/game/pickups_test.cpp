@@ -220,7 +220,7 @@ TEST(PickupsPack, APillowWithoutItsEndLabelNeverLocksTheRoom) {
   PackCopy pack("pillow_end");
   pack.edit("scene/views/f14.xml", "<label frame=\"23\" name=\"end\"/>", "");
   GameFixture game(GameFixture::offline(), nullptr, GamePack{pack.dir(), {}});
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nview f14\n"
+  ASSERT_EQ(game.run(kIntoTheRoom + "view f14\n"
                      "tap gameAll.games.pillowPickup.pillow\nwait 500\n"), "");
   ASSERT_NE(game.scene(), nullptr);
   EXPECT_FALSE(game.scene()->swipe) << "the room is locked";
