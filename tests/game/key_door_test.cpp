@@ -55,18 +55,14 @@ class KeyDoorTest : public InGameTest {
   }
   Clip& part(const std::string& path) { return GameFixture::must(at(path), path.c_str()); }
 
-  static const KeyDoorPart::Member* row(const Clip& c) {
-    for (const auto& m : KeyDoorPart::members())
-      if (c.symbol() && c.symbol()->name == m.symbol) return &m;
-    return nullptr;
-  }
-  // Whether a live part of the door or the exit stands between its frame 2 and its unlock frame.
+  // Whether a part of the door or the exit stands between its frame 2 and the frame before its
+  // "end" (as the content labels it), the frames it holds the input lock for.
   bool moving() {
     for (const char* p : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
                           "kddoor.lr", "md.md1.md2"}) {
       Clip* c = at(p);
-      const KeyDoorPart::Member* m = c ? row(*c) : nullptr;
-      if (m && m->live && c->currentFrame() >= 2 && c->currentFrame() < m->lastFrame - 1) return true;
+      const int end = c && c->symbol() ? c->symbol()->frameOf("end") : 0;
+      if (end && c->currentFrame() >= 2 && c->currentFrame() < end - 1) return true;
     }
     return false;
   }

@@ -84,6 +84,12 @@ class SocketsTest : public InGameTest {
   Clip& socketClip(const Socket::Member& m) {
     return GameFixture::must(findSymbol(scene().clip(), m.symbol), m.symbol);
   }
+  // Its last frame, the one the content labels "end": the item in place.
+  static int end(const Clip& socket) {
+    const int f = socket.symbol() ? socket.symbol()->frameOf("end") : 0;
+    if (f == 0) throw std::runtime_error("no frame \"end\" in " + socket.path());
+    return f;
+  }
 };
 
 TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsLastFrame) {
@@ -99,16 +105,16 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       drop(s, name);
       std::shared_ptr<Clip> held = socketClip(m).shared_from_this();
       Clip& socket = *held;
+      const int last = end(socket);
       ASSERT_EQ(socket.currentFrame(), 2) << what;
-      for (int f = 2; f < m.lastFrame; ++f) {
+      for (int f = 2; f < last; ++f) {
         EXPECT_EQ(socket.currentFrame(), f) << what;
-        EXPECT_EQ(locked(), f < m.lastFrame - 1) << what << ", frame " << f;
+        EXPECT_EQ(locked(), f < last - 1) << what << ", frame " << f;
         EXPECT_FALSE(flag(s.flag)) << what << ", frame " << f;
         frames(1);
       }
       // The last frame: the item in place, input free, the set complete.
-      EXPECT_EQ(socket.currentFrame(), m.lastFrame) << what;
-      EXPECT_EQ(socket.frameLabel(), "end") << what;
+      EXPECT_EQ(socket.currentFrame(), last) << what;
       EXPECT_FALSE(socket.isPlaying()) << what;
       EXPECT_TRUE(flag(s.flag)) << what;
       if (opens) {
@@ -153,7 +159,7 @@ TEST_F(SocketsTest, InAnyOrderOnlyTheLastSocketToEndCompletesItsSet) {
       for (size_t k = 0; k < order.size(); ++k) {
         put(order[k]);  // the bar shows four slots: each icon joins the strip when its turn comes
         drop(s, order[k]);
-        frames(socketOf(order[k]).lastFrame);
+        frames(end(socketClip(socketOf(order[k]))));
         const bool last = k + 1 == order.size();
         EXPECT_EQ(flag(s.flag), last) << what << ", after " << order[k];
         if (opens && !last) {
@@ -178,9 +184,10 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
     show(s);
     drop(s, name);
     frames(3);  // mid-animation
-    ASSERT_LT(socketClip(m).currentFrame(), m.lastFrame) << name;
+    const int last = end(socketClip(m));
+    ASSERT_LT(socketClip(m).currentFrame(), last) << name;
     scene().showViewDirect("main");
-    frames(m.lastFrame);
+    frames(last);
     EXPECT_FALSE(flag(s.flag)) << name << ": the socket left before its last frame";
     EXPECT_FALSE(locked()) << name;
 
@@ -209,7 +216,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
       scene().showViewDirect(views[0]);
       frames(2);
       Clip& copy = GameFixture::must(findSymbol(scene().clip(), cm.symbol), cm.symbol);
-      EXPECT_EQ(copy.currentFrame(), placed ? cm.lastFrame : 1) << what;
+      EXPECT_EQ(copy.currentFrame(), placed ? end(copy) : 1) << what;
       EXPECT_FALSE(copy.isPlaying()) << what;
       EXPECT_FALSE(locked()) << what;
       for (const char* s : sets) EXPECT_FALSE(flag(s)) << what << ": " << s;
