@@ -35,28 +35,29 @@ struct Designed {
 };
 using enum Designed::Opens;
 const Designed kDesigned[] = {
-    {"Symbol25_471", "f7", nullptr, &MyVar::yballs_Door, "redkey", "redkeyclose", "redkeyopen", 100, BySet,
-     &MyVar::yballs, true},
-    {"Symbol34copy2_481", "f12", nullptr, &MyVar::gballs_Door, "redarr1", "redarr1close", "redarr1open", 100, BySet,
-     &MyVar::gballs},
-    {"Symbol43_493", "f16", nullptr, &MyVar::rballs_Door, "redarr2", "redarr2close", "redarr2open", 100, BySet,
-     &MyVar::rballs},
-    {"Symbol53_505", "f21", nullptr, &MyVar::key1_Door, "vball1", "vball1close", "vball1open", 100, BySet,
-     &MyVar::key1},
-    {"Symbol57_508", "f23", nullptr, &MyVar::key2_Door, "box1", "box1close", "box1open", 100, BySet, &MyVar::key2},
-    {"Symbol39copy_487", "f13", nullptr, &MyVar::clothDraw, "rball1", "rball1close", "rball1open", 100, ByCloth,
-     nullptr},
+    {"Symbol25_471", "f7", nullptr, &MyVar::yballs_Door, "redkey", "redkeyclose", "redkeyopen", 100,
+     BySet, &MyVar::yballs, true},
+    {"Symbol34copy2_481", "f12", nullptr, &MyVar::gballs_Door, "redarr1", "redarr1close",
+     "redarr1open", 100, BySet, &MyVar::gballs},
+    {"Symbol43_493", "f16", nullptr, &MyVar::rballs_Door, "redarr2", "redarr2close", "redarr2open",
+     100, BySet, &MyVar::rballs},
+    {"Symbol53_505", "f21", nullptr, &MyVar::key1_Door, "vball1", "vball1close", "vball1open", 100,
+     BySet, &MyVar::key1},
+    {"Symbol57_508", "f23", nullptr, &MyVar::key2_Door, "box1", "box1close", "box1open", 100, BySet,
+     &MyVar::key2},
+    {"Symbol39copy_487", "f13", nullptr, &MyVar::clothDraw, "rball1", "rball1close", "rball1open",
+     100, ByCloth, nullptr},
     // The drawer's two areas are named the other way round.
-    {"Symbol47_499", "f18", nullptr, &MyVar::redarr3Draw, "redarr3", "redarr3open", "redarr3close", 200, ByFlag,
-     &MyVar::txtEntr1},
-    {"Symbol67_356", "f25", "Symbol66_348", &MyVar::clr_Door, "vball3", "vball3close", "vball3open", 200, ByFlag,
-     &MyVar::Check1},
-    {"Symbol67copy2_87", "f20", "Symbol66copy_79", &MyVar::clr_Door, "vball3", "vball3close", "vball3open", 200,
-     ByFlag, &MyVar::Check1},
-    {"Symbol70_540", "f28", nullptr, &MyVar::vballs_Door, "redarr4", "redarr4close", "redarr4open", 100, ByFlag,
-     &MyVar::vballs},
-    {"Symbol87_557", "f35", "Symbol86_550", &MyVar::diamond_Door, "redarr5", "redarr5close", "redarr5open", 200,
-     ByFlag, &MyVar::diamonds},
+    {"Symbol47_499", "f18", nullptr, &MyVar::redarr3Draw, "redarr3", "redarr3open", "redarr3close",
+     200, ByFlag, &MyVar::txtEntr1},
+    {"Symbol67_356", "f25", "Symbol66_348", &MyVar::clr_Door, "vball3", "vball3close", "vball3open",
+     200, ByFlag, &MyVar::Check1},
+    {"Symbol67copy2_87", "f20", "Symbol66copy_79", &MyVar::clr_Door, "vball3", "vball3close",
+     "vball3open", 200, ByFlag, &MyVar::Check1},
+    {"Symbol70_540", "f28", nullptr, &MyVar::vballs_Door, "redarr4", "redarr4close", "redarr4open",
+     100, ByFlag, &MyVar::vballs},
+    {"Symbol87_557", "f35", "Symbol86_550", &MyVar::diamond_Door, "redarr5", "redarr5close",
+     "redarr5open", 200, ByFlag, &MyVar::diamonds},
 };
 
 // The display copies as the design lists them: the cabinet each shows (whose counter it follows and
@@ -115,7 +116,8 @@ class CabinetsTest : public InGameTest {
   }
   // Steps frame by frame until `c` rests on `rest`, checking the lock and the counter on the way:
   // locked on frames [from, rest-2], released at rest-1, the counter unchanged until `rest`.
-  void playTo(Clip* c, const Designed& m, int from, int rest, int counterBefore, bool lockExpected = true) {
+  void playTo(Clip* c, const Designed& m, int from, int rest, int counterBefore,
+              bool lockExpected = true) {
     int guard = 0;
     while (c->currentFrame() != rest && guard++ < 40) {
       int f = c->currentFrame();
@@ -288,7 +290,8 @@ TEST_F(CabinetsTest, DisplayCopiesFollowTheCounterSilently) {
       frames(2);
       Clip* c = findSymbol(scene().clip(), symbol);
       ASSERT_NE(c, nullptr) << symbol;
-      EXPECT_EQ(c->currentFrame(), counter == 0 ? 1 : rest(*c, counter == 1 ? "open" : "close")) << symbol;
+      EXPECT_EQ(c->currentFrame(), counter == 0 ? 1 : rest(*c, counter == 1 ? "open" : "close"))
+          << symbol;
     }
     if (m.trigger) {
       MyVar::resetch();

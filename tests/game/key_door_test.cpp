@@ -289,8 +289,7 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
       if (game.shell().clip().child("exitBg")->visible()) {
         ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
       }
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "")
-          << c.what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << c.what;
     }
     const size_t faults = game.stage().faults().size();
     lastKey();
@@ -397,9 +396,12 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
                        "expect music playing\n"), "") << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
     // The next game: the clock counts, a swipe turns the wall, back opens the dialog.
-    EXPECT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom +
-                       "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
-                       "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"), "") << c.what;
+    EXPECT_EQ(
+        game.run("tap gameAll.plyAgain\n" + kIntoTheRoom +
+                 "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
+                 "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"),
+        "")
+        << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
   }
 }

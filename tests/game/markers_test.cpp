@@ -1,5 +1,5 @@
-// Taken markers: in every view that holds one, a marker shows exactly while the item the content names
-// it for is not taken.
+// Taken markers: in every view that holds one, a marker shows exactly while the item the content
+// names it for is not taken.
 #include <map>
 
 #include "objects/markers.h"
@@ -23,7 +23,8 @@ void find(Clip& c, const std::string& symbol, std::vector<Clip*>& out) {
 std::string itemNamed(const std::string& instance) {
   for (const char* suffix : {"Marker", "Mark"}) {
     const std::string s = suffix;
-    if (instance.size() > s.size() && instance.ends_with(s)) return instance.substr(0, instance.size() - s.size());
+    if (instance.size() > s.size() && instance.ends_with(s))
+      return instance.substr(0, instance.size() - s.size());
   }
   return instance;
 }

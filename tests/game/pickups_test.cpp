@@ -22,15 +22,15 @@ struct Designed {
   int poseFrame;
 };
 const Designed kDesigned[] = {
-    {"Symbol19_465", "yball1", "f4", 1.2, 0},         {"Symbol17copy2_466", "yball2", "f5", 1.2, 0},
-    {"Symbol129_467", "yball3", "f6", 1.2, 0},        {"Symbol31_477", "gball1", "f9", 1.2, 0},
-    {"Symbol32_478", "gball2", "f10", 1.2, 0},        {"Symbol33_479", "gball3", "f11", 1.2, 0},
-    {"Symbol30_476", "bluekey", "f8", 1.2, 0},        {"Symbol42_492", "rball3", "f15", 1.2, 0},
-    {"Symbol52_504", "key1", "f20", 1.2, 0},          {"Symbol69_533", "vball2", "f26", 1.2, 0},
-    {"Symbol56_507", "key2", "f22", 1, 2},            {"Symbol13_542", "diamond1", "f29", 1.2, 0},
-    {"Symbol78_543", "diamond2", "f30", 1.2, 0},      {"Symbol79_544", "diamond3", "f31", 1.2, 0},
-    {"Symbol80_546", "diamond4", "f32", 1.2, 0},      {"Symbol3copy9_547", "diamond5", "f33", 1.2, 0},
-    {"Symbol82_548", "diamond6", "f34", 1.2, 0},      {"Symbol89_558", "box2", "f36", 1, 2},
+    {"Symbol19_465", "yball1", "f4", 1.2, 0},    {"Symbol17copy2_466", "yball2", "f5", 1.2, 0},
+    {"Symbol129_467", "yball3", "f6", 1.2, 0},   {"Symbol31_477", "gball1", "f9", 1.2, 0},
+    {"Symbol32_478", "gball2", "f10", 1.2, 0},   {"Symbol33_479", "gball3", "f11", 1.2, 0},
+    {"Symbol30_476", "bluekey", "f8", 1.2, 0},   {"Symbol42_492", "rball3", "f15", 1.2, 0},
+    {"Symbol52_504", "key1", "f20", 1.2, 0},     {"Symbol69_533", "vball2", "f26", 1.2, 0},
+    {"Symbol56_507", "key2", "f22", 1, 2},       {"Symbol13_542", "diamond1", "f29", 1.2, 0},
+    {"Symbol78_543", "diamond2", "f30", 1.2, 0}, {"Symbol79_544", "diamond3", "f31", 1.2, 0},
+    {"Symbol80_546", "diamond4", "f32", 1.2, 0}, {"Symbol3copy9_547", "diamond5", "f33", 1.2, 0},
+    {"Symbol82_548", "diamond6", "f34", 1.2, 0}, {"Symbol89_558", "box2", "f36", 1, 2},
 };
 
 class PickupsTest : public InGameTest {
@@ -248,7 +248,8 @@ TEST(PickupsPack, APillowWithoutItsEndLabelNeverLocksTheRoom) {
   pack.edit("scene/views/f14.xml", "<label frame=\"23\" name=\"end\"/>", "");
   GameFixture game(GameFixture::offline(), nullptr, GamePack{pack.dir(), {}});
   ASSERT_EQ(game.run(kIntoTheRoom + "view f14\n"
-                     "tap gameAll.games.pillowPickup.pillow\nwait 500\n"), "");
+                                    "tap gameAll.games.pillowPickup.pillow\nwait 500\n"),
+            "");
   ASSERT_NE(game.scene(), nullptr);
   EXPECT_FALSE(game.scene()->swipe) << "the room is locked";
   const auto faults = game.stage().faults();
