@@ -24,20 +24,10 @@ const TrayRun kRuns[] = {
 
 class BoxesTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
   // A fresh world, the strip holding `names`, the pop-ups returning to "main".
-  void fresh(std::initializer_list<const char*> names = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const char* n : names) put(n);
+  void fresh(std::initializer_list<std::string> names = {}) {
+    freshStrip(names);
     scene().showViewDirect("main");
-  }
-  void put(const char* n) {
-    icon(n).setVisible(true);
-    scene().andInvFunc(&icon(n));
   }
   std::string run(const std::string& s) { return game.run(s); }
   Clip& box2() { return GameFixture::must(at("b2Win.b2"), "b2"); }

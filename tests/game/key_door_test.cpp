@@ -29,19 +29,10 @@ const Key kKeys[3] = {
 
 class KeyDoorTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-
   // A fresh world with `keys` in the strip.
   void fresh(std::initializer_list<const Key*> keys = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const Key* k : keys) {
-      icon(k->icon).setVisible(true);
-      scene().andInvFunc(&icon(k->icon));
-    }
+    freshStrip();
+    for (const Key* k : keys) put(k->icon);
   }
   // Shows `v` built afresh.
   void show(const char* v) {

@@ -11,12 +11,6 @@
 namespace he::testing {
 namespace {
 
-bool& flag(const std::string& name) {
-  auto f = MyVar::field(name);
-  if (!f || !std::holds_alternative<bool*>(*f)) throw std::runtime_error("no flag " + name);
-  return *std::get<bool*>(*f);
-}
-
 // The sets as the player completes them: the view, where the icons are dropped, the icons in the
 // order of their sockets, the set flag and the clip its check opens.
 struct Set {
@@ -48,21 +42,6 @@ std::string lower(const char* icon) {
 
 class SocketsTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-
-  // A fresh world with `names` in the strip.
-  void fresh(std::initializer_list<const char*> names = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const char* n : names) put(n);
-  }
-  void put(const char* n) {
-    icon(n).setVisible(true);
-    scene().andInvFunc(&icon(n));
-  }
   // Shows `v` freshly built (and, for the red arrows, the box open on its board).
   void show(const Set& s) {
     scene().showViewDirect("main");
@@ -97,7 +76,7 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
     for (const char* name : s.icons) {
       const Socket::Member& m = socketOf(name);
       const std::string what = std::string(name) + " in " + s.view;
-      fresh({name});
+      freshStrip({name});
       for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
       show(s);
       // Held: a check that leaves the view takes the socket off the stage.
@@ -153,7 +132,7 @@ TEST_F(SocketsTest, InAnyOrderOnlyTheLastSocketToEndCompletesItsSet) {
     for (const auto& order : orders) {
       std::string what = s.flag;
       for (const char* n : order) what += std::string(" ") + n;
-      fresh();
+      freshStrip();
       show(s);
       Clip* opens = s.opens ? at(s.opens) : nullptr;
       for (size_t k = 0; k < order.size(); ++k) {
@@ -179,7 +158,7 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
   for (const Set& s : kSets) {
     const char* name = s.icons.back();
     const Socket::Member& m = socketOf(name);
-    fresh({name});
+    freshStrip({name});
     for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
     show(s);
     drop(s, name);
@@ -208,7 +187,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
     ASSERT_FALSE(views.empty()) << cm.symbol << " stands in no view";
     for (bool placed : {false, true}) {
       const std::string what = std::string(cm.symbol) + (placed ? " placed" : " empty");
-      fresh();
+      freshStrip();
       // Every item placed but the copy's own as the case says: a copy calls no check.
       for (const auto& m : Socket::members()) *he::item(m.item).hitted = true;
       *(cm.flag ? const_cast<bool*>(cm.flag) : he::item(cm.item).hitted) = placed;
@@ -224,7 +203,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
   }
   // The pillow's copy: the red ball under the moved pillow until it is taken.
   for (bool taken : {false, true}) {
-    fresh();
+    freshStrip();
     MyVar::pillowMove = true;
     MyVar::rball2_Taken = taken;
     scene().showViewDirect("f9");
@@ -238,7 +217,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
 
 TEST_F(SocketsTest, TheDiamondBoardShowsItsCompletedFrameOnceTheSetIsDone) {
   for (bool done : {false, true}) {
-    fresh();
+    freshStrip();
     MyVar::diamonds = done;
     scene().showViewDirect("main");
     scene().showViewDirect("f35");
