@@ -11,15 +11,27 @@
 namespace he::testing {
 namespace {
 
-// The two runs as the box shows them.
+// The two runs as the box shows them and the design describes them, written here and not taken
+// from the game's table, so that a wrong row there fails.
 struct TrayRun {
   const char* name;  // instance name inside `b2`
   int boxFrame;      // the frame of `b2` that holds it
-  const KeyTrayRun::Member& m;
+  struct Design {
+    int length;           // its last frame
+    char spot;            // the key spots are this letter and 1..8
+    const char* hover;    // the picture's spot
+    const char* picture;  // the picture it enlarges
+    int armFrame;         // the spots and the green key arm here
+    int disarmFrame;      // pointing does nothing from here on
+    int greenKey;         // the green key's number: its spot and its key clip
+    int nextFrame;        // the frame of `b2` its last frame shows (the other run)
+  } m;
 };
 const TrayRun kRuns[] = {
-    {"runA", 3, KeyTrayRun::members()[0]},
-    {"runB", 4, KeyTrayRun::members()[1]},
+    {"runA", 3, {.length = 266, .spot = 'r', .hover = "d3", .picture = "d2", .armFrame = 45,
+                 .disarmFrame = 247, .greenKey = 5, .nextFrame = 4}},
+    {"runB", 4, {.length = 240, .spot = 'm', .hover = "e1", .picture = "d1", .armFrame = 17,
+                 .disarmFrame = 218, .greenKey = 7, .nextFrame = 3}},
 };
 
 class BoxesTest : public InGameTest {
