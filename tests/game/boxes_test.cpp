@@ -16,15 +16,14 @@ namespace {
 struct TrayRun {
   const char* name;  // instance name inside `b2`
   int boxFrame;      // the frame of `b2` that holds it
+  // Its last frame, the letter of its key spots (1..8), the hover spot and the picture it
+  // enlarges, the frames that arm and disarm pointing, the green key's number, and the frame of
+  // `b2` its last frame shows (the other run).
   struct Design {
-    int length;           // its last frame
-    char spot;            // the key spots are this letter and 1..8
-    const char* hover;    // the picture's spot
-    const char* picture;  // the picture it enlarges
-    int armFrame;         // the spots and the green key arm here
-    int disarmFrame;      // pointing does nothing from here on
-    int greenKey;         // the green key's number: its spot and its key clip
-    int nextFrame;        // the frame of `b2` its last frame shows (the other run)
+    int length;
+    char spot;
+    const char *hover, *picture;
+    int armFrame, disarmFrame, greenKey, nextFrame;
   } m;
 };
 const TrayRun kRuns[] = {
