@@ -1,6 +1,7 @@
 #include "svg.h"
 
 #include "cairo_raster.h"
+#include "content_hash.h"
 #include "resample.h"
 
 #include <cairo.h>
@@ -197,6 +198,7 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
   d->bounds_ = sizeOf(svg, sourceName, d->hasText_);
+  d->contentHash_ = ContentHash::of(svg);
   d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;

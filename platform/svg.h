@@ -47,6 +47,8 @@ class Drawing {
   const Rect& bounds() const { return bounds_; }
   const std::string& source() const { return source_; }
   std::uint64_t id() const { return id_; }
+  // A hash of the SVG text: the same for the same drawing in any run (a cached picture's key).
+  std::uint64_t contentHash() const { return contentHash_; }
 
   // Whether it holds text. Such a drawing is laid out at one scale for both axes and its picture
   // stretched to the size asked for; any other is drawn at that size directly.
@@ -86,6 +88,7 @@ class Drawing {
   std::string source_;
   Rect bounds_;
   std::uint64_t id_ = 0;
+  std::uint64_t contentHash_ = 0;
   bool hasText_ = false;
   mutable std::mutex hitBuild_;     // held while a mask is built; readers of a ready mask skip it
   mutable std::atomic<bool> hitReady_{false};

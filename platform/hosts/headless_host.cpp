@@ -60,6 +60,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
       std::string shot(const std::string& p) override { return inner->shot(p); }
       void present() override {
         inner->present();
+        inner->keepStartPictures();
         if (exitAtFirstFrame()) leaveAtFirstFrame(s);
       }
       RecordingSound& sound() override { return inner->sound(); }
@@ -84,7 +85,7 @@ int runHeadlessHost(const HostOptions& opts, const GameBinding& game) {
     session->stage->start();
     // A script starts once the first display frame has run; what it shows is drawn ahead.
     target.step(session->stage->frameMs());
-    target.inner->prepare();
+    target.inner->prepare(session->startPictures());
     status = runScriptOnPack(opts.script, target, *session->library);
     session.reset();
   }

@@ -30,6 +30,7 @@ constexpr const char* kUsage =
 std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
                                      std::string& broken) {
   auto s = std::make_unique<Session>();
+  s->cacheFolder = cacheFolder(opts.headless);
   // The font configuration (which the first text drawn needs) is read, and libcurl (which the
   // probe at launch needs) opened, while the pack loads.
   std::thread fonts([] { FcInit(); });
@@ -37,7 +38,8 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   try {
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
-    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true);
+    // A pack that passed them before (the same files, this build) is not checked again.
+    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, checkedPacksIn(s->cacheFolder));
   } catch (const ContentError& e) {
     fonts.join();
     net.join();

@@ -655,6 +655,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   if (opts.script.empty()) {
     session->stage->advance(session->stage->frameMs());
     played.emplace(nullptr);
+    played->useStartPictures(session->startPictures());
     played->prepare(*session->stage);
   }
   SDL_Renderer* r = gpu ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
@@ -682,6 +683,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
       renderer.attach(r);
       if (renderer.render(*session->stage)) SDL_RenderPresent(r);
       session->stage->markDrawn();
+      renderer.keepStartPictures();  // for the next start, when it had to draw them
       if (exitAtFirstFrame()) leaveAtFirstFrame(*session);
       // librsvg's checks of the pack end while the start screen shows; a broken pack ends the run.
       try {
