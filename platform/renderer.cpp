@@ -273,7 +273,8 @@ void Renderer::takeStartPictures() {
     });
     if (it != kept.end()) pool_->offer(cmd.key, std::move(it->raster));
     else missing = true;
-    startWanted_.emplace(cmd.key, std::move(want));
+    if (std::none_of(startWanted_.begin(), startWanted_.end(), [&](const auto& got) { return got.first == cmd.key; }))
+      startWanted_.emplace_back(cmd.key, std::move(want));
   }
   if (!missing) {  // all there: nothing to write
     start_.reset();
@@ -285,8 +286,8 @@ void Renderer::takeStartPictures() {
 }
 
 void Renderer::keepForStart(const std::string& key, const Raster& r) {
-  auto it = startWanted_.find(key);
-  if (it != startWanted_.end() && it->second.raster.rgba.empty()) it->second.raster = r;
+  for (auto& [k, p] : startWanted_)
+    if (k == key && p.raster.rgba.empty()) p.raster = r;
 }
 
 void Renderer::keepStartPictures() {

@@ -184,7 +184,7 @@ class Renderer {
   std::unique_ptr<RasterPool> pool_;
   // The first frame's pictures kept between runs: what the prepared frame shows, by texture key.
   std::unique_ptr<StartPictures> start_;
-  std::unordered_map<std::string, StartPicture> startWanted_;  // their rasters once uploaded
+  std::vector<std::pair<std::string, StartPicture>> startWanted_;  // in the frame's order; rasters once uploaded
   int startW_ = 0, startH_ = 0;
 };
 

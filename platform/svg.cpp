@@ -36,6 +36,8 @@ RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   if (!h) {
     std::string msg = err ? err->message : "unreadable SVG";
     if (err) g_error_free(err);
+    // libxml2's messages end in a newline: a broken pack is told in one line.
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.pop_back();
     throw std::runtime_error(source + ": not valid SVG: " + msg);
   }
   return h;

@@ -111,9 +111,11 @@ class Pack {
     long peakMiB;     // the most memory it held at once
   };
 
-  // Runs the game headless on the pack (as the user nobody when asked to).
-  Played play(bool asNobody) const {
+  // Runs the game headless on the pack (as the user nobody when asked to), keeping what it keeps
+  // between runs in `cache` when given one.
+  Played play(bool asNobody, const std::string& cache = "") const {
     std::string cmd = "timeout 120 ";
+    if (!cache.empty()) cmd += "env HE_CACHE_DIR='" + cache + "' ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() + "' --sounds '" +
            sounds().string() + "' --script '" + (top_ / "script.txt").string() + "' >/dev/null 2>'" +
@@ -443,6 +445,53 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
     } catch (const ContentError& e) {
       EXPECT_NE(std::string(e.what()).find(l.says), std::string::npos) << e.what();
     }
+  }
+}
+
+// A pack whose drawings all passed librsvg's checks is not checked again while it stays the same;
+// a pack that changed is, and a broken drawing in it is the one clear line, run after run.
+TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
+  struct Memo final : CheckedPacks {
+    bool seenIt = false;
+    std::vector<std::uint64_t> told;
+    bool seen(std::uint64_t) override { return seenIt; }
+    void passed(std::uint64_t h) override { told.push_back(h); }
+  };
+  auto breakBox = [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>")); };
+  for (bool deferred : {false, true}) {
+    Pack good("memo_good");
+    auto memo = std::make_shared<Memo>();
+    auto lib = loadContent(good.pack().string(), good.sounds().string(), deferred, memo);
+    lib->finishChecks();
+    EXPECT_EQ(memo->told, std::vector<std::uint64_t>{lib->packHash()}) << "a pack that passed is told, once";
+
+    Pack broken("memo_broken");
+    breakBox(broken);
+    memo = std::make_shared<Memo>();
+    try {
+      loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)->finishChecks();
+      ADD_FAILURE() << "the broken drawing passed";
+    } catch (const ContentError&) {
+    }
+    EXPECT_TRUE(memo->told.empty()) << "a broken pack is never told as passed";
+    memo->seenIt = true;  // what a memo says of a pack it has seen pass
+    EXPECT_NO_THROW(loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)->finishChecks())
+        << "a pack seen before is not checked again";
+  }
+
+  // The game: the pack passes and is remembered; then a drawing of it breaks, and every run says so.
+  Pack p("memo_game");
+  const std::string cache = (p.top() / "cache").string();
+  auto played = p.play(false, cache);
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_TRUE(fs::exists(cache + "/checked-packs"));
+  breakBox(p);
+  for (int run = 0; run < 2; ++run) {
+    played = p.play(false, cache);
+    EXPECT_EQ(played.status, 2) << played.err;
+    EXPECT_EQ(played.err.rfind("house-escape: broken content: pack/main.xml:11: pack/art/box.svg: not valid SVG", 0), 0u)
+        << played.err;
+    EXPECT_EQ(played.err.find('\n'), played.err.size() - 1) << "one line: " << played.err;
   }
 }
 
