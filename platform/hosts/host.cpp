@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "../driver/script.h"
-#include "../lazy_libraries.h"
 #include "session.h"
 
 namespace he {
@@ -31,10 +30,9 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
                                      std::string& broken) {
   auto s = std::make_unique<Session>();
   s->cacheFolder = cacheFolder(opts.headless);
-  // The font configuration (which the first text drawn needs) is read, and libcurl (which the
-  // probe at launch needs) opened, while the pack loads.
+  // The font configuration (which the first text drawn needs) is read while the pack loads.
+  // (libcurl, which the probe at launch needs, is opened by the HTTP service's own thread.)
   std::thread fonts([] { FcInit(); });
-  std::thread net([] { openLibrariesAhead(LazyLibraries::Network); });
   try {
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
@@ -42,12 +40,10 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
     s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, checkedPacksIn(s->cacheFolder));
   } catch (const ContentError& e) {
     fonts.join();
-    net.join();
     broken = e.what();
     return nullptr;
   }
   fonts.join();
-  net.join();
   game.registerBehaviours(s->behaviours);
   if (std::string missing = s->behaviours.firstUndefinedIn(*s->library); !missing.empty()) {
     broken = opts.contentDir + ": no symbol \"" + missing + "\", which the game gives behaviour to";
