@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "content/drawing_checks.h"
+#include "content/drawing_jobs.h"
 
 namespace he {
 

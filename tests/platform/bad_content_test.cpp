@@ -214,6 +214,24 @@ const std::vector<Case> kCases = {
     {"SvgViewBoxOnlyOf1e10",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); },
      2, "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
+    // Drawings are read on several threads while the XML is: still the first fault in pack order.
+    {"BrokenDrawingBeforeAFaultInTheXml",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+       edit(p.pack() / "main.xml", "</content>", "<symbol name=\"Late\" colour=\"red\"/>\n</content>");
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\""},
+    {"FirstOfManyBrokenDrawingSizes",
+     [](const Pack& p) {
+       std::string symbols;
+       for (int i = 1; i <= 80; ++i) {
+         std::string file = "art/many" + std::to_string(i) + ".svg";
+         write(p.pack() / file, i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
+         symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
+       }
+       edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
+     },
+     2, "pack/main.xml:42: ", "pack/art/many31.svg: the SVG's width must be at most 8192 px, not \"9000\""},
     {"SvgViewBoxFarFromItsOrigin",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\"")); },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
