@@ -28,19 +28,26 @@ class DrawingJobs {
   ~DrawingJobs() { stop(); }
 
   void add(Job job, std::string file, int line) {
+    std::size_t waiting;
     {
       std::lock_guard lock(m_);
       items_.push_back({std::move(job), std::move(file), line, {}});
+      waiting = items_.size() - next_;
     }
+    grow(waiting);
     wake_.notify_one();
   }
 
-  // The workers begin (on at most `most` threads, and no more than the machine has cores); jobs
-  // added before wait until then.
+  // The workers begin: at most `most` threads, no more than the machine has cores, and none
+  // before there is a job for it. Jobs added before wait until then.
   void start(unsigned most) {
-    if (!workers_.empty()) return;
-    unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, most);
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(false); });
+    threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    std::size_t waiting;
+    {
+      std::lock_guard lock(m_);
+      waiting = items_.size() - next_;
+    }
+    grow(waiting);
   }
 
   // Waits for all of it (lending the calling thread) and throws the first fault, in the order the
@@ -90,6 +97,11 @@ class DrawingJobs {
     }
   }
 
+  // A thread for each job waiting, up to threads_ (called by the thread that owns the jobs).
+  void grow(std::size_t waiting) {
+    while (workers_.size() < threads_ && workers_.size() < waiting) workers_.emplace_back([this] { work(false); });
+  }
+
   void stop() {
     {
       std::lock_guard lock(m_);
@@ -106,6 +118,7 @@ class DrawingJobs {
   size_t next_ = 0;
   bool closed_ = false, stopping_ = false;
   std::vector<std::thread> workers_;
+  unsigned threads_ = 0;  // 0 until start()
 };
 
 }  // namespace he
