@@ -31,8 +31,11 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
   auto s = std::make_unique<Session>();
   s->cacheFolder = cacheFolder(opts.headless);
   // The font configuration (which the first text drawn needs) is read while the pack loads.
-  // (libcurl, which the probe at launch needs, is opened by the HTTP service's own thread.)
+  // libcurl, which the probe at launch needs, is opened by the HTTP service's own thread: in a
+  // window once the first frame is shown; headless while the pack loads, since the stepped clock
+  // keeps the first frame to real time until the probe has its answer.
   std::thread fonts([] { FcInit(); });
+  s->http = makeCurlHttp(game.httpTimeouts, /*openNow=*/opts.headless);
   try {
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
@@ -60,7 +63,6 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
       broken = "sound \"" + snd.id + "\": " + snd.path + " is not a readable sound";
       return nullptr;
     }
-  s->http = makeCurlHttp(game.httpTimeouts);
   if (realServices) s->urls = makeSystemUrlOpener();
   else s->urls = std::make_unique<RecordingUrlOpener>();
   // The real player plays in every window, scripted ones too (sound only when played); headless

@@ -85,9 +85,11 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
 class CurlHttp final : public HttpService {
  public:
   // libcurl (and the TLS libraries it brings) is opened by the network thread, which the first
-  // poll with a request waiting begins: a game that never goes online pays nothing for it, and
-  // the game's thread never waits for it, in start-up time or later.
-  explicit CurlHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+  // poll with a request waiting begins (or the constructor, `openNow`): a game that never goes
+  // online pays nothing for it, and the game's thread never waits for it.
+  CurlHttp(HttpTimeouts timeouts, bool openNow) : timeouts_(timeouts) {
+    if (openNow) begin();
+  }
 
   ~CurlHttp() override {
     {
@@ -136,10 +138,7 @@ class CurlHttp final : public HttpService {
   void poll() override {
     // The network thread, which opens libcurl, begins at the first poll with a request waiting:
     // a request made while the first frame is built (the probe at launch) does not hold it up.
-    if (!started_ && !dones_.empty()) {
-      started_ = true;
-      thread_ = std::thread([this] { run(); });
-    }
+    if (!started_ && !dones_.empty()) begin();
     std::vector<Ended> ended;
     {
       std::lock_guard lock(m_);
@@ -156,6 +155,11 @@ class CurlHttp final : public HttpService {
     RequestId id;
     HttpResult result;
   };
+
+  void begin() {
+    started_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
 
   // ---- the network thread
   void run() {
@@ -323,8 +327,8 @@ class CurlHttp final : public HttpService {
 
 }  // namespace
 
-std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts) {
-  return std::make_unique<CurlHttp>(timeouts);
+std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts, bool openNow) {
+  return std::make_unique<CurlHttp>(timeouts, openNow);
 }
 
 }  // namespace he
