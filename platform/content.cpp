@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "content/drawing_jobs.h"
+#include "content/drawing_checks.h"
 
 namespace he {
 

@@ -132,7 +132,7 @@ struct StageDef {
   double fps = 30;
 };
 
-class DrawingJobs;
+class DrawingChecks;
 
 // The packs whose drawings have all passed librsvg's checks before, known by their hash
 // (Library::packHash): such a pack is not checked again. A pack that changed has another hash
@@ -183,7 +183,7 @@ class Library {
   std::map<std::string, std::vector<TableRow>> tables_;
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
-  std::unique_ptr<DrawingJobs> checks_;  // still running (deferred), or none
+  std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
   std::shared_ptr<CheckedPacks> checked_;  // told when the checks have passed
   std::uint64_t packHash_ = 0;
   mutable std::mutex derivedMutex_;

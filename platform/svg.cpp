@@ -198,22 +198,13 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 }
 
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
-  auto d = named(std::move(sourceName));
-  d->read(std::move(svg));
-  return d;
-}
-
-std::shared_ptr<Drawing> Drawing::named(std::string sourceName) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
+  d->bounds_ = sizeOf(svg, sourceName, d->hasText_);
+  d->contentHash_ = ContentHash::of(svg);
+  d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;
   return d;
-}
-
-void Drawing::read(std::string svg) {
-  bounds_ = sizeOf(svg, source_, hasText_);
-  contentHash_ = ContentHash::of(svg);
-  data_ = std::move(svg);
 }
 
 std::string Drawing::check() const {

@@ -36,11 +36,6 @@ class Drawing {
   // go after; the content loader has librsvg check every drawing (check()) on worker threads
   // while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
-  // The same in two steps, for the content loader, which reads drawings on other threads: a
-  // drawing known by its name alone, and then its text (throwing as fromData does). Nothing may
-  // use the drawing before read() has returned.
-  static std::shared_ptr<Drawing> named(std::string sourceName);
-  void read(std::string svg);
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
   // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;

@@ -11,7 +11,7 @@
 #include "../content.h"
 #include "../content_hash.h"
 #include "../svg.h"
-#include "drawing_jobs.h"
+#include "drawing_checks.h"
 #include "limits.h"
 #include "pack_files.h"
 
@@ -29,20 +29,11 @@ class ContentLoader {
     pack_.open();
     std::vector<fs::path> files = pack_.listFiles();
     if (files.empty()) throw ContentError(pack_.dir(), 0, "no .xml files in the content folder");
-    reads_.start(kReadingThreads);
-    try {
-      for (const auto& f : files) readFile(f);
-    } catch (const ContentError&) {
-      reads_.finish();  // a drawing read before the fault may have been broken first
-      throw;
-    }
-    reads_.finish();
-    ContentHash pack;
-    for (const auto& h : hashed_) pack.add(h.path).add(h.drawing ? h.drawing->contentHash() : h.hash);
-    lib_->packHash_ = pack.value();
+    for (const auto& f : files) readFile(f);
+    lib_->packHash_ = packHash_.value();
     // A pack seen to pass before (the same files, byte for byte) is not checked again.
     if (checked && checked->seen(lib_->packHash_)) checks_.reset();
-    if (checks_) checks_->start(kCheckingThreads);
+    if (checks_) checks_->start();
     link();
     if (!checks_) return std::move(lib_);
     lib_->checked_ = std::move(checked);
@@ -142,7 +133,7 @@ class ContentLoader {
     if (!pack_.resolve(path, real, why)) throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
     if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty()) throw ContentError(pack_.rel(path), 0, err);
     doc_ = Doc{pack_.rel(path), std::move(text), {0}};
-    hashed_.push_back({doc_.path, ContentHash::of(doc_.text), nullptr});
+    packHash_.add(doc_.path).add(ContentHash::of(doc_.text));
     for (size_t i = 0; i < doc_.text.size(); ++i)
       if (doc_.text[i] == '\n') doc_.lineStarts.push_back(i + 1);
     folder_ = path.parent_path();
@@ -214,34 +205,24 @@ class ContentLoader {
   std::shared_ptr<Drawing> loadDrawing(const pugi::xml_node& n, const std::string& src) {
     fs::path p = folder_ / src;
     fs::path real;
-    std::string why;
+    std::string why, data;
     if (!pack_.resolve(p, real, why)) {
       if (why == "not found") fail(n, "drawing \"" + src + "\" not found (" + pack_.rel(p) + ")");
       fail(n, "drawing \"" + src + "\": " + why + " (" + pack_.rel(p) + ")");
     }
     std::string key = real.string();
     if (auto it = drawings_.find(key); it != drawings_.end()) return it->second;
-    // The file is read and its size taken on the reading threads; a fault in it is this line's.
-    std::string shown = pack_.rel(p);
-    auto d = Drawing::named(shown);
-    const int line = doc_.lineOf(n.offset_debug());
-    reads_.add(
-        [d, real, src, shown]() -> std::string {
-          std::string data;
-          if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
-            return "drawing \"" + src + "\": " + shown + " " + err;
-          try {
-            d->read(std::move(data));
-          } catch (const std::runtime_error& e) {
-            return e.what();
-          }
-          return "";
-        },
-        doc_.path, line);
-    hashed_.push_back({shown, 0, d});
-    drawings_[key] = d;
-    checks_->add([d] { return d->check(); }, doc_.path, line);
-    return d;
+    if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
+      fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
+    try {
+      auto d = Drawing::fromData(std::move(data), pack_.rel(p));
+      packHash_.add(d->source()).add(d->contentHash());
+      drawings_[key] = d;
+      checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
+      return d;
+    } catch (const std::runtime_error& e) {
+      fail(n, e.what());
+    }
   }
 
   std::shared_ptr<Drawing> inlineDrawing(const pugi::xml_node& n, const pugi::xml_node& svg) {
@@ -253,7 +234,7 @@ class ContentLoader {
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {
       auto d = Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
-      checks_->add([d] { return d->check(); }, doc_.path, doc_.lineOf(n.offset_debug()));
+      checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
       fail(n, e.what());
@@ -487,16 +468,8 @@ class ContentLoader {
   int layerOrder_ = 0;
   std::map<std::string, int> explicitFrames_;
   std::map<std::string, std::shared_ptr<Drawing>> drawings_;  // by resolved path
-  // Every file read, in the order read, for the pack's hash: an XML file's own, a drawing's once read.
-  struct Hashed {
-    std::string path;
-    std::uint64_t hash;
-    std::shared_ptr<const Drawing> drawing;
-  };
-  std::vector<Hashed> hashed_;
-  static constexpr unsigned kReadingThreads = 3, kCheckingThreads = 4;
-  DrawingJobs reads_;
-  std::unique_ptr<DrawingJobs> checks_ = std::make_unique<DrawingJobs>();  // last: its workers stop first
+  ContentHash packHash_;  // of every file read, in the order read
+  std::unique_ptr<DrawingChecks> checks_ = std::make_unique<DrawingChecks>();  // last: its workers stop first
   std::vector<PendingLayers> pending_;
 };
 
