@@ -134,14 +134,21 @@ struct StageDef {
 
 class DrawingChecks;
 
-// The packs whose drawings have all passed librsvg's checks before, known by their hash
-// (Library::packHash): such a pack is not checked again. A pack that changed has another hash
-// and is checked; a pack with a broken drawing is never told as passed.
-class CheckedPacks {
+// What earlier loads learnt of packs, kept between runs:
+//  - the packs whose drawings have all passed librsvg's checks, known by their hash
+//    (Library::packHash): such a pack is not checked again. A pack that changed has another hash
+//    and is checked; a pack with a broken drawing is never told as passed;
+//  - the size of each drawing read (by Drawing::contentHash: the same bytes), so that a drawing
+//    read before is not parsed for it again. Only sizes that were read are told.
+class PackMemo {
  public:
-  virtual ~CheckedPacks() = default;
+  virtual ~PackMemo() = default;
   virtual bool seen(std::uint64_t packHash) = 0;
   virtual void passed(std::uint64_t packHash) = 0;
+  // The area and whether it holds text, of a drawing read before; false when unknown.
+  virtual bool sizeOf(std::uint64_t, Rect&, bool&) { return false; }
+  // After a load that read sizes itself: every drawing's, by its hash.
+  virtual void sized(const std::vector<std::shared_ptr<const Drawing>>&) {}
 };
 
 class Library {
@@ -184,7 +191,7 @@ class Library {
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
   std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
-  std::shared_ptr<CheckedPacks> checked_;  // told when the checks have passed
+  std::shared_ptr<PackMemo> checked_;  // told when the checks have passed
   std::uint64_t packHash_ = 0;
   mutable std::mutex derivedMutex_;
   mutable std::map<std::type_index, std::shared_ptr<const void>> derived_;
@@ -196,6 +203,6 @@ class Library {
 // Library::finishChecks() reports its outcome. A pack that `checked` has seen pass is not
 // checked again, and one that passes is told to it.
 std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
-                                     bool deferDrawingChecks = false, std::shared_ptr<CheckedPacks> checked = nullptr);
+                                     bool deferDrawingChecks = false, std::shared_ptr<PackMemo> checked = nullptr);
 
 }  // namespace he

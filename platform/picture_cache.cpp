@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "content_hash.h"
 
@@ -240,9 +242,9 @@ bool StartPictures::write(int w, int h, const std::vector<StartPicture>& picture
 namespace {
 
 // The file holds one line a pack: the hash of the pack and of what checked it, in hex.
-class CheckedPacksFile final : public CheckedPacks {
+class PackMemoFile final : public PackMemo {
  public:
-  explicit CheckedPacksFile(std::string folder) : folder_(std::move(folder)) {
+  explicit PackMemoFile(std::string folder) : folder_(std::move(folder)) {
     ContentHash h;
     addProgram(h);
     checker_ = h.value();
@@ -267,7 +269,72 @@ class CheckedPacksFile final : public CheckedPacks {
     writeWhole(folder_, file(), {{text.data(), text.size()}});
   }
 
+  bool sizeOf(std::uint64_t drawing, Rect& bounds, bool& hasText) override {
+    std::lock_guard lock(m_);
+    if (!sizesRead_) readSizes();
+    auto it = sizes_.find(drawing);
+    if (it == sizes_.end()) return false;
+    bounds = {it->second.x, it->second.y, it->second.w, it->second.h};
+    hasText = it->second.text != 0;
+    return true;
+  }
+
+  void sized(const std::vector<std::shared_ptr<const Drawing>>& drawings) override {
+    std::lock_guard lock(m_);
+    if (drawings.size() > kMostSizes) return;
+    SizesHeader h{};
+    std::memcpy(h.magic, kSizesMagic, sizeof kSizesMagic);
+    h.checker = checker_;
+    h.count = static_cast<std::uint32_t>(drawings.size());
+    std::vector<SizeEntry> entries;
+    for (const auto& d : drawings) {
+      const Rect& b = d->bounds();
+      entries.push_back({d->contentHash(), b.x, b.y, b.w, b.h, d->hasText() ? 1u : 0u, 0u});
+    }
+    writeWhole(folder_, folder_ + "/drawing-sizes",
+               {{&h, sizeof h}, {entries.data(), entries.size() * sizeof(SizeEntry)}});
+  }
+
  private:
+  // The sizes' file: a header, then one entry a drawing.
+  static constexpr char kSizesMagic[8] = {'H', 'E', 'S', 'I', 'Z', 'E', '0', '1'};
+  static constexpr std::size_t kMostSizes = 1 << 16;
+  struct SizesHeader {
+    char magic[8];
+    std::uint64_t checker;
+    std::uint32_t count, zero;
+  };
+  struct SizeEntry {
+    std::uint64_t hash;
+    double x, y, w, h;
+    std::uint32_t text, zero;
+  };
+  static_assert(sizeof(SizesHeader) == 24 && sizeof(SizeEntry) == 48);
+
+  // Every entry must be a size the loader could have read, or none is taken.
+  void readSizes() {
+    sizesRead_ = true;
+    std::string data;
+    if (!readWhole(folder_ + "/drawing-sizes", sizeof(SizesHeader) + kMostSizes * sizeof(SizeEntry), data)) return;
+    SizesHeader h;
+    if (data.size() < sizeof h) return;
+    std::memcpy(&h, data.data(), sizeof h);
+    if (std::memcmp(h.magic, kSizesMagic, sizeof kSizesMagic) != 0 || h.checker != checker_ || h.zero != 0 ||
+        h.count > kMostSizes || data.size() != sizeof h + h.count * sizeof(SizeEntry))
+      return;
+    std::unordered_map<std::uint64_t, SizeEntry> sizes;
+    for (std::uint32_t i = 0; i < h.count; ++i) {
+      SizeEntry e;
+      std::memcpy(&e, data.data() + sizeof h + i * sizeof e, sizeof e);
+      auto within = [](double v, double most) { return std::isfinite(v) && std::abs(v) <= most; };
+      if (!within(e.x, Drawing::kMaxOffset) || !within(e.y, Drawing::kMaxOffset) || !within(e.w, Drawing::kMaxSide) ||
+          !within(e.h, Drawing::kMaxSide) || !(e.w > 0) || !(e.h > 0) || e.text > 1 || e.zero != 0)
+        return;
+      sizes[e.hash] = e;
+    }
+    sizes_.swap(sizes);
+  }
+
   static constexpr std::size_t kKept = 8;
   std::string file() const { return folder_ + "/checked-packs"; }
   std::string line(std::uint64_t packHash) const {
@@ -293,13 +360,15 @@ class CheckedPacksFile final : public CheckedPacks {
   std::mutex m_;
   std::string folder_;
   std::uint64_t checker_ = 0;
+  bool sizesRead_ = false;
+  std::unordered_map<std::uint64_t, SizeEntry> sizes_;
 };
 
 }  // namespace
 
-std::shared_ptr<CheckedPacks> checkedPacksIn(std::string folder) {
+std::shared_ptr<PackMemo> packMemoIn(std::string folder) {
   if (folder.empty()) return nullptr;
-  return std::make_shared<CheckedPacksFile>(std::move(folder));
+  return std::make_shared<PackMemoFile>(std::move(folder));
 }
 
 }  // namespace he

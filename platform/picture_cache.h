@@ -2,7 +2,7 @@
 // read-only install too) does not draw again what the first one drew:
 //   - the pictures of the first frame, by the pack's hash and the frame's size in pixels
 //     (StartPictures), and
-//   - the packs whose drawings all passed librsvg's checks (checkedPacksIn).
+//   - the packs whose drawings all passed librsvg's checks (packMemoIn).
 // A cache file is outside input. One that is missing, unreadable, truncated, of another size,
 // another pack, another build or other fonts, or in any way not what it should be, is passed
 // over; a folder that cannot be written is too. Nothing here is ever fatal to the game. Files
@@ -58,6 +58,6 @@ class StartPictures {
 
 // The packs that passed librsvg's checks, remembered in `folder` (a few, newest first) for this
 // build and this librsvg; nullptr when `folder` is "".
-std::shared_ptr<CheckedPacks> checkedPacksIn(std::string folder);
+std::shared_ptr<PackMemo> packMemoIn(std::string folder);
 
 }  // namespace he

@@ -216,6 +216,17 @@ std::string Drawing::check() const {
   }
 }
 
+std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName, Rect bounds, bool hasText) {
+  auto d = std::shared_ptr<Drawing>(new Drawing());
+  d->bounds_ = bounds;
+  d->hasText_ = hasText;
+  d->contentHash_ = ContentHash::of(svg);
+  d->data_ = std::move(svg);
+  d->source_ = std::move(sourceName);
+  d->id_ = nextId++;
+  return d;
+}
+
 Drawing::~Drawing() = default;
 
 static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, double sx, double sy) {

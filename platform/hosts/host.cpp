@@ -40,7 +40,7 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
     // A pack that passed them before (the same files, this build) is not checked again.
-    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, checkedPacksIn(s->cacheFolder));
+    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, packMemoIn(s->cacheFolder));
   } catch (const ContentError& e) {
     fonts.join();
     broken = e.what();

@@ -469,7 +469,7 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
 // A pack whose drawings all passed librsvg's checks is not checked again while it stays the same;
 // a pack that changed is, and a broken drawing in it is the one clear line, run after run.
 TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
-  struct Memo final : CheckedPacks {
+  struct Memo final : PackMemo {
     bool seenIt = false;
     std::vector<std::uint64_t> told;
     bool seen(std::uint64_t) override { return seenIt; }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +190,80 @@ TEST(StartPictures, APackChangedAnywhereHasAnotherHash) {
   EXPECT_NE(hash(), first) << "a comment added to a drawing";
   spit(dir.path / "events/box.svg", box);
   EXPECT_EQ(hash(), first) << "put back as it was";
+}
+
+// The drawings' sizes kept between runs: a drawing of the same bytes takes its size from the
+// memo (a size the memo makes up shows it was taken), a load that read sizes tells them all, and
+// a damaged or hostile file is passed over: the sizes are read again.
+TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
+  Folder dir("sizes");
+  const std::string pack = runtime_test::dataDir("events");
+  auto boundsOf = [&](std::shared_ptr<PackMemo> memo) {
+    std::vector<std::string> out;
+    auto lib = loadContent(pack, pack, false, memo);
+    for (const auto& [name, sym] : lib->symbols())
+      for (const auto& layer : sym->layers)
+        for (const auto& key : layer.keys)
+          for (const auto& e : key.elements)
+            if (e.drawing)
+              out.push_back(e.drawing->source() + " " + std::to_string(e.drawing->bounds().w) + "x" +
+                            std::to_string(e.drawing->bounds().h) + (e.drawing->hasText() ? " text" : ""));
+    return out;
+  };
+  const auto read = boundsOf(nullptr);
+  ASSERT_FALSE(read.empty());
+
+  struct Told final : PackMemo {
+    bool seen(std::uint64_t) override { return false; }
+    void passed(std::uint64_t) override {}
+    bool sizeOf(std::uint64_t, Rect& b, bool& t) override {
+      b = {0, 0, 7, 9};
+      t = true;
+      return knows;
+    }
+    void sized(const std::vector<std::shared_ptr<const Drawing>>& d) override { told += d.size(); }
+    bool knows = false;
+    std::size_t told = 0;
+  };
+  auto told = std::make_shared<Told>();
+  EXPECT_EQ(boundsOf(told), read);
+  EXPECT_GT(told->told, 0u) << "a load that read sizes tells them";
+  told->knows = true;
+  told->told = 0;
+  for (const auto& b : boundsOf(told))  // drawings of their own files (an inline one is its XML's)
+    if (b.find(".xml:") == std::string::npos) {
+      EXPECT_NE(b.find(" 7.000000x9.000000 text"), std::string::npos) << b;
+    }
+  EXPECT_EQ(told->told, 0u) << "nothing to tell when every size was known";
+
+  // The file: written by the first load, taken whole by the next, passed over when damaged.
+  const std::string folder = dir.path.string();
+  EXPECT_EQ(boundsOf(packMemoIn(folder)), read);
+  const fs::path file = dir.path / "drawing-sizes";
+  ASSERT_TRUE(fs::exists(file));
+  const std::string good = slurp(file);
+  EXPECT_EQ(boundsOf(packMemoIn(folder)), read);
+  ASSERT_GE(good.size(), 24u + 48u);
+  auto withDouble = [&](std::size_t at, double v) {
+    std::string s = good;
+    std::memcpy(s.data() + at, &v, sizeof v);
+    return s;
+  };
+  // Header: magic, build, count, 0 (24 bytes); an entry: hash, x, y, w, h, text, 0 (48 bytes).
+  const std::vector<std::pair<const char*, std::string>> damaged = {
+      {"cut short", good.substr(0, good.size() - 5)},
+      {"one byte more", good + "x"},
+      {"another build", std::string(good).replace(8, 1, 1, static_cast<char>(good[8] ^ 1))},
+      {"a width of NaN", withDouble(24 + 32, std::nan(""))},
+      {"a width past any drawing's", withDouble(24 + 32, 1e9)},
+      {"a height of 0", withDouble(24 + 40, 0)},
+      {"an origin past any drawing's", withDouble(24 + 8, -1e300)},
+      {"empty", ""},
+  };
+  for (const auto& [what, bytes] : damaged) {
+    spit(file, bytes);
+    EXPECT_EQ(boundsOf(packMemoIn(folder)), read) << what;
+  }
 }
 
 TEST(StartPictures, AFileThatCannotBeReadOrWrittenIsPassedOver) {
