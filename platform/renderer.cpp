@@ -302,10 +302,54 @@ void Renderer::prepare(Stage& stage) {
   askMasks_ = false;
   list(stage);
   askMasks_ = true;
+  if (start_) takeStartPictures();
   for (const auto& cmd : cmds_)
     if (cmd.kind == Cmd::Kind::Shape && !cache_.count(cmd.key) && !pool_->known(cmd.key))
       pool_->request(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop);
   cmds_.clear();
+}
+
+void Renderer::takeStartPictures() {
+  int w = px(std::ceil(stageW_)), h = px(std::ceil(stageH_));
+  std::vector<StartPicture> kept = start_->read(w, h);
+  bool missing = false;
+  for (const Cmd& cmd : cmds_) {
+    if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key) || pool_->known(cmd.key)) continue;
+    StartPicture want{cmd.clip->drawing_->contentHash(), cmd.pw, cmd.ph, cmd.crop, {}};
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const StartPicture& p) {
+      return p.drawing == want.drawing && p.pw == want.pw && p.ph == want.ph && p.crop.x == want.crop.x &&
+             p.crop.y == want.crop.y && p.crop.w == want.crop.w && p.crop.h == want.crop.h && !p.raster.rgba.empty();
+    });
+    if (it != kept.end()) pool_->offer(cmd.key, std::move(it->raster));
+    else missing = true;
+    if (std::none_of(startWanted_.begin(), startWanted_.end(), [&](const auto& got) { return got.first == cmd.key; }))
+      startWanted_.emplace_back(cmd.key, std::move(want));
+  }
+  if (!missing) {  // all there: nothing to write
+    start_.reset();
+    startWanted_.clear();
+    return;
+  }
+  startW_ = w;
+  startH_ = h;
+}
+
+void Renderer::keepForStart(const std::string& key, const Raster& r) {
+  for (auto& [k, p] : startWanted_)
+    if (k == key && p.raster.rgba.empty()) p.raster = r;
+}
+
+void Renderer::keepStartPictures() {
+  if (start_ && !startWanted_.empty()) {
+    std::vector<StartPicture> all;
+    for (auto& [key, p] : startWanted_) {
+      if (p.raster.rgba.empty()) break;  // the frame shown was not the one prepared
+      all.push_back(std::move(p));
+    }
+    if (all.size() == startWanted_.size()) start_->write(startW_, startH_, all);
+  }
+  start_.reset();
+  startWanted_.clear();
 }
 
 Renderer::Entry* Renderer::cached(const std::string& key) {
@@ -321,6 +365,7 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   // pictures and the new ones of a view at once (what the current frame shows always stays).
   if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
     evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
+  if (!startWanted_.empty()) keepForStart(key, r);
   // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
