@@ -38,14 +38,16 @@ DataFolders dataFoldersFor(const std::string& executable, const std::string& bui
   if (ec) build = fs::path(buildDir);
   if (folder.lexically_normal() == build.lexically_normal()) return buildTree;
   fs::path data = (folder / dataRelative).lexically_normal();
-  return {(data / "content").string(), (data / "sounds").string(), (data / "video" / "walkthrough.mp4").string()};
+  return {(data / "content").string(), (data / "sounds").string(),
+          (data / "video" / "walkthrough.mp4").string()};
 }
 
 DataFolders dataFolders() {
   std::string exe(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
   exe.resize(n > 0 && static_cast<size_t>(n) < exe.size() ? static_cast<size_t>(n) : 0);
-  return dataFoldersFor(exe, build::kBuildDir, build::kDataRelative, {build::kContentDir, build::kSoundDir, build::kVideoFile});
+  return dataFoldersFor(exe, build::kBuildDir, build::kDataRelative,
+                        {build::kContentDir, build::kSoundDir, build::kVideoFile});
 }
 
 std::string GameConfig::takeFitOption(std::vector<std::string>& args) {
@@ -104,7 +106,8 @@ std::string GameConfig::takeHostOptions(std::vector<std::string>& args) {
       seen.push_back(name);
       if (i + 1 >= args.size()) return std::string(name) + " needs a value (HOST[:PORT])";
       const std::string& value = args[++i];
-      if (!validHostPort(value)) return std::string(name) + " takes HOST[:PORT], not \"" + value + "\"";
+      if (!validHostPort(value))
+        return std::string(name) + " takes HOST[:PORT], not \"" + value + "\"";
       this->*field = value;
     }
     if (!taken) rest.push_back(args[i]);

@@ -8,16 +8,17 @@
 namespace he {
 
 struct GameConfig {
-  std::string probeHost;       // host[:port] of the connectivity probe, plain HTTP
-  std::string storeHost;       // the app store, HTTPS
-  std::string appStoreId;      // this app's store id (its ratings page)
-  std::string featuredStoreId; // the maker's featured game on the congratulations screen
-  std::string promoHost;       // promotion feed and click counter
-  std::string videoHost;       // the embeddable video player
-  std::string videoId;         // the walkthrough video
-  std::string videoFile;       // the game's own recording of it, played when there is no video host
+  std::string probeHost;        // host[:port] of the connectivity probe, plain HTTP
+  std::string storeHost;        // the app store, HTTPS
+  std::string appStoreId;       // this app's store id (its ratings page)
+  std::string featuredStoreId;  // the maker's featured game on the congratulations screen
+  std::string promoHost;        // promotion feed and click counter
+  std::string videoHost;        // the embeddable video player
+  std::string videoId;          // the walkthrough video
+  std::string videoFile;  // the game's own recording of it, played when there is no video host
   bool hasRatingService = true;
-  bool keepShape = false;  // --fit keep: the stage keeps the design's shape, centred (else stretched)
+  bool keepShape =
+      false;  // --fit keep: the stage keeps the design's shape, centred (else stretched)
 
   std::string probeUrl() const { return "http://" + probeHost + "/amfphp/gateway.php"; }
   std::string storePage(const std::string& id) const {

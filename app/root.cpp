@@ -4,7 +4,8 @@
 
 namespace he {
 
-AppRoot::AppRoot(Clip& c, GameConfig config) : Behaviour(c), config_(std::move(config)), keep_(config_.keepShape) {
+AppRoot::AppRoot(Clip& c, GameConfig config)
+    : Behaviour(c), config_(std::move(config)), keep_(config_.keepShape) {
   expose("keepShape", &keep_);
   expose("netStatus", &netStatus);
   expose("wthrw", &wthrw);
@@ -27,11 +28,13 @@ void AppRoot::setUp() {
   checkNetStatus();
   if (HttpService* http = stage().services().http) {
     nloader = http->get(urlPath, bound<const HttpResult&>([this](const HttpResult& r) {
-      nloader = 0;
-      if (!subscribed_) return;
-      if (r.ok) checkConnection();
-      else failureConnection();
-    }));
+                          nloader = 0;
+                          if (!subscribed_) return;
+                          if (r.ok)
+                            checkConnection();
+                          else
+                            failureConnection();
+                        }));
   }
   wthrw = false;
   sndVar = false;
@@ -98,9 +101,9 @@ void AppRoot::ratingGameFun() {
   s.remindPeriod = 0;
   RatingService::Handlers h;
   h.onDidRate = [rating] { rating->setAutoPrompt(false); };  // onDidRate
-  h.onDeclinedToRate = [] {};                               // onDeclinedToRate
-  h.onWillNeverRate = [] {};                                // onWillNeverRate
-  h.onRateDisplayed = [] {};                                // onRateDisplayed
+  h.onDeclinedToRate = [] {};                                // onDeclinedToRate
+  h.onWillNeverRate = [] {};                                 // onWillNeverRate
+  h.onRateDisplayed = [] {};                                 // onRateDisplayed
   rating->create(s, std::move(h));
   prompt_ = true;
 }

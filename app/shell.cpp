@@ -168,7 +168,8 @@ void GameShell::wmcfun() {
 }
 
 void GameShell::logoFunc() {
-  if (UrlOpener* u = stage().services().urls) u->open(root().config().storePage(root().config().featuredStoreId));
+  if (UrlOpener* u = stage().services().urls)
+    u->open(root().config().storePage(root().config().featuredStoreId));
 }
 
 void GameShell::againFunc() {

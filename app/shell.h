@@ -1,6 +1,7 @@
-// The game shell `gameAll` (symbol `jkl_3`): the screens (start, instructions, intro, game, congratulations), the
-// exit dialog, the hardware keys, deactivation and activation, the replay, and the flags through
-// which the room scene and the panels hold the game. It also owns the music and effects.
+// The game shell `gameAll` (symbol `jkl_3`): the screens (start, instructions, intro, game,
+// congratulations), the exit dialog, the hardware keys, deactivation and activation, the replay,
+// and the flags through which the room scene and the panels hold the game. It also owns the music
+// and effects.
 #pragma once
 
 #include "platform/behaviour.h"

@@ -1,9 +1,8 @@
 #include "app/volume_panel.h"
 
-#include "app/root.h"
-
 #include <cmath>
 
+#include "app/root.h"
 #include "app/shell.h"
 #include "platform/text_field.h"
 
@@ -49,7 +48,8 @@ void VolumePanel::dragSlider(const Slider& s) {
   Clip* knob = clip().find(std::string(s.track) + ".slider_mc");
   if (!knob) return;
   knob->startDrag(*s.bounds);
-  listen(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1", [this, s](Event&) { setVolume(s); });
+  listen(EventType::EnterFrame, s.music ? "setVolume" : "setVolume1",
+         [this, s](Event&) { setVolume(s); });
 }
 
 void VolumePanel::stopSlider(const Slider& s) {

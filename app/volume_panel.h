@@ -1,5 +1,5 @@
-// The volume panel `soundMc` (symbol `dgr15dcopy_17`): a music slider and an effects slider, each a knob dragged along a
-// horizontal line, with its percentage on the knob.
+// The volume panel `soundMc` (symbol `dgr15dcopy_17`): a music slider and an effects slider, each a
+// knob dragged along a horizontal line, with its percentage on the knob.
 #pragma once
 
 #include "platform/behaviour.h"

@@ -50,7 +50,8 @@ constexpr int kTour[][2] = {{800, 480}, {1280, 800}, {2400, 1080}, {800, 480}};
 int headless(bool tour) {
   if (SDL_Init(0) != 0) return 1;
   for (const auto& size : kTour) {
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, size[0], size[1], 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surf =
+        SDL_CreateRGBSurfaceWithFormat(0, size[0], size[1], 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = surf ? SDL_CreateSoftwareRenderer(surf) : nullptr;
     if (!r) return 1;
     frame(r);
@@ -66,7 +67,8 @@ int headless(bool tour) {
 std::uint64_t micros() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
 }
 
 void clicks(SDL_Renderer* r) {
@@ -83,7 +85,8 @@ void clicks(SDL_Renderer* r) {
     SDL_RenderPresent(r);
     if (log) {
       std::uint64_t t = micros();
-      std::fprintf(log, "%llu %llu 0 0\n", static_cast<unsigned long long>(t), static_cast<unsigned long long>(t - t0));
+      std::fprintf(log, "%llu %llu 0 0\n", static_cast<unsigned long long>(t),
+                   static_cast<unsigned long long>(t - t0));
       std::fflush(log);
     }
   }
@@ -97,7 +100,9 @@ int windowed(bool tour, bool click, int w, int h) {
   SDL_Window* win = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win) return 3;
-  SDL_Renderer* r = accelerated ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+  SDL_Renderer* r = accelerated ? SDL_CreateRenderer(
+                                      win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+                                : nullptr;
   if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
   if (!r) return 3;
   frame(r);
@@ -124,11 +129,17 @@ int main(int argc, char** argv) {
   bool head = false, tour = false, click = false;
   int w = 800, h = 480;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0) head = true;
-    else if (std::strcmp(argv[i], "--tour") == 0) tour = true;
-    else if (std::strcmp(argv[i], "--click") == 0) click = true;
-    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2) continue;
-    else return 64;
+    if (std::strcmp(argv[i], "--headless") == 0)
+      head = true;
+    else if (std::strcmp(argv[i], "--tour") == 0)
+      tour = true;
+    else if (std::strcmp(argv[i], "--click") == 0)
+      click = true;
+    else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+             std::sscanf(argv[++i], "%dx%d", &w, &h) == 2)
+      continue;
+    else
+      return 64;
   }
   return head ? headless(tour) : windowed(tour, click, w, h);
 }

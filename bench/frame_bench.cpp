@@ -55,21 +55,30 @@ Uint8 alphaOf(SDL_Texture* t) {
 
 extern "C" {
 int SDL_RenderCopyF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect* dst) {
-  static auto* const real = next<int(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*)>("SDL_RenderCopyF");
-  if (recording && dst) recording->push_back({Copy::Plain, t, *dst, 0, SDL_FLIP_NONE, alphaOf(t), {}});
+  static auto* const real =
+      next<int(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*)>("SDL_RenderCopyF");
+  if (recording && dst)
+    recording->push_back({Copy::Plain, t, *dst, 0, SDL_FLIP_NONE, alphaOf(t), {}});
   return real(r, t, src, dst);
 }
-int SDL_RenderCopyExF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect* dst, double angle,
-                      const SDL_FPoint* centre, SDL_RendererFlip flip) {
+int SDL_RenderCopyExF(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect* dst,
+                      double angle, const SDL_FPoint* centre, SDL_RendererFlip flip) {
   static auto* const real =
-      next<int(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*, double, const SDL_FPoint*, SDL_RendererFlip)>(
-          "SDL_RenderCopyExF");
+      next<int(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_FRect*, double,
+               const SDL_FPoint*, SDL_RendererFlip)>("SDL_RenderCopyExF");
   if (recording && dst) recording->push_back({Copy::Turned, t, *dst, angle, flip, alphaOf(t), {}});
   return real(r, t, src, dst, angle, centre, flip);
 }
 int SDL_RenderSetClipRect(SDL_Renderer* r, const SDL_Rect* rect) {
   static auto* const real = next<int(SDL_Renderer*, const SDL_Rect*)>("SDL_RenderSetClipRect");
-  if (recording) recording->push_back({rect ? Copy::ClipOn : Copy::ClipOff, nullptr, {}, 0, SDL_FLIP_NONE, 255, rect ? *rect : SDL_Rect{}});
+  if (recording)
+    recording->push_back({rect ? Copy::ClipOn : Copy::ClipOff,
+                          nullptr,
+                          {},
+                          0,
+                          SDL_FLIP_NONE,
+                          255,
+                          rect ? *rect : SDL_Rect{}});
   return real(r, rect);
 }
 }
@@ -86,7 +95,8 @@ struct Game {
     registerBehaviours(registry, c);
     for (const auto& s : library->sounds()) sound.load(s.id, s.path);
     http = makeCurlHttp({1000, 2000});
-    stage = std::make_unique<Stage>(*library, registry, Services{&sound, http.get(), &urls, &video, nullptr, &life});
+    stage = std::make_unique<Stage>(*library, registry,
+                                    Services{&sound, http.get(), &urls, &video, nullptr, &life});
     probe = makeGameProbe(*stage);
     stage->start();
     frames(30);
@@ -154,8 +164,9 @@ std::vector<Copy> recordFrame(Game& g) {
 }
 
 std::size_t quads(const std::vector<Copy>& copies) {
-  return static_cast<std::size_t>(std::count_if(copies.begin(), copies.end(),
-                                                [](const Copy& c) { return c.kind == Copy::Plain || c.kind == Copy::Turned; }));
+  return static_cast<std::size_t>(std::count_if(copies.begin(), copies.end(), [](const Copy& c) {
+    return c.kind == Copy::Plain || c.kind == Copy::Turned;
+  }));
 }
 
 // ---- the full frame of a view against its raw copies
@@ -197,8 +208,12 @@ void BM_RawCopies(benchmark::State& state, std::string view) {
           SDL_RenderCopyExF(g.sdl, c.tex, nullptr, &c.dst, c.angle, &centre, c.flip);
           break;
         }
-        case Copy::ClipOn: SDL_RenderSetClipRect(g.sdl, &c.clip); break;
-        case Copy::ClipOff: SDL_RenderSetClipRect(g.sdl, nullptr); break;
+        case Copy::ClipOn:
+          SDL_RenderSetClipRect(g.sdl, &c.clip);
+          break;
+        case Copy::ClipOff:
+          SDL_RenderSetClipRect(g.sdl, nullptr);
+          break;
       }
     }
     SDL_RenderPresent(g.sdl);
@@ -214,7 +229,8 @@ std::vector<std::string> busiestViews(std::size_t n) {
     g.show(v);
     counts.emplace_back(quads(recordFrame(g)), v);
   }
-  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(counts.begin(), counts.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> out;
   for (std::size_t i = 0; i < n && i < counts.size(); ++i) out.push_back(counts[i].second);
   return out;
@@ -261,7 +277,8 @@ void BM_IdleRenders(benchmark::State& state, std::string where) {
 // visible, by their paths.
 void tappables(Clip& c, std::vector<std::string>& out) {
   if (!c.visible()) return;
-  if (c.buttonMode() || c.hasAny(EventType::Tap) || c.hasAny(EventType::Click) || c.hasAny(EventType::PointerDown))
+  if (c.buttonMode() || c.hasAny(EventType::Tap) || c.hasAny(EventType::Click) ||
+      c.hasAny(EventType::PointerDown))
     out.push_back(c.path());
   for (const auto& ch : c.children()) tappables(*ch, out);
 }
@@ -291,7 +308,8 @@ void BM_FirstTap(benchmark::State& state) {
         g.stage->pointerMove(x, y);
         g.stage->pointerDown(x, y);
         g.stage->pointerUp(x, y);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
         ++taps;
         if (ms > worst) {
           worst = ms;
@@ -349,11 +367,15 @@ BENCHMARK(BM_FirstFrameOfANewView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (const auto& v : he::busiestViews(3)) {
-    benchmark::RegisterBenchmark(("BM_Frame/" + v).c_str(), he::BM_Frame, v)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_RawCopies/" + v).c_str(), he::BM_RawCopies, v)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Frame/" + v).c_str(), he::BM_Frame, v)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_RawCopies/" + v).c_str(), he::BM_RawCopies, v)
+        ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_IdleRenders/start", he::BM_IdleRenders, std::string("start"))->Iterations(1);
-  benchmark::RegisterBenchmark("BM_IdleRenders/main", he::BM_IdleRenders, std::string("main"))->Iterations(1);
+  benchmark::RegisterBenchmark("BM_IdleRenders/start", he::BM_IdleRenders, std::string("start"))
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("BM_IdleRenders/main", he::BM_IdleRenders, std::string("main"))
+      ->Iterations(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

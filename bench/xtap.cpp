@@ -29,7 +29,8 @@ namespace {
 unsigned long long now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<unsigned long long>(ts.tv_sec) * 1000000ull + static_cast<unsigned long long>(ts.tv_nsec) / 1000ull;
+  return static_cast<unsigned long long>(ts.tv_sec) * 1000000ull +
+         static_cast<unsigned long long>(ts.tv_nsec) / 1000ull;
 }
 
 struct Present {
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
       XTestFakeButtonEvent(d, 1, False, CurrentTime);
       XFlush(d);
       usleep(100000);
-      for (const auto& p : readNew(log, offset)) std::printf("frame %s %llu\n", label.c_str(), p.work);
+      for (const auto& p : readNew(log, offset))
+        std::printf("frame %s %llu\n", label.c_str(), p.work);
       usleep(static_cast<useconds_t>(settle) * 1000);
       continue;
     }
@@ -132,8 +134,10 @@ int main(int argc, char** argv) {
         }
       if (took < 0) usleep(200);
     }
-    if (took < 0) std::printf("tap %s none\n", label.c_str());
-    else std::printf("tap %s %lld %llu\n", label.c_str(), took, work);
+    if (took < 0)
+      std::printf("tap %s none\n", label.c_str());
+    else
+      std::printf("tap %s %lld %llu\n", label.c_str(), took, work);
     std::fflush(stdout);
     usleep(static_cast<useconds_t>(settle) * 1000);
   }

@@ -20,7 +20,8 @@ he::fuzz::ScratchPack& pack() {
         "  <stage root=\"Root\" icon=\"d.svg\"/>\n"
         "  <symbol name=\"Root\" src=\"d.svg\"/>\n"
         "</content>\n";
-    he::fuzz::ScratchPack::write(made.content / "pack.xml", xml, std::char_traits<char>::length(xml));
+    he::fuzz::ScratchPack::write(made.content / "pack.xml", xml,
+                                 std::char_traits<char>::length(xml));
     return made;
   }();
   return p;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fs::path dir = pack().content / folder;
   std::error_code ec;
-  if (folder.empty() || folder.find("..") != std::string::npos || !fs::is_directory(dir, ec)) dir = pack().content;
+  if (folder.empty() || folder.find("..") != std::string::npos || !fs::is_directory(dir, ec))
+    dir = pack().content;
   fs::path file = dir / "fuzz.xml";
   he::fuzz::ScratchPack::write(file, input.data(), input.size());
   try {

@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!entries) return 0;
   std::mt19937 rng(static_cast<unsigned>(size));
   auto picks = he::drawPicks(*entries, he::Catalogue::kSlots, rng);
-  if (picks.size() > static_cast<std::size_t>(he::Catalogue::kSlots) || picks.size() > entries->size()) std::abort();
+  if (picks.size() > static_cast<std::size_t>(he::Catalogue::kSlots) ||
+      picks.size() > entries->size())
+    std::abort();
   he::TextDef label;  // the catalogue's title label
   label.width = 116;
   label.height = 34;
@@ -35,12 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t chars = 0;
     for (char c : shown) chars += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
     if (p.title.compare(0, shown.size(), shown) != 0 || chars > he::kMaxShownChars) std::abort();
-    if (shown.size() < p.title.size() && (static_cast<unsigned char>(p.title[shown.size()]) & 0xc0) == 0x80) std::abort();
+    if (shown.size() < p.title.size() &&
+        (static_cast<unsigned char>(p.title[shown.size()]) & 0xc0) == 0x80)
+      std::abort();
   }
   // Without repeats in the feed, the draw repeats nothing either.
   std::set<std::string> keys;
   bool distinct = true;
-  for (const auto& e : *entries) distinct = keys.insert(e.title + '\n' + e.icon + '\n' + e.link + '\n' + e.id).second && distinct;
+  for (const auto& e : *entries)
+    distinct =
+        keys.insert(e.title + '\n' + e.icon + '\n' + e.link + '\n' + e.id).second && distinct;
   if (distinct) {
     std::set<std::string> drawn;
     for (const auto& p : picks)

@@ -40,8 +40,10 @@ struct ScratchPack {
     if (!withDrawings) return;
     for (const auto& e : fs::recursive_directory_iterator(pack)) {
       fs::path rel = fs::relative(e.path(), pack);
-      if (e.is_directory()) fs::create_directories(content / rel);
-      else if (e.path().extension() == ".svg") fs::copy_file(e.path(), content / rel);
+      if (e.is_directory())
+        fs::create_directories(content / rel);
+      else if (e.path().extension() == ".svg")
+        fs::copy_file(e.path(), content / rel);
     }
   }
   ~ScratchPack() {

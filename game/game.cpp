@@ -107,7 +107,8 @@ class Probe final : public GameProbe {
 
   std::string playHint(const RunLines& run, const std::function<void()>& frame) override {
     auto* s = scene();
-    if (!s) return screen() == "cong" ? "" : "there is no room scene (the shell is not on \"game\")";
+    if (!s)
+      return screen() == "cong" ? "" : "there is no room scene (the shell is not on \"game\")";
     return s->help().playHint({run, frame});
   }
 

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   std::string why = config.takeHostOptions(args);
   if (why.empty()) why = config.takeFitOption(args);
   if (!why.empty()) {
-    std::fprintf(stderr, "house-escape: %s\nusage: house-escape [options]\n%s", why.c_str(), he::GameConfig::kHostUsage);
+    std::fprintf(stderr, "house-escape: %s\nusage: house-escape [options]\n%s", why.c_str(),
+                 he::GameConfig::kHostUsage);
     return 64;
   }
   std::vector<char*> rest{argv[0]};
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   if (!std::getenv("HE_WALKTHROUGH_FILE")) config.videoFile = data.video;
   he::GameBinding binding = he::gameBinding(config);
   binding.httpTimeouts = {he::build::kHttpConnectTimeoutMs, he::build::kHttpTotalTimeoutMs};
-  return he::runGame(static_cast<int>(rest.size()) - 1, rest.data(), binding, data.content, data.sounds);
+  return he::runGame(static_cast<int>(rest.size()) - 1, rest.data(), binding, data.content,
+                     data.sounds);
 }

@@ -10,11 +10,14 @@ namespace he {
 
 namespace {
 
+// clang-format off
 const BoxSocket::Member kBoxSockets[] = {
     {.symbol = "Symbol64_512", .item = "box1", .lastFrame = 30},       // bb1, in box 1
     {.symbol = "Symbol131copy_561", .item = "box2", .lastFrame = 19},  // bb2, in box 2
 };
+// clang-format on
 
+// clang-format off
 const KeyTrayRun::Member kRuns[] = {
     {.symbol = "Symbol13copy2_571", .length = 266, .spot = 'r', .hover = "d3", .picture = "d2",
      .armFrame = 45, .disarmFrame = 247, .greenKey = 5, .nextFrame = 4, .reprise = "k4",
@@ -22,6 +25,7 @@ const KeyTrayRun::Member kRuns[] = {
     {.symbol = "Symbol13copy4_596", .length = 240, .spot = 'm', .hover = "e1", .picture = "d1",
      .armFrame = 17, .disarmFrame = 218, .greenKey = 7, .nextFrame = 3},
 };
+// clang-format on
 
 // The glow of a picture pointed at and of the key taken: white, blur 7 by 7, strength 5, low
 // quality.

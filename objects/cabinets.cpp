@@ -14,6 +14,7 @@ namespace {
 // The five cabinets of the sets are first opened by the scene's set check. Their set's flag is
 // also their trigger: an opening left in the frame between its lock's release and its open rest
 // (the counter still 0) opens again at the next showing instead of staying shut for good.
+// clang-format off
 const CabinetMember kCabinets[] = {
     {.symbol = "Symbol25_471", .door = &MyVar::yballs_Door, .openRest = 7, .closedRest = 14,
      .closeArea = "redkeyclose", .reopenArea = "redkeyopen", .item = "redkey", .pauseMs = 100, .trigger = &MyVar::yballs, .other = Other::RedKeyMove},
@@ -39,7 +40,9 @@ const CabinetMember kCabinets[] = {
     {.symbol = "Symbol87_557", .door = &MyVar::diamond_Door, .openRest = 9, .closedRest = 18,
      .closeArea = "redarr5close", .reopenArea = "redarr5open", .item = "redarr5", .pauseMs = 200, .trigger = &MyVar::diamonds},
 };
+// clang-format on
 
+// clang-format off
 const CabinetCopyMember kCopies[] = {
     {.symbol = "fghgfhgfh_425", .shows = "Symbol25_471", .door = &MyVar::yballs_Door, .openRest = 7, .closedRest = 14},
     {.symbol = "gfh_150", .shows = "Symbol34copy2_481", .door = &MyVar::gballs_Door, .openRest = 11, .closedRest = 21},
@@ -51,6 +54,7 @@ const CabinetCopyMember kCopies[] = {
     {.symbol = "hgcopy_448", .shows = "Symbol70_540", .door = &MyVar::vballs_Door, .trigger = &MyVar::vballs, .openRest = 10, .closedRest = 20, .placedBalls = true},
     {.symbol = "Symbol87copy2_127", .shows = "Symbol87_557", .door = &MyVar::diamond_Door, .trigger = &MyVar::diamonds, .openRest = 9, .closedRest = 18},
 };
+// clang-format on
 
 }  // namespace
 

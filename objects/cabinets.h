@@ -34,11 +34,11 @@ struct CabinetMember {
 
 struct CabinetCopyMember {
   const char* symbol;
-  const char* shows;              // the cabinet it shows
+  const char* shows;  // the cabinet it shows
   int* door;
   const bool* trigger = nullptr;  // nullptr: none
   int openRest, closedRest;
-  bool placedBalls = false;       // shows the placed violet balls by its children a1..a3
+  bool placedBalls = false;  // shows the placed violet balls by its children a1..a3
 };
 
 std::span<const CabinetMember> cabinetMembers();

@@ -23,28 +23,31 @@ void collect(RoomScene& scene, Clip& owner, Clip& item, bool& taken, const std::
   scene.DisabledFunc();
   if (def.beforeGrowth) def.beforeGrowth();
 
-  TweenDef grow{.seconds = 0.3, .x = item.x(), .y = item.y(), .scaleX = def.scale, .scaleY = def.scale};
+  TweenDef grow{
+      .seconds = 0.3, .x = item.x(), .y = item.y(), .scaleX = def.scale, .scaleY = def.scale};
   if (def.position) {
     grow.x = def.position->x;
     grow.y = def.position->y;
   }
   auto afterJoin = def.afterJoin;
   double pause = def.pauseMs, fade = def.fadeSeconds;
-  stage.tween(item, grow, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause, fade] {
-    stage.after(pause, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, fade] {
-      stage.tween(*itemClip, TweenDef{.seconds = fade, .alpha = 0.0}, *ownerClip, [itemClip, rs, icon, afterJoin] {
-        RoomScene* s = rs();
-        if (s) s->EnabledFunc();
-        itemClip->setVisible(false);
-        if (s) {
-          Clip* ic = s->icon(icon);
-          if (ic) ic->setVisible(true);
-          s->andInvFunc(ic);
-        }
-        if (afterJoin) afterJoin();
+  stage.tween(
+      item, grow, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, pause, fade] {
+        stage.after(pause, *ownerClip, [&stage, ownerClip, itemClip, rs, icon, afterJoin, fade] {
+          stage.tween(*itemClip, TweenDef{.seconds = fade, .alpha = 0.0}, *ownerClip,
+                      [itemClip, rs, icon, afterJoin] {
+                        RoomScene* s = rs();
+                        if (s) s->EnabledFunc();
+                        itemClip->setVisible(false);
+                        if (s) {
+                          Clip* ic = s->icon(icon);
+                          if (ic) ic->setVisible(true);
+                          s->andInvFunc(ic);
+                        }
+                        if (afterJoin) afterJoin();
+                      });
+        });
       });
-    });
-  });
   taken = true;  // from the tap on, not at the end of the growth
 }
 

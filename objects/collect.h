@@ -16,11 +16,11 @@ class RoomScene;
 struct CollectDef {
   // The glow put on the item at the tap: white, blur 7 by 7, strength 5, low quality.
   Glow glow{0xffffff, 1, 7, 7, 5, 1};
-  double scale = 1.2;                // growth target, an absolute scale factor
-  double pauseMs = 100;              // wait between growing and fading
-  double fadeSeconds = 0.3;          // the fade to alpha 0
-  std::optional<Point> position;     // where the item grows to; none: where it stands
-  std::string tapKey = "collect";    // the key its tap handler was armed under, taken off at once
+  double scale = 1.2;                  // growth target, an absolute scale factor
+  double pauseMs = 100;                // wait between growing and fading
+  double fadeSeconds = 0.3;            // the fade to alpha 0
+  std::optional<Point> position;       // where the item grows to; none: where it stands
+  std::string tapKey = "collect";      // the key its tap handler was armed under, taken off at once
   std::function<void()> beforeGrowth;  // after the lock is taken (a pose frame goes here)
   std::function<void()> afterJoin;     // after the icon has joined the strip
 };

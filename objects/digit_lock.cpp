@@ -13,15 +13,19 @@ namespace he {
 namespace {
 
 // The combination is the one chalked on the clue board (content/scene/views/f3/clue_board.svg).
+// clang-format off
 const DigitLockMember kLocks[] = {
     {.symbol = "Symbol49_498", .fields = {"txt1", "txt2", "txt3", "txt4"}, .combination = "3851",
      .clueSeen = &MyVar::numClue1, .opened = &MyVar::txtEntr1, .openedView = "f19", .delayMs = 500},
 };
+// clang-format on
 
+// clang-format off
 const LockClueMember kClues[] = {
     {.symbol = "Symbol45_441", .cloth = "clMve", .moved = &MyVar::clothMove, .seen = &MyVar::numClue1,
      .moveFrom = 2, .movedFrame = 10},
 };
+// clang-format on
 
 }  // namespace
 

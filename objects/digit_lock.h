@@ -33,9 +33,9 @@ struct DigitLockMember {
 
 struct LockClueMember {
   const char* symbol;
-  const char* cloth;  // the tap area that slides away
-  bool* moved;        // set at the tap
-  bool* seen;         // set at the last frame
+  const char* cloth;         // the tap area that slides away
+  bool* moved;               // set at the tap
+  bool* seen;                // set at the last frame
   int moveFrom, movedFrame;  // the cloth moves from this frame and rests on the other ("end")
 };
 

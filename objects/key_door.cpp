@@ -12,6 +12,7 @@ namespace {
 
 using K = KeyDoorPart::Kind;
 
+// clang-format off
 const KeyDoorPart::Member kParts[] = {
     // The key door in "f38".
     {.symbol = "Symbol122copy3_626", .kind = K::Keyhole, .live = true, .key = "bluekey", .rod = &MyVar::rod1_Move, .rodName = "d1", .lastFrame = 32},
@@ -32,6 +33,7 @@ const KeyDoorPart::Member kParts[] = {
     {.symbol = "Symbol120copy5_184", .kind = K::Rod, .key = "greenkey", .rod = &MyVar::rod3_Move, .lastFrame = 35},
     {.symbol = "Symbol127copy_185", .kind = K::Lever, .lastFrame = 28},  // nothing starts it
 };
+// clang-format on
 
 }  // namespace
 
@@ -59,10 +61,18 @@ KeyDoorPart::KeyDoorPart(Clip& c, const Member& m)
     frameScript(m_.lastFrame, [this] {
       clip().stop();
       switch (m_.kind) {
-        case K::Keyhole: keyholeEnd(); break;
-        case K::Rod: rodEnd(); break;
-        case K::Lever: scene().showView("main"); break;
-        case K::Exit: exitEnd(); break;
+        case K::Keyhole:
+          keyholeEnd();
+          break;
+        case K::Rod:
+          rodEnd();
+          break;
+        case K::Lever:
+          scene().showView("main");
+          break;
+        case K::Exit:
+          exitEnd();
+          break;
       }
     });
   }

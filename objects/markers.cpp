@@ -8,6 +8,7 @@ namespace he {
 namespace {
 
 // In the order of the icons in the inventory bar.
+// clang-format off
 const TakenMarker::Member kMembers[] = {
     {.symbol = "Symbol117_317", .item = "yball1"},
     {.symbol = "Symbol128_424", .item = "yball2"},
@@ -39,12 +40,14 @@ const TakenMarker::Member kMembers[] = {
     {.symbol = "Symbol193_375", .item = "box2"},
     {.symbol = "Symbol192copy2_404", .item = "redarr5"},
 };
+// clang-format on
 
 }  // namespace
 
 std::span<const TakenMarker::Member> TakenMarker::members() { return kMembers; }
 
-TakenMarker::TakenMarker(Clip& c, const Member& m) : Behaviour(c), m_(m), taken_(*item(m.item).taken) {
+TakenMarker::TakenMarker(Clip& c, const Member& m)
+    : Behaviour(c), m_(m), taken_(*item(m.item).taken) {
   frameScript(1, [this] { setUp(); });
 }
 

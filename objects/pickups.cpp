@@ -9,6 +9,7 @@ namespace he {
 namespace {
 
 // Each lies in the close-up that its wall's hotspot opens while the item is not taken.
+// clang-format off
 const PickupMember kPickups[] = {
     {.symbol = "Symbol19_465", .item = "yball1", .scale = 1.2, .pauseMs = 100},
     {.symbol = "Symbol17copy2_466", .item = "yball2", .scale = 1.2, .pauseMs = 100},
@@ -29,12 +30,14 @@ const PickupMember kPickups[] = {
     {.symbol = "Symbol82_548", .item = "diamond6", .scale = 1.2, .pauseMs = 100},
     {.symbol = "Symbol89_558", .item = "box2", .scale = 1, .pauseMs = 100, .poseFrame = 2},
 };
+// clang-format on
 
 }  // namespace
 
 std::span<const PickupMember> pickupMembers() { return kPickups; }
 
-const PickupMember PillowPickup::kBall = {.symbol = "Symbol40_491", .item = "rball2", .scale = 1.3, .pauseMs = 200};
+const PickupMember PillowPickup::kBall = {
+    .symbol = "Symbol40_491", .item = "rball2", .scale = 1.3, .pauseMs = 200};
 
 Pickup::Pickup(Clip& c, const PickupMember& m) : RoomObject(c), m_(m) {
   frameScript(1, [this] {

@@ -10,6 +10,7 @@ namespace he {
 namespace {
 
 // Set by set, in the order of the items within the set; each socket completes its item's set.
+// clang-format off
 const Socket::Member kSockets[] = {
     {.symbol = "Symbol29_474", .item = "yball1", .lastFrame = 10},  // ydoor.y1
     {.symbol = "Symbol28_473", .item = "yball2", .lastFrame = 10},  // ydoor.y2
@@ -38,7 +39,9 @@ const Socket::Member kSockets[] = {
     {.symbol = "Symbol55copy_506", .item = "key1", .lastFrame = 30},  // kdoor.k1
     {.symbol = "Symbol59_509", .item = "key2", .lastFrame = 23},  // k2door.k21
 };
+// clang-format on
 
+// clang-format off
 const SocketCopy::Member kCopies[] = {
     {.symbol = "retertre_431", .item = "yball1", .lastFrame = 10},
     {.symbol = "fdgfgdfgdfg_430", .item = "yball2", .lastFrame = 10},
@@ -61,6 +64,7 @@ const SocketCopy::Member kCopies[] = {
     // The pillow pickup seen from the wall: the pillow moved, and the ball under it unless taken.
     {.symbol = "ghj_330", .flag = &MyVar::pillowMove, .lastFrame = 23, .hides = "rball2"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -107,7 +111,8 @@ void registerSockets(BehaviourRegistry& r, std::span<const Socket::Member> socke
                      std::span<const SocketCopy::Member> copies) {
   // A row that names no item, or an item of no set, fails here, at start.
   for (const auto& m : sockets) {
-    if (!setFlag(item(m.item).set)) throw std::out_of_range(std::string(m.item) + " completes no set");
+    if (!setFlag(item(m.item).set))
+      throw std::out_of_range(std::string(m.item) + " completes no set");
     r.add(m.symbol, [&m](Clip& c) { return std::make_unique<Socket>(c, m); });
   }
   for (const auto& m : copies) {

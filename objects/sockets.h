@@ -1,10 +1,11 @@
 // Sockets: the small clip inside a drop target that shows a placed item going into place. The use
 // table plays a socket from frame 2 when it places the item; the socket takes the input lock
-// there, gives it back one frame before its last and, on its last frame ("end"), asks the room scene
-// whether the item's set is complete. A socket keeps no state: each showing of its view rebuilds
-// its picture from the item's placed flag, so a socket cut short before its last frame completes
-// its set at the next showing. Display copies show a socket again in another view, without lock
-// or check. The diamond board waits on frame 1 and shows the completed board on frame 2.
+// there, gives it back one frame before its last and, on its last frame ("end"), asks the room
+// scene whether the item's set is complete. A socket keeps no state: each showing of its view
+// rebuilds its picture from the item's placed flag, so a socket cut short before its last frame
+// completes its set at the next showing. Display copies show a socket again in another view,
+// without lock or check. The diamond board waits on frame 1 and shows the completed board on
+// frame 2.
 #pragma once
 
 #include <span>
@@ -39,10 +40,10 @@ class SocketCopy final : public Behaviour {
  public:
   struct Member {
     const char* symbol;
-    const char* item = nullptr;     // its placed flag selects "end"
-    const bool* flag = nullptr;     // or this flag, for a copy that shows no item placed
+    const char* item = nullptr;  // its placed flag selects "end"
+    const bool* flag = nullptr;  // or this flag, for a copy that shows no item placed
     int lastFrame;
-    const char* hides = nullptr;    // an item whose child hides at "end" once it is taken
+    const char* hides = nullptr;  // an item whose child hides at "end" once it is taken
   };
   static std::span<const Member> members();
 

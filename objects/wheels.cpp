@@ -11,6 +11,7 @@ namespace he {
 namespace {
 
 // The colour wheels of the panel in box 1, then the dials of the locks.
+// clang-format off
 const Turner::Member kTurners[] = {
     {.symbol = "Symbol61copy_520", .positions = 9, .lastFrame = 38, .flag = &MyVar::clr1, .flagRest = 25},
     {.symbol = "Symbol61_521", .positions = 9, .lastFrame = 37, .flag = &MyVar::clr2, .flagRest = 9},
@@ -19,11 +20,14 @@ const Turner::Member kTurners[] = {
     {.symbol = "Symbol61copy3_353", .positions = 8, .lastFrame = 34},
     {.symbol = "Symbol61copy4_351", .positions = 8, .lastFrame = 35},
 };
+// clang-format on
 
+// clang-format off
 const DialLock::Member kLocks[] = {
     {.symbol = "Symbol66_348", .turn = EventType::Tap, .delayMs = 400},
     {.symbol = "Symbol66copy_79", .turn = EventType::Click, .delayMs = 800},
 };
+// clang-format on
 
 const char* const kSelectors[3] = {"n1", "n2", "n3"};
 const char* const kWheels[3] = {"m1", "m2", "m3"};
@@ -85,9 +89,10 @@ void WheelPanel::clrFunc() {
       b->num = i + 1;
     }
     s->setButtonMode(true);
-    handle(*s, EventType::PointerDown, "dwnFuncc", [this, name = std::string(kSelectors[i])](Event&) {
-      if (Clip* sel = get(name)) dwnFuncc(*sel);
-    });
+    handle(*s, EventType::PointerDown, "dwnFuncc",
+           [this, name = std::string(kSelectors[i])](Event&) {
+             if (Clip* sel = get(name)) dwnFuncc(*sel);
+           });
   }
 }
 

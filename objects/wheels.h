@@ -26,8 +26,8 @@ class Turner final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
-    int positions;       // rest positions: 9 for a wheel, 8 for a dial
-    int lastFrame;       // "end": shows frame 1 again
+    int positions;         // rest positions: 9 for a wheel, 8 for a dial
+    int lastFrame;         // "end": shows frame 1 again
     bool* flag = nullptr;  // a wheel's colour flag, or nullptr (a dial)
     int flagRest = 0;      // the rest frame that sets it
   };
@@ -68,8 +68,8 @@ class DialLock final : public RoomObject {
  public:
   struct Member {
     const char* symbol;
-    EventType turn;   // what turns a dial: a tap or a click
-    double delayMs;   // from the solution to the open lock
+    EventType turn;  // what turns a dial: a tap or a click
+    double delayMs;  // from the solution to the open lock
   };
   static std::span<const Member> members();
 

@@ -1,12 +1,11 @@
 #include "panels/catalogue.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <pugixml.hpp>
 
 #include "app/root.h"
 #include "platform/icon_image.h"
@@ -29,7 +28,8 @@ std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::str
   pugi::xml_document doc;
   // No entities beyond XML's own and no DOCTYPE expansion: pugixml never fetches or expands
   // external entities.
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
   if (!parsed || !doc.document_element()) return std::nullopt;
   std::vector<FeedEntry> entries;
   const std::string element = categoryElement(category);
@@ -37,13 +37,15 @@ std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::str
   for (pugi::xml_node group : doc.document_element().children(element.c_str())) {
     for (pugi::xml_node data : group.children("data")) {
       entries.push_back({data.child("game_name").text().get(), data.child("icon").text().get(),
-                         data.child("goole_play_link").text().get(), data.child("id").text().get()});
+                         data.child("goole_play_link").text().get(),
+                         data.child("id").text().get()});
     }
   }
   return entries;
 }
 
-std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int count, std::mt19937& rng) {
+std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int count,
+                                 std::mt19937& rng) {
   std::vector<FeedEntry> left = entries;
   std::vector<FeedEntry> picks;
   while (static_cast<int>(picks.size()) < count && !left.empty()) {
@@ -57,7 +59,9 @@ std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int coun
 
 namespace {
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // A decimal number: optional sign, digits with an optional fraction (at least one digit in all),
 // an optional exponent.
@@ -104,7 +108,10 @@ std::string counterId(std::string_view id) {
   if (id.size() > 2 && id[0] == '0' && (id[1] == 'x' || id[1] == 'X')) {
     double v = 0;
     for (char c : id.substr(2)) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
       if (d < 0) return "NaN";
       v = v * 16 + d;
     }
@@ -121,8 +128,9 @@ std::string counterId(std::string_view id) {
 // ------------------------------------------------------------------ the panel
 
 Catalogue::Catalogue(Clip& c) : Behaviour(c), rng_(std::random_device{}()) {
-  for (auto* list : {&titleArray, &imagePathArray, &targetArray, &gameidArray, &tempTitArr, &tempImgArr, &tempTarArr,
-                     &tempidArray, &randTitArray, &randImgArray, &randTarArray, &randidArray})
+  for (auto* list :
+       {&titleArray, &imagePathArray, &targetArray, &gameidArray, &tempTitArr, &tempImgArr,
+        &tempTarArr, &tempidArray, &randTitArray, &randImgArray, &randTarArray, &randidArray})
     resetList(*list);
   tempLoaders.assign(1, nullptr);
   expose("FimgInd", &FimgInd);
@@ -139,7 +147,9 @@ Catalogue::Catalogue(Clip& c) : Behaviour(c), rng_(std::random_device{}()) {
 
 RoomScene& Catalogue::scene() const { return ancestor<RoomScene>(); }
 
-std::string Catalogue::promoBase() const { return "http://" + scene().root().config().promoHost + "/"; }
+std::string Catalogue::promoBase() const {
+  return "http://" + scene().root().config().promoHost + "/";
+}
 
 void Catalogue::setLoading(bool shown) {
   if (Clip* l = get("loadingMc")) l->setVisible(shown);
@@ -162,11 +172,12 @@ void Catalogue::Main() {
   const std::string url = promoBase() + "admin/new_xmlview.php";
   if (!http || !webAddress(url)) return;
   // Only the completion is heard: a failure leaves the catalogue loading.
-  myLoader = http->getCapped(url, kMaxFeedBytes, bound<const HttpResult&>([this, opening](const HttpResult& r) {
-    if (opening != opening_) return;  // the catalogue was closed since
-    myLoader = 0;
-    if (r.ok) startApp(r);
-  }));
+  myLoader = http->getCapped(url, kMaxFeedBytes,
+                             bound<const HttpResult&>([this, opening](const HttpResult& r) {
+                               if (opening != opening_) return;  // the catalogue was closed since
+                               myLoader = 0;
+                               if (r.ok) startApp(r);
+                             }));
 }
 
 void Catalogue::startApp(const HttpResult& result) {
@@ -187,8 +198,8 @@ void Catalogue::startApp(const HttpResult& result) {
 }
 
 void Catalogue::getRandomNum() {
-  for (auto* list : {&randTitArray, &randImgArray, &randTarArray, &randidArray, &tempTitArr, &tempImgArr, &tempTarArr,
-                     &tempidArray})
+  for (auto* list : {&randTitArray, &randImgArray, &randTarArray, &randidArray, &tempTitArr,
+                     &tempImgArr, &tempTarArr, &tempidArray})
     resetList(*list);
   Clip* names = get("nameCont");
   for (Clip* label : nameArray) {
@@ -232,7 +243,8 @@ void Catalogue::Limages() {
   tempLoaders.assign(1, nullptr);
   for (int k = 1; k <= kSlots; ++k) {
     Clip* slot = get("refMc" + std::to_string(k));
-    std::shared_ptr<Clip> holder = slot ? stage().instantiate("IconHolder", "holder" + std::to_string(k)) : nullptr;
+    std::shared_ptr<Clip> holder =
+        slot ? stage().instantiate("IconHolder", "holder" + std::to_string(k)) : nullptr;
     if (holder) {
       holder->setPosition(0, 0);
       slot->addChild(holder);
@@ -254,28 +266,31 @@ void Catalogue::FloadIntroImage() {
   const std::string& url = randImgArray[static_cast<std::size_t>(slot)];
   if (!webAddress(url)) return;  // an address we do not fetch ends the chain, as a failed load does
   const int opening = opening_;
-  iconLoader_ = http->getCapped(url, kMaxIconBytes, bound<const HttpResult&>([this, opening, slot](const HttpResult& r) {
-    if (opening != opening_ || slot != FimgInd) return;  // from an earlier opening
-    iconLoader_ = 0;
-    if (r.ok) iconArrived(r, slot);
-  }));
+  iconLoader_ = http->getCapped(
+      url, kMaxIconBytes, bound<const HttpResult&>([this, opening, slot](const HttpResult& r) {
+        if (opening != opening_ || slot != FimgInd) return;  // from an earlier opening
+        iconLoader_ = 0;
+        if (r.ok) iconArrived(r, slot);
+      }));
 }
 
 void Catalogue::iconArrived(const HttpResult& result, int slot) {
   // Decoded on the stage's worker, so that no frame waits on a picture however it is made; the
   // caps (bytes, pixels, scans) bound the work, and the frame thread only wraps the result.
   const int opening = opening_;
-  offThread<IconPicture>([bytes = result.body] { return decodeIcon(bytes, kIconSide, kIconSide, kIconPixelsPerUnit); },
-                         [this, opening, slot](IconPicture& picture) {
-                           if (opening != opening_ || slot != FimgInd) return;  // closed since
-                           iconDecoded(picture, slot);
-                         });
+  offThread<IconPicture>(
+      [bytes = result.body] { return decodeIcon(bytes, kIconSide, kIconSide, kIconPixelsPerUnit); },
+      [this, opening, slot](IconPicture& picture) {
+        if (opening != opening_ || slot != FimgInd) return;  // closed since
+        iconDecoded(picture, slot);
+      });
 }
 
 void Catalogue::iconDecoded(const IconPicture& picture, int slot) {
   Clip* holder = tempLoaders[static_cast<std::size_t>(slot)];
   std::shared_ptr<Drawing> drawing = iconDrawing(picture, "icon " + std::to_string(slot));
-  if (!drawing || !holder) return;  // an icon that is no picture ends the chain, as a failed load does
+  if (!drawing || !holder)
+    return;  // an icon that is no picture ends the chain, as a failed load does
   holder->addChild(stage().drawingClip(std::move(drawing), "icon"));
   FimageLoaded();
 }
@@ -285,7 +300,8 @@ void Catalogue::FimageLoaded() {
   Clip* slot = get("refMc" + std::to_string(FimgInd));
   Clip* names = get("nameCont");
   if (slot && names) {
-    if (std::shared_ptr<Clip> label = stage().instantiate("nameMc", "name" + std::to_string(FimgInd))) {
+    if (std::shared_ptr<Clip> label =
+            stage().instantiate("nameMc", "name" + std::to_string(FimgInd))) {
       label->setPosition(slot->x() - 10, slot->y() + 102);
       // A title is cut to what the label can show before anything lays it out.
       if (Clip* t = label->child("imgTxt"); t && t->text())
@@ -310,7 +326,8 @@ void Catalogue::selectImage(int slot) {
 }
 
 void Catalogue::sendMyScore(const std::string& id) {
-  if (UrlOpener* urls = stage().services().urls) urls->open(promoBase() + "admin/?page=counter&id=" + counterId(id));
+  if (UrlOpener* urls = stage().services().urls)
+    urls->open(promoBase() + "admin/?page=counter&id=" + counterId(id));
 }
 
 void Catalogue::remove() {
@@ -327,8 +344,9 @@ void Catalogue::remove() {
   for (std::size_t k = 1; k < tempLoaders.size(); ++k)
     if (Clip* h = tempLoaders[k]; h && h->parent()) h->parent()->removeChild(h);
   tempLoaders.assign(1, nullptr);
-  for (auto* list : {&titleArray, &imagePathArray, &targetArray, &gameidArray, &tempTitArr, &tempImgArr, &tempTarArr,
-                     &tempidArray, &randTitArray, &randImgArray, &randTarArray, &randidArray})
+  for (auto* list :
+       {&titleArray, &imagePathArray, &targetArray, &gameidArray, &tempTitArr, &tempImgArr,
+        &tempTarArr, &tempidArray, &randTitArray, &randImgArray, &randTarArray, &randidArray})
     resetList(*list);
   picks_ = 0;
 }

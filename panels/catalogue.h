@@ -38,7 +38,8 @@ std::string categoryElement(std::string_view category);
 std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::string_view category);
 // `count` picks drawn uniformly without replacement, in the order drawn (all of them, shuffled,
 // when there are no more than `count`).
-std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int count, std::mt19937& rng);
+std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int count,
+                                 std::mt19937& rng);
 // The id as the click counter takes it: the number in decimal ("007" -> "7", "" -> "0"), or
 // "NaN" when it is not a number.
 std::string counterId(std::string_view id);
@@ -48,7 +49,7 @@ class Catalogue final : public Behaviour, public CataloguePanel {
   static constexpr int kSlots = 10;
   static constexpr std::size_t kMaxFeedBytes = 1u << 20;
   static constexpr std::size_t kMaxIconBytes = 512u << 10;
-  static constexpr int kIconSide = 96;        // a slot, in design px
+  static constexpr int kIconSide = 96;          // a slot, in design px
   static constexpr int kIconPixelsPerUnit = 3;  // sharp up to three times the design size
 
   explicit Catalogue(Clip& c);
@@ -88,7 +89,7 @@ class Catalogue final : public Behaviour, public CataloguePanel {
 
   int opening_ = 0;  // counts openings and closings: an answer for an older one is dropped
   HttpService::RequestId iconLoader_ = 0;
-  int picks_ = 0;    // how many slots have a pick (ten, or fewer in a small category)
+  int picks_ = 0;  // how many slots have a pick (ten, or fewer in a small category)
   std::mt19937 rng_;
 };
 

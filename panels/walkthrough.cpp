@@ -38,8 +38,10 @@ void Walkthrough::setUp() {
   my_loader = true;
   v->load(ancestor<AppRoot>().config().videoSource(), bound<>([this] { onLoaderInit(); }));
   // Each frame, while the player is not where the panel shows it.
-  listenWhile(EventType::EnterFrame, "follow", [this] { return my_player && (!placedOnce_ || placement() != placed_); },
-              [this](Event&) { follow(); });
+  listenWhile(
+      EventType::EnterFrame, "follow",
+      [this] { return my_player && (!placedOnce_ || placement() != placed_); },
+      [this](Event&) { follow(); });
   if (Clip* holder = get("vLoad")) {
     handle(*holder, EventType::PointerDown, "player", [this](Event& e) { forward(e, true); });
     handle(*holder, EventType::PointerUp, "player", [this](Event& e) { forward(e, false); });
@@ -156,6 +158,8 @@ void Walkthrough::forward(const Event& e, bool down) {
   my_player->pointer(p.x, p.y, down);
 }
 
-void registerWalkthroughBehaviours(BehaviourRegistry& r) { r.add<Walkthrough>("zovazira219copy2_268"); }
+void registerWalkthroughBehaviours(BehaviourRegistry& r) {
+  r.add<Walkthrough>("zovazira219copy2_268");
+}
 
 }  // namespace he

@@ -33,7 +33,8 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
   // every frame, and at once when the panel is shown or hidden.
   void follow() override;
 
-  static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5, STATE_READY = -1;
+  static constexpr int STATE_ENDED = 0, STATE_PLAYING = 1, STATE_PAUSED = 2, STATE_CUED = 5,
+                       STATE_READY = -1;
   static constexpr int kWidth = 650, kHeight = 450;
   static constexpr int kPictureHeight = 390;              // the film's 5:3; the controls below it
   static constexpr double kGrooveX = 16, kGrooveW = 312;  // the seek bar's groove

@@ -32,7 +32,9 @@ class Behaviour {
 
   // Runs the script of `frame`, if there is one. Called by the stage.
   void runFrameScript(int frame);
-  bool hasFrameScript(int frame) const { return scripts_.count(frame) != 0 || steps_.count(frame) != 0; }
+  bool hasFrameScript(int frame) const {
+    return scripts_.count(frame) != 0 || steps_.count(frame) != 0;
+  }
 
   // A field by name, for the automation driver ("expect field").
   std::optional<FieldValue> field(std::string_view name) const;
@@ -46,13 +48,21 @@ class Behaviour {
   // written this way, whatever else its frames do).
   void frameStep(int frame, std::function<void()> fn) { steps_[frame].push_back(std::move(fn)); }
 
-  void expose(const std::string& name, bool* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
+  void expose(const std::string& name, bool* v) {
+    fields_[name] = [v] { return FieldValue{*v}; };
+  }
   void expose(const std::string& name, int* v) {
     fields_[name] = [v] { return FieldValue{static_cast<double>(*v)}; };
   }
-  void expose(const std::string& name, double* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
-  void expose(const std::string& name, std::string* v) { fields_[name] = [v] { return FieldValue{*v}; }; }
-  void expose(const std::string& name, std::function<FieldValue()> get) { fields_[name] = std::move(get); }
+  void expose(const std::string& name, double* v) {
+    fields_[name] = [v] { return FieldValue{*v}; };
+  }
+  void expose(const std::string& name, std::string* v) {
+    fields_[name] = [v] { return FieldValue{*v}; };
+  }
+  void expose(const std::string& name, std::function<FieldValue()> get) {
+    fields_[name] = std::move(get);
+  }
 
   // The behaviour of the nearest container that is a T: object clips reach their scene, the
   // scene its shell, the shell the root this way, however deep they are drawn. A clip that has
@@ -71,14 +81,20 @@ class Behaviour {
   // ---- callbacks that reach this behaviour, all owned by its clip (docs/runtime.md, Lifetimes).
   // Timers and tween completions keep the clip alive until they have run, so a sequence that was
   // started always finishes; a repeating timer stops once the clip has left the stage.
-  TimerId after(double ms, std::function<void()> fn) { return stage().after(ms, clip_, std::move(fn)); }
-  TimerId every(double ms, std::function<void()> fn) { return stage().every(ms, clip_, std::move(fn)); }
+  TimerId after(double ms, std::function<void()> fn) {
+    return stage().after(ms, clip_, std::move(fn));
+  }
+  TimerId every(double ms, std::function<void()> fn) {
+    return stage().every(ms, clip_, std::move(fn));
+  }
   TweenId tween(Clip& target, const TweenDef& def, std::function<void()> done = {}) {
     return stage().tween(target, def, clip_, std::move(done));
   }
   // Stage-wide listeners of this clip: they run while it is on the stage and go with it. Keys are
   // this clip's own: nobody else's listener under the same key is touched.
-  void listen(EventType t, const std::string& key, Handler h) { stage().on(t, clip_, key, std::move(h)); }
+  void listen(EventType t, const std::string& key, Handler h) {
+    stage().on(t, clip_, key, std::move(h));
+  }
   // A listener of every display frame that has work only while `wanted` says so: the frames
   // still come while anything else moves, but this one alone keeps none coming.
   void listenWhile(EventType t, const std::string& key, std::function<bool()> wanted, Handler h) {
@@ -87,7 +103,9 @@ class Behaviour {
   void unlisten(EventType t, const std::string& key) { stage().off(t, clip_, key); }
   bool listening(EventType t, const std::string& key) const { return stage().has(t, clip_, key); }
   // A handler on another clip (a button, a hotspot) that reaches this behaviour.
-  void handle(Clip& target, EventType t, const std::string& key, Handler h) { target.on(t, key, clip_, std::move(h)); }
+  void handle(Clip& target, EventType t, const std::string& key, Handler h) {
+    target.on(t, key, clip_, std::move(h));
+  }
   // A service's completion (a download, a player's notice) that reaches this behaviour: it runs
   // only while the clip is on the stage, as a callback of the stage (faults caught, scripts run).
   // `bound<const HttpResult&>([this](const HttpResult& r) { ... })`: name the arguments.

@@ -14,9 +14,9 @@ void straightenInPlace(Raster& r);
 // size they are shown at, so that their text reads the same at every window shape (a layout
 // made under a stretched scale wraps, runs words together and lets digits overlap).
 struct UniformPicture {
-  double scale;     // the scale of both axes the picture is drawn at
-  int w, h;         // the pixels it is drawn into (its area is w0·scale × h0·scale of them)
-  bool stretched;   // false: that is already the shown size, nothing to stretch
+  double scale;    // the scale of both axes the picture is drawn at
+  int w, h;        // the pixels it is drawn into (its area is w0·scale × h0·scale of them)
+  bool stretched;  // false: that is already the shown size, nothing to stretch
 };
 // For something w0 × h0 in its own units shown at pw × ph pixels: the larger of the two axis
 // scales, so neither axis is enlarged afterwards, within kMaxPictureSide pixels a side and

@@ -45,8 +45,9 @@ Clip* Clip::need(std::string_view p) const {
   if (!c) {
     std::string where = path();
     std::string label = frameLabel();
-    stage_->fault("no child `" + std::string(p) + "` in `" + (where.empty() ? "root" : where) + "` (frame " +
-                  std::to_string(frame_) + (label.empty() ? "" : " \"" + label + "\"") + ")");
+    stage_->fault("no child `" + std::string(p) + "` in `" + (where.empty() ? "root" : where) +
+                  "` (frame " + std::to_string(frame_) +
+                  (label.empty() ? "" : " \"" + label + "\"") + ")");
   }
   return c;
 }
@@ -101,13 +102,15 @@ void Clip::removeChild(Clip* c) {
 // ------------------------------------------------------------------ timeline
 
 std::string Clip::frameLabel() const { return symbol_ ? symbol_->labelOn(frame_) : std::string(); }
-std::string Clip::currentLabel() const { return symbol_ ? symbol_->labelAtOrBefore(frame_) : std::string(); }
+std::string Clip::currentLabel() const {
+  return symbol_ ? symbol_->labelAtOrBefore(frame_) : std::string();
+}
 
 int Clip::frameOfLabel(const std::string& label) const {
   int f = symbol_ ? symbol_->frameOf(label) : 0;
   if (!f)
-    stage_->fault("no label \"" + label + "\" in `" + (parent_ ? path() : std::string("root")) + "` (" +
-                  (symbol_ ? symbol_->name : "no symbol") + ")");
+    stage_->fault("no label \"" + label + "\" in `" + (parent_ ? path() : std::string("root")) +
+                  "` (" + (symbol_ ? symbol_->name : "no symbol") + ")");
   return f;
 }
 
@@ -122,8 +125,9 @@ void Clip::gotoAndPlay(const std::string& label) {
 
 void Clip::gotoFrame(int frame, bool andPlay) {
   if (frame < 1 || frame > totalFrames()) {
-    stage_->fault("frame " + std::to_string(frame) + " out of range 1.." + std::to_string(totalFrames()) +
-                  " in `" + (parent_ ? path() : std::string("root")) + "`; the goto does nothing");
+    stage_->fault("frame " + std::to_string(frame) + " out of range 1.." +
+                  std::to_string(totalFrames()) + " in `" +
+                  (parent_ ? path() : std::string("root")) + "`; the goto does nothing");
     return;
   }
   playing_ = andPlay;
@@ -155,7 +159,8 @@ bool spanUnbroken(const LayerDef& layer, const KeyDef* a, const KeyDef* b, const
   auto lo = std::min(a, b) - first, hi = std::max(a, b) - first;
   for (auto i = lo + 1; i < hi; ++i) {
     const auto& between = layer.keys[static_cast<size_t>(i)].elements;
-    if (std::none_of(between.begin(), between.end(), [&](const ElementDef& o) { return sameInstance(o, e); }))
+    if (std::none_of(between.begin(), between.end(),
+                     [&](const ElementDef& o) { return sameInstance(o, e); }))
       return false;
   }
   return true;
@@ -205,14 +210,16 @@ void Clip::buildTimelineChildren(bool fresh) {
 
 // An instance whose span goes on: the same key, or the same name and symbol in this key and in
 // every key between its own and this one (a jump over an empty key starts a new span).
-int Clip::continuingChild(int layer, const KeyDef* key, int element, const std::vector<bool>& kept) const {
+int Clip::continuingChild(int layer, const KeyDef* key, int element,
+                          const std::vector<bool>& kept) const {
   const ElementDef& e = key->elements[static_cast<size_t>(element)];
   const LayerDef& def = symbol_->layers[static_cast<size_t>(layer)];
   for (size_t ci = 0; ci < children_.size(); ++ci) {
     const Slot& s = children_[ci]->slot_;
     if (kept[ci] || s.layer != layer || !s.key) continue;
     if (s.key == key && s.element == element) return static_cast<int>(ci);
-    if (s.key != key && sameInstance(s.key->elements[s.element], e) && spanUnbroken(def, s.key, key, e))
+    if (s.key != key && sameInstance(s.key->elements[s.element], e) &&
+        spanUnbroken(def, s.key, key, e))
       return static_cast<int>(ci);
   }
   return -1;
@@ -240,13 +247,16 @@ std::shared_ptr<Clip> Clip::makeChild(const ElementDef& e) {
   return c;
 }
 
-void Clip::replaceTimelineChildren(const std::vector<bool>& kept, std::vector<std::shared_ptr<Clip>> created) {
+void Clip::replaceTimelineChildren(const std::vector<bool>& kept,
+                                   std::vector<std::shared_ptr<Clip>> created) {
   // Children whose span ended leave; script-added children stay.
   std::vector<std::shared_ptr<Clip>> next;
   next.reserve(children_.size() + created.size());
   for (size_t ci = 0; ci < children_.size(); ++ci) {
-    if (children_[ci]->slot_.layer < 0 || kept[ci]) next.push_back(children_[ci]);
-    else children_[ci]->parent_ = nullptr;
+    if (children_[ci]->slot_.layer < 0 || kept[ci])
+      next.push_back(children_[ci]);
+    else
+      children_[ci]->parent_ = nullptr;
   }
   bool removed = next.size() != children_.size();
   children_ = std::move(next);
@@ -261,7 +271,8 @@ void Clip::insertOrdered(std::shared_ptr<Clip> c) {
     if (o.slot_.layer != c->slot_.layer) return o.slot_.layer > c->slot_.layer;
     return o.slot_.element > c->slot_.element;
   };
-  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& o) { return before(*o); });
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& o) { return before(*o); });
   children_.insert(it, std::move(c));
 }
 
@@ -275,11 +286,13 @@ void Clip::applyTweens() {
     const ElementDef& from = s.key->elements[s.element];
     const ElementDef* to = nullptr;
     for (const auto& e : next->elements)
-      if (sameInstance(from, e) || (from.name.empty() && e.kind == from.kind && e.symbol == from.symbol &&
-                                    e.drawing == from.drawing && next->elements.size() == s.key->elements.size()))
+      if (sameInstance(from, e) ||
+          (from.name.empty() && e.kind == from.kind && e.symbol == from.symbol &&
+           e.drawing == from.drawing && next->elements.size() == s.key->elements.size()))
         to = &e;
     if (!to) continue;
-    double t = applyEase(s.key->ease, double(frame_ - s.key->frame) / double(next->frame - s.key->frame));
+    double t =
+        applyEase(s.key->ease, double(frame_ - s.key->frame) / double(next->frame - s.key->frame));
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     c->setPosition(mix(from.at.x, to->at.x), mix(from.at.y, to->at.y));
     c->setScaleX(mix(from.at.scaleX, to->at.scaleX));
@@ -299,11 +312,11 @@ void Clip::changed() {
   if (c->visible_ && (c == stage_->root_.get() || c == stage_->overlay_.get())) stage_->markDirty();
 }
 
-#define HE_SETTER(fn, field)      \
-  void Clip::fn(double v) {       \
-    if (field == v) return;       \
-    field = v;                    \
-    changed();                    \
+#define HE_SETTER(fn, field) \
+  void Clip::fn(double v) {  \
+    if (field == v) return;  \
+    field = v;               \
+    changed();               \
   }
 HE_SETTER(setX, x_)
 HE_SETTER(setY, y_)
@@ -364,7 +377,8 @@ Rect boundsIn(const Clip& c, const Transform& toSpace) {
       return toSpace.applyBounds(c.drawing()->bounds());
     case Clip::Kind::Text:
       return toSpace.applyBounds({0, 0, c.text()->format().width, c.text()->format().height});
-    case Clip::Kind::Movie: break;
+    case Clip::Kind::Movie:
+      break;
   }
   Rect out;
   for (const auto& ch : c.children()) {
@@ -387,7 +401,9 @@ Rect Clip::bounds(const Clip* space) const {
   return toSpace.applyBounds(local);
 }
 
-bool Clip::hitTestObject(const Clip& other) const { return bounds(nullptr).intersects(other.bounds(nullptr)); }
+bool Clip::hitTestObject(const Clip& other) const {
+  return bounds(nullptr).intersects(other.bounds(nullptr));
+}
 
 // ------------------------------------------------------------------ events
 
@@ -433,7 +449,8 @@ bool TextField::allowed(char32_t c) const {
   const std::string& r = def_.restrict;
   for (size_t i = 0; i < r.size(); ++i) {
     if (i + 2 < r.size() && r[i + 1] == '-') {
-      if (c >= static_cast<unsigned char>(r[i]) && c <= static_cast<unsigned char>(r[i + 2])) return true;
+      if (c >= static_cast<unsigned char>(r[i]) && c <= static_cast<unsigned char>(r[i + 2]))
+        return true;
       i += 2;
     } else if (c == static_cast<unsigned char>(r[i])) {
       return true;
@@ -490,8 +507,9 @@ void Behaviour::frameScript(const std::string& label, std::function<void()> fn) 
 }
 
 void Behaviour::ancestorMissing(const char* type) const {
-  throw ScriptError(std::string(clip_.symbol() ? clip_.symbol()->name : "a clip") + " has no container of type " +
-                    type + (clip_.onStage() ? std::string() : " (it has left the stage)"));
+  throw ScriptError(std::string(clip_.symbol() ? clip_.symbol()->name : "a clip") +
+                    " has no container of type " + type +
+                    (clip_.onStage() ? std::string() : " (it has left the stage)"));
 }
 
 std::optional<FieldValue> Behaviour::field(std::string_view name) const {
@@ -502,22 +520,38 @@ std::optional<FieldValue> Behaviour::field(std::string_view name) const {
 
 const char* eventName(EventType t) {
   switch (t) {
-    case EventType::Tap: return "tap";
-    case EventType::TouchBegin: return "touchBegin";
-    case EventType::TouchEnd: return "touchEnd";
-    case EventType::PointerDown: return "pointerDown";
-    case EventType::PointerUp: return "pointerUp";
-    case EventType::PointerOver: return "pointerOver";
-    case EventType::PointerOut: return "pointerOut";
-    case EventType::Click: return "click";
-    case EventType::KeyDown: return "keyDown";
-    case EventType::Resize: return "resize";
-    case EventType::Activate: return "activate";
-    case EventType::Deactivate: return "deactivate";
-    case EventType::TextChange: return "textChange";
-    case EventType::FocusIn: return "focusIn";
-    case EventType::EnterFrame: return "enterFrame";
-    case EventType::TwoFingerHold: return "twoFingerHold";
+    case EventType::Tap:
+      return "tap";
+    case EventType::TouchBegin:
+      return "touchBegin";
+    case EventType::TouchEnd:
+      return "touchEnd";
+    case EventType::PointerDown:
+      return "pointerDown";
+    case EventType::PointerUp:
+      return "pointerUp";
+    case EventType::PointerOver:
+      return "pointerOver";
+    case EventType::PointerOut:
+      return "pointerOut";
+    case EventType::Click:
+      return "click";
+    case EventType::KeyDown:
+      return "keyDown";
+    case EventType::Resize:
+      return "resize";
+    case EventType::Activate:
+      return "activate";
+    case EventType::Deactivate:
+      return "deactivate";
+    case EventType::TextChange:
+      return "textChange";
+    case EventType::FocusIn:
+      return "focusIn";
+    case EventType::EnterFrame:
+      return "enterFrame";
+    case EventType::TwoFingerHold:
+      return "twoFingerHold";
   }
   return "?";
 }

@@ -95,7 +95,10 @@ class Clip : public std::enable_shared_from_this<Clip> {
   bool visible() const { return visible_; }
   void setX(double v);
   void setY(double v);
-  void setPosition(double px, double py) { setX(px); setY(py); }
+  void setPosition(double px, double py) {
+    setX(px);
+    setY(py);
+  }
   void setScaleX(double v);
   void setScaleY(double v);
   void setRotation(double v);
@@ -149,7 +152,9 @@ class Clip : public std::enable_shared_from_this<Clip> {
   // ---- parts
   Behaviour* behaviour() const { return behaviour_.get(); }
   template <class T>
-  T* as() const { return dynamic_cast<T*>(behaviour_.get()); }
+  T* as() const {
+    return dynamic_cast<T*>(behaviour_.get());
+  }
   // The behaviour of the nearest container whose behaviour is a T, or nullptr (also for a clip
   // that has left the stage, which has no containers).
   template <class T>
@@ -166,20 +171,22 @@ class Clip : public std::enable_shared_from_this<Clip> {
   friend class Renderer;
   Clip(Stage& s, Kind k);
 
-  struct Slot {          // where a timeline child came from, to keep it while its span goes on
-    int layer = -1;      // -1: added by script
+  struct Slot {      // where a timeline child came from, to keep it while its span goes on
+    int layer = -1;  // -1: added by script
     int element = 0;
     const KeyDef* key = nullptr;
   };
 
   void gotoFrame(int frame, bool andPlay);
-  void enterFrame(int frame);          // rebuild children for `frame` and queue its script
+  void enterFrame(int frame);  // rebuild children for `frame` and queue its script
   void buildTimelineChildren(bool fresh);
   // The child that goes on showing element `element` of `key` in layer `layer`, or -1.
-  int continuingChild(int layer, const KeyDef* key, int element, const std::vector<bool>& kept) const;
+  int continuingChild(int layer, const KeyDef* key, int element,
+                      const std::vector<bool>& kept) const;
   std::shared_ptr<Clip> makeChild(const ElementDef& e);
   // Keeps the script-added children and those `kept`; adds those `created`, in timeline order.
-  void replaceTimelineChildren(const std::vector<bool>& kept, std::vector<std::shared_ptr<Clip>> created);
+  void replaceTimelineChildren(const std::vector<bool>& kept,
+                               std::vector<std::shared_ptr<Clip>> created);
   void applyTweens();
   void insertOrdered(std::shared_ptr<Clip> c);
   void changed();

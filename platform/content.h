@@ -23,8 +23,10 @@ class Drawing;  // svg.h
 class ContentError : public std::runtime_error {
  public:
   ContentError(std::string file, int line, std::string what)
-      : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + what),
-        file_(std::move(file)), line_(line) {}
+      : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+                           what),
+        file_(std::move(file)),
+        line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
 
@@ -59,9 +61,9 @@ struct SymbolDef;
 // One element of a keyframe: a drawing, a child instance, or a text field.
 struct ElementDef {
   enum class Kind { Draw, Place, Text } kind = Kind::Draw;
-  std::string name;                  // instance name (places, texts); may be empty for places
+  std::string name;                   // instance name (places, texts); may be empty for places
   const SymbolDef* symbol = nullptr;  // places
-  std::string symbolName;            // places (resolved after all files are read)
+  std::string symbolName;             // places (resolved after all files are read)
   std::shared_ptr<Drawing> drawing;   // draws
   TextDef text;                       // texts
   Placement at;
@@ -95,9 +97,9 @@ struct SymbolDef {
   std::string name;
   int frames = 1;
   bool restStopped = false;
-  std::optional<Rect> mask;  // in the symbol's own coordinates
-  std::map<int, std::string> labels;   // frame -> label
-  std::vector<LayerDef> layers;         // sorted by (depth, order) once loaded
+  std::optional<Rect> mask;           // in the symbol's own coordinates
+  std::map<int, std::string> labels;  // frame -> label
+  std::vector<LayerDef> layers;       // sorted by (depth, order) once loaded
   std::string file;
   int line = 0;
 
@@ -191,7 +193,7 @@ class Library {
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
   std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
-  std::shared_ptr<PackMemo> checked_;  // told when the checks have passed
+  std::shared_ptr<PackMemo> checked_;      // told when the checks have passed
   std::uint64_t packHash_ = 0;
   mutable std::mutex derivedMutex_;
   mutable std::map<std::type_index, std::shared_ptr<const void>> derived_;
@@ -203,6 +205,7 @@ class Library {
 // Library::finishChecks() reports its outcome. A pack that `checked` has seen pass is not
 // checked again, and one that passes is told to it.
 std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
-                                     bool deferDrawingChecks = false, std::shared_ptr<PackMemo> checked = nullptr);
+                                     bool deferDrawingChecks = false,
+                                     std::shared_ptr<PackMemo> checked = nullptr);
 
 }  // namespace he

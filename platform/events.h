@@ -14,21 +14,21 @@ namespace he {
 class Clip;
 
 enum class EventType {
-  Tap,          // press and release on the same object without moving away
-  TouchBegin,   // a touch (or mouse press) began; stage coordinates
-  TouchEnd,     // a touch ended
+  Tap,         // press and release on the same object without moving away
+  TouchBegin,  // a touch (or mouse press) began; stage coordinates
+  TouchEnd,    // a touch ended
   PointerDown,
   PointerUp,
   PointerOver,
   PointerOut,
-  Click,        // press and release on the same object
-  KeyDown,      // stage only
-  Resize,       // stage only
-  Activate,     // stage only
-  Deactivate,   // stage only
-  TextChange,   // an input field changed by the player's own edit
-  FocusIn,      // an input field got the keyboard focus
-  EnterFrame,   // stage only: once a display frame, before the timelines advance
+  Click,       // press and release on the same object
+  KeyDown,     // stage only
+  Resize,      // stage only
+  Activate,    // stage only
+  Deactivate,  // stage only
+  TextChange,  // an input field changed by the player's own edit
+  FocusIn,     // an input field got the keyboard focus
+  EnterFrame,  // stage only: once a display frame, before the timelines advance
   // stage only: two fingers held still together on a touch screen (platform/touch.h)
   TwoFingerHold,
 };
@@ -61,7 +61,9 @@ struct Listener {
   // still screen runs no frames unless something wants them; one that has none only waits.
   std::function<bool()> wanted;
 
-  bool ownedBy(const std::weak_ptr<Clip>& o) const { return !owner.owner_before(o) && !o.owner_before(owner); }
+  bool ownedBy(const std::weak_ptr<Clip>& o) const {
+    return !owner.owner_before(o) && !o.owner_before(owner);
+  }
   // The owner, kept alive for the call; nullptr when the owner is gone.
   std::shared_ptr<Clip> holdOwner() const { return owner.lock(); }
   bool ownerGone() const { return owner.expired(); }
@@ -84,7 +86,8 @@ class HandlerTable {
         l->wanted = std::move(wanted);
         return;
       }
-    list.push_back(std::make_shared<Listener>(Listener{key, owner, false, std::move(h), std::move(wanted)}));
+    list.push_back(
+        std::make_shared<Listener>(Listener{key, owner, false, std::move(h), std::move(wanted)}));
   }
   void off(EventType t, const std::weak_ptr<Clip>& owner, const std::string& key) {
     auto it = lists_.find(t);
@@ -100,7 +103,8 @@ class HandlerTable {
   }
   bool has(EventType t, const std::weak_ptr<Clip>& owner, const std::string& key) const {
     auto it = lists_.find(t);
-    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
+    return it != lists_.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
              return l->key == key && l->ownedBy(owner) && !l->ownerGone();
            });
   }
@@ -118,14 +122,16 @@ class HandlerTable {
   }
   bool hasKey(EventType t, const std::string& key) const {
     auto it = lists_.find(t);
-    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(),
-                                             [&](const auto& l) { return l->key == key && !l->ownerGone(); });
+    return it != lists_.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [&](const auto& l) { return l->key == key && !l->ownerGone(); });
   }
   std::size_t live(EventType t) const {
     auto it = lists_.find(t);
     return it == lists_.end() ? 0
-                              : static_cast<std::size_t>(std::count_if(it->second.begin(), it->second.end(),
-                                                                       [](const auto& l) { return !l->ownerGone(); }));
+                              : static_cast<std::size_t>(
+                                    std::count_if(it->second.begin(), it->second.end(),
+                                                  [](const auto& l) { return !l->ownerGone(); }));
   }
   // Whether a handler of this type that would run wants to run now (see Listener::wanted): one
   // whose owner is alive and `runs` (on the stage). A wish that throws is no wish: the handler
@@ -133,7 +139,8 @@ class HandlerTable {
   template <typename Runs>
   bool wanted(EventType t, Runs runs) const {
     auto it = lists_.find(t);
-    return it != lists_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
+    return it != lists_.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](const auto& l) {
              auto owner = l->holdOwner();
              if (!owner || !runs(*owner)) return false;
              if (!l->wanted) return true;

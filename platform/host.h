@@ -42,7 +42,9 @@ class GameProbe {
   virtual std::string askHint(const RunLines&) { return "this game gives no hints"; }
   // The level of the hint shown (0: none).
   virtual int hintLevel() const { return 0; }
-  virtual std::string playHint(const RunLines&, const std::function<void()>&) { return "this game gives no hints"; }
+  virtual std::string playHint(const RunLines&, const std::function<void()>&) {
+    return "this game gives no hints";
+  }
   virtual std::string reveal(const RunLines&) { return "this game reveals nothing"; }
 };
 

@@ -21,7 +21,8 @@ namespace he {
 namespace {
 
 std::uint32_t be32(const std::string& b, std::size_t at) {
-  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+  return (std::uint32_t(std::uint8_t(b[at])) << 24) |
+         (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
          (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 int be16(const std::string& b, std::size_t at) {
@@ -37,7 +38,9 @@ ImageHeader pngHeader(const std::string& b) {
 }
 
 // A marker with no length after it: TEM and the restarts.
-bool standalone(std::uint8_t marker) { return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7); }
+bool standalone(std::uint8_t marker) {
+  return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7);
+}
 
 ImageHeader jpegHeader(const std::string& b) {
   // Segments after SOI until a start-of-frame, which holds the size.
@@ -55,7 +58,8 @@ ImageHeader jpegHeader(const std::string& b) {
     }
     int length = be16(b, at + 2);
     if (length < 2) return {};
-    bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    bool sof =
+        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
     if (sof) {
       if (at + 9 > b.size()) return {};
       int h = be16(b, at + 5), w = be16(b, at + 7);
@@ -75,7 +79,7 @@ int jpegScans(const std::string& b, int stopAfter) {
   std::size_t at = 2;  // after SOI
   while (at + 1 < b.size() && scans <= stopAfter) {
     if (std::uint8_t(b[at]) != 0xff) {  // not a marker where one must be: skipped to the next,
-      ++at;                              // as the decoder does
+      ++at;                             // as the decoder does
       continue;
     }
     const std::uint8_t marker = std::uint8_t(b[at + 1]);
@@ -116,8 +120,8 @@ std::string base64(const std::string& in) {
   out.reserve((in.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
-    std::uint32_t v = (std::uint32_t(std::uint8_t(in[i])) << 16) | (std::uint32_t(std::uint8_t(in[i + 1])) << 8) |
-                      std::uint8_t(in[i + 2]);
+    std::uint32_t v = (std::uint32_t(std::uint8_t(in[i])) << 16) |
+                      (std::uint32_t(std::uint8_t(in[i + 1])) << 8) | std::uint8_t(in[i + 2]);
     for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
   }
   if (i < in.size()) {
@@ -153,8 +157,10 @@ namespace {
 
 // Why these bytes are not decoded at all ("" when they may be): the slot, the type and the size
 // the header announces, and a JPEG's end marker and scans, all read without decoding anything.
-std::string refusal(const std::string& bytes, const ImageHeader& head, int slotW, int slotH, int pixelsPerUnit) {
-  if (slotW <= 0 || slotH <= 0 || pixelsPerUnit <= 0 || slotW * pixelsPerUnit > 4096 || slotH * pixelsPerUnit > 4096)
+std::string refusal(const std::string& bytes, const ImageHeader& head, int slotW, int slotH,
+                    int pixelsPerUnit) {
+  if (slotW <= 0 || slotH <= 0 || pixelsPerUnit <= 0 || slotW * pixelsPerUnit > 4096 ||
+      slotH * pixelsPerUnit > 4096)
     return "bad slot size";
   if (head.type == ImageHeader::Type::Unknown) return "not a PNG or JPEG image";
   if (head.width > kMaxIconSide || head.height > kMaxIconSide ||
@@ -164,9 +170,11 @@ std::string refusal(const std::string& bytes, const ImageHeader& head, int slotW
   if (bytes.size() > std::size_t(INT32_MAX)) return "too many bytes";
   if (head.type != ImageHeader::Type::Jpeg) return "";
   // A JPEG cut short still decodes, grey where its data stopped: it must reach its end marker.
-  if (std::uint8_t(bytes[bytes.size() - 2]) != 0xff || std::uint8_t(bytes[bytes.size() - 1]) != 0xd9)
+  if (std::uint8_t(bytes[bytes.size() - 2]) != 0xff ||
+      std::uint8_t(bytes[bytes.size() - 1]) != 0xd9)
     return "JPEG cut short";
-  if (jpegScans(bytes) > kMaxJpegScans) return "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
+  if (jpegScans(bytes) > kMaxJpegScans)
+    return "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
   return "";
 }
 
@@ -178,9 +186,11 @@ struct Pixels {
 
 // SDL's ARGB8888 surface, its colours multiplied by their alpha.
 Pixels premultiplied(const SDL_Surface& argb) {
-  Pixels px{argb.w, argb.h, std::vector<std::uint8_t>(std::size_t(argb.w) * std::size_t(argb.h) * 4)};
+  Pixels px{argb.w, argb.h,
+            std::vector<std::uint8_t>(std::size_t(argb.w) * std::size_t(argb.h) * 4)};
   for (int y = 0; y < px.h; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(argb.pixels) + std::size_t(y) * std::size_t(argb.pitch);
+    const auto* row =
+        static_cast<const std::uint8_t*>(argb.pixels) + std::size_t(y) * std::size_t(argb.pitch);
     auto* out = px.data.data() + std::size_t(y) * std::size_t(px.w) * 4;
     for (int x = 0; x < px.w; ++x) {
       std::uint32_t p;
@@ -198,7 +208,8 @@ Pixels premultiplied(const SDL_Surface& argb) {
 std::string decode(const std::string& bytes, const ImageHeader& head, Pixels& px) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (!rw) return SDL_GetError();
-  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, head.type == ImageHeader::Type::Png ? "PNG" : "JPG");
+  SDL_Surface* decoded =
+      IMG_LoadTyped_RW(rw, 1, head.type == ImageHeader::Type::Png ? "PNG" : "JPG");
   if (!decoded) return std::string("cannot decode: ") + SDL_GetError();
   // The decoder must give what the header announced: the caps were checked on those numbers.
   if (decoded->w != head.width || decoded->h != head.height) {
@@ -222,8 +233,8 @@ std::string scaledPng(const Pixels& px, int pw, int ph, std::string& png) {
     return "cannot make the picture";
   }
   cairo_surface_flush(surf);
-  resamplePixels(px.data.data(), px.w, px.h, px.w * 4, px.w, px.h, cairo_image_surface_get_data(surf), pw, ph,
-                 cairo_image_surface_get_stride(surf));
+  resamplePixels(px.data.data(), px.w, px.h, px.w * 4, px.w, px.h,
+                 cairo_image_surface_get_data(surf), pw, ph, cairo_image_surface_get_stride(surf));
   cairo_surface_mark_dirty(surf);
   const cairo_status_t written = cairo_surface_write_to_png_stream(surf, &appendPng, &png);
   cairo_surface_destroy(surf);
@@ -231,14 +242,17 @@ std::string scaledPng(const Pixels& px, int pw, int ph, std::string& png) {
 }
 
 // A drawing of the slot, clear, with the PNG placed at (x, y) in w × h design px.
-std::string slotSvg(int slotW, int slotH, double x, double y, double w, double h, const std::string& png) {
+std::string slotSvg(int slotW, int slotH, double x, double y, double w, double h,
+                    const std::string& png) {
   char frame[512];
-  std::snprintf(frame, sizeof frame,
-                "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                "width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
-                "<rect width=\"%d\" height=\"%d\" fill=\"#000\" fill-opacity=\"0\"/>"
-                "<image x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,",
-                slotW, slotH, slotW, slotH, slotW, slotH, x, y, w, h);
+  std::snprintf(
+      frame, sizeof frame,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
+      "<rect width=\"%d\" height=\"%d\" fill=\"#000\" fill-opacity=\"0\"/>"
+      "<image x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" preserveAspectRatio=\"none\" "
+      "xlink:href=\"data:image/png;base64,",
+      slotW, slotH, slotW, slotH, slotW, slotH, x, y, w, h);
   return frame + base64(png) + "\"/></svg>";
 }
 
@@ -246,7 +260,8 @@ std::string slotSvg(int slotW, int slotH, double x, double y, double w, double h
 
 IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixelsPerUnit) {
   const ImageHeader head = readImageHeader(bytes);
-  if (std::string why = refusal(bytes, head, slotW, slotH, pixelsPerUnit); !why.empty()) return failed(why);
+  if (std::string why = refusal(bytes, head, slotW, slotH, pixelsPerUnit); !why.empty())
+    return failed(why);
   Pixels px;
   if (std::string why = decode(bytes, head, px); !why.empty()) return failed(why);
   // Fit inside the slot, keeping the picture's proportions, centred.
@@ -256,7 +271,8 @@ IconPicture decodeIcon(const std::string& bytes, int slotW, int slotH, int pixel
   const int ph = std::max(1, int(std::lround(shownH * pixelsPerUnit)));
   std::string png;
   if (std::string why = scaledPng(px, pw, ph, png); !why.empty()) return failed(why);
-  return {slotSvg(slotW, slotH, (slotW - shownW) / 2, (slotH - shownH) / 2, shownW, shownH, png), ""};
+  return {slotSvg(slotW, slotH, (slotW - shownW) / 2, (slotH - shownH) / 2, shownW, shownH, png),
+          ""};
 }
 
 std::shared_ptr<Drawing> iconDrawing(const IconPicture& picture, const std::string& sourceName) {

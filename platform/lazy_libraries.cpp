@@ -5,6 +5,8 @@
 // first call. A library that is not installed fails the way a call to it fails (no HTTP, no
 // sound, no PNG), with one line on stderr.
 #define CURL_DISABLE_TYPECHECK
+#include "lazy_libraries.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -15,8 +17,6 @@
 #include <cstdio>
 #include <mutex>
 #include <type_traits>
-
-#include "lazy_libraries.h"
 
 #if __has_include(<alsa/asoundlib.h>)
 #include <alsa/asoundlib.h>
@@ -38,7 +38,8 @@ struct LazyLibrary {
   void* open() {
     std::call_once(once, [this] {
       handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-      if (!handle && !optional) std::fprintf(stderr, "house-escape: cannot open %s: %s\n", soname, dlerror());
+      if (!handle && !optional)
+        std::fprintf(stderr, "house-escape: cannot open %s: %s\n", soname, dlerror());
     });
     return handle;
   }
@@ -66,7 +67,8 @@ void openLibrariesAhead(LazyLibraries which) {
 }  // namespace he
 
 // The real function of this name in `lib`, looked up once.
-#define HE_REAL(lib, name) static auto* const real = he::resolve<std::remove_pointer_t<decltype(&(name))>>(he::lib, #name)
+#define HE_REAL(lib, name) \
+  static auto* const real = he::resolve<std::remove_pointer_t<decltype(&(name))>>(he::lib, #name)
 
 extern "C" {
 
@@ -95,11 +97,16 @@ CURLcode(curl_easy_setopt)(CURL* h, CURLoption option, ...) {
   va_list ap;
   va_start(ap, option);
   CURLcode code;
-  if (option < CURLOPTTYPE_OBJECTPOINT) code = real(h, option, va_arg(ap, long));
-  else if (option < CURLOPTTYPE_FUNCTIONPOINT) code = real(h, option, va_arg(ap, void*));
-  else if (option < CURLOPTTYPE_OFF_T) code = real(h, option, va_arg(ap, AnyFunction));
-  else if (option < CURLOPTTYPE_BLOB) code = real(h, option, va_arg(ap, curl_off_t));
-  else code = real(h, option, va_arg(ap, void*));
+  if (option < CURLOPTTYPE_OBJECTPOINT)
+    code = real(h, option, va_arg(ap, long));
+  else if (option < CURLOPTTYPE_FUNCTIONPOINT)
+    code = real(h, option, va_arg(ap, void*));
+  else if (option < CURLOPTTYPE_OFF_T)
+    code = real(h, option, va_arg(ap, AnyFunction));
+  else if (option < CURLOPTTYPE_BLOB)
+    code = real(h, option, va_arg(ap, curl_off_t));
+  else
+    code = real(h, option, va_arg(ap, void*));
   va_end(ap);
   return code;
 }
@@ -151,7 +158,8 @@ CURLMsg* curl_multi_info_read(CURLM* m, int* left) {
   return real ? real(m, left) : nullptr;
 }
 
-CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret) {
+CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra_fds[], unsigned int extra_nfds,
+                          int timeout_ms, int* ret) {
   HE_REAL(curl, curl_multi_poll);
   if (ret) *ret = 0;
   return real ? real(m, extra_fds, extra_nfds, timeout_ms, ret) : CURLM_BAD_HANDLE;

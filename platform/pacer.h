@@ -39,7 +39,8 @@ class SteppedClock {
         using clock = std::chrono::steady_clock;
         if (!anchor_) anchor_ = Anchor{clock::now(), stage_.now()};
         for (;;) {
-          double real = std::chrono::duration<double, std::milli>(clock::now() - anchor_->real).count();
+          double real =
+              std::chrono::duration<double, std::milli>(clock::now() - anchor_->real).count();
           if (stage_.now() + dt - anchor_->game <= real || !busy()) break;
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
           http_.poll();

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +30,11 @@ void addProgram(ContentHash& h) {
   struct stat st {};
   if (::stat("/proc/self/exe", &st) == 0) {
     h.add(static_cast<std::uint64_t>(st.st_size)).add(static_cast<std::uint64_t>(st.st_ino));
-    h.add(static_cast<std::uint64_t>(st.st_mtim.tv_sec)).add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+    h.add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
+        .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
   }
-  h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 + rsvg_micro_version));
+  h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 +
+                                   rsvg_micro_version));
 }
 
 // What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig, and
@@ -41,7 +43,8 @@ void addProgram(ContentHash& h) {
 std::uint64_t drawnBy() {
   ContentHash h;
   addProgram(h);
-  h.add(static_cast<std::uint64_t>(cairo_version())).add(static_cast<std::uint64_t>(pango_version()));
+  h.add(static_cast<std::uint64_t>(cairo_version()))
+      .add(static_cast<std::uint64_t>(pango_version()));
   h.add(static_cast<std::uint64_t>(FcGetVersion()));
   if (FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem)) {
     for (int i = 0; i < fonts->nfont; ++i) {
@@ -49,7 +52,8 @@ std::uint64_t drawnBy() {
       int index = 0, revision = 0;
       if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
         h.add(reinterpret_cast<const char*>(file));
-      if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch) h.add(static_cast<std::uint64_t>(index));
+      if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index) == FcResultMatch)
+        h.add(static_cast<std::uint64_t>(index));
       if (FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &revision) == FcResultMatch)
         h.add(static_cast<std::uint64_t>(revision));
     }
@@ -85,7 +89,8 @@ bool readWhole(const std::string& path, std::uint64_t cap, std::string& out) {
 }
 
 // Writes `parts` one after another as `path`: into a new file beside it, then renamed over it.
-bool writeWhole(const std::string& folder, const std::string& path, const std::vector<std::pair<const void*, std::size_t>>& parts) {
+bool writeWhole(const std::string& folder, const std::string& path,
+                const std::vector<std::pair<const void*, std::size_t>>& parts) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return false;
@@ -99,7 +104,8 @@ bool writeWhole(const std::string& folder, const std::string& path, const std::v
     while (ok && left > 0) {
       ssize_t n = ::write(fd, p, left);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
+      if (n <= 0)
+        ok = false;
       else {
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -136,8 +142,10 @@ std::string cacheFolder(bool headless) {
   if (const char* dir = std::getenv("HE_CACHE_DIR")) return dir;
   if (headless) return "";
   // The base directory specification: a relative XDG_CACHE_HOME is to be ignored.
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/house-escape";
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::string(home) + "/.cache/house-escape";
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    return std::string(xdg) + "/house-escape";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return std::string(home) + "/.cache/house-escape";
   return "";
 }
 
@@ -168,9 +176,10 @@ std::vector<StartPicture> StartPictures::read(int w, int h) const {
   };
   FileHeader fh;
   if (!take(&fh, sizeof fh)) return {};
-  if (std::memcmp(fh.magic, kMagic, sizeof kMagic) != 0 || fh.pack != pack_ || fh.drawnBy != drawnBy_ ||
-      fh.width != static_cast<std::uint32_t>(w) || fh.height != static_cast<std::uint32_t>(h) || fh.count == 0 ||
-      fh.count > kMostPictures || fh.zero != 0)
+  if (std::memcmp(fh.magic, kMagic, sizeof kMagic) != 0 || fh.pack != pack_ ||
+      fh.drawnBy != drawnBy_ || fh.width != static_cast<std::uint32_t>(w) ||
+      fh.height != static_cast<std::uint32_t>(h) || fh.count == 0 || fh.count > kMostPictures ||
+      fh.zero != 0)
     return {};
   std::vector<StartPicture> out;
   out.reserve(fh.count);
@@ -183,11 +192,14 @@ std::vector<StartPicture> StartPictures::read(int w, int h) const {
     auto side = [](std::int64_t v) { return v >= 1 && v <= kMostSide; };
     if (!side(ph.pw) || !side(ph.ph) || !side(ph.width) || !side(ph.height)) return {};
     if (cropped) {
-      if (ph.cx < 0 || ph.cy < 0 || ph.ch <= 0 || ph.cx + static_cast<std::int64_t>(ph.cw) > ph.pw ||
-          ph.cy + static_cast<std::int64_t>(ph.ch) > ph.ph || ph.width != static_cast<std::uint32_t>(ph.cw) ||
+      if (ph.cx < 0 || ph.cy < 0 || ph.ch <= 0 ||
+          ph.cx + static_cast<std::int64_t>(ph.cw) > ph.pw ||
+          ph.cy + static_cast<std::int64_t>(ph.ch) > ph.ph ||
+          ph.width != static_cast<std::uint32_t>(ph.cw) ||
           ph.height != static_cast<std::uint32_t>(ph.ch))
         return {};
-    } else if (ph.cx != 0 || ph.cy != 0 || ph.cw != 0 || ph.ch != 0 || ph.width != static_cast<std::uint32_t>(ph.pw) ||
+    } else if (ph.cx != 0 || ph.cy != 0 || ph.cw != 0 || ph.ch != 0 ||
+               ph.width != static_cast<std::uint32_t>(ph.pw) ||
                ph.height != static_cast<std::uint32_t>(ph.ph)) {
       return {};
     }
@@ -225,8 +237,17 @@ bool StartPictures::write(int w, int h, const std::vector<StartPicture>& picture
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const StartPicture& p = pictures[i];
     const Raster& r = p.raster;
-    if (r.width <= 0 || r.height <= 0 || r.rgba.size() != static_cast<std::size_t>(r.width) * r.height * 4) return false;
-    heads[i] = {p.drawing, p.pw, p.ph, p.crop.x, p.crop.y, p.crop.w, p.crop.h, static_cast<std::uint32_t>(r.width),
+    if (r.width <= 0 || r.height <= 0 ||
+        r.rgba.size() != static_cast<std::size_t>(r.width) * r.height * 4)
+      return false;
+    heads[i] = {p.drawing,
+                p.pw,
+                p.ph,
+                p.crop.x,
+                p.crop.y,
+                p.crop.w,
+                p.crop.h,
+                static_cast<std::uint32_t>(r.width),
                 static_cast<std::uint32_t>(r.height)};
     if (p.crop.w <= 0) heads[i].cx = heads[i].cy = heads[i].cw = heads[i].ch = 0;
     total += r.rgba.size();
@@ -315,20 +336,24 @@ class PackMemoFile final : public PackMemo {
   void readSizes() {
     sizesRead_ = true;
     std::string data;
-    if (!readWhole(folder_ + "/drawing-sizes", sizeof(SizesHeader) + kMostSizes * sizeof(SizeEntry), data)) return;
+    if (!readWhole(folder_ + "/drawing-sizes", sizeof(SizesHeader) + kMostSizes * sizeof(SizeEntry),
+                   data))
+      return;
     SizesHeader h;
     if (data.size() < sizeof h) return;
     std::memcpy(&h, data.data(), sizeof h);
-    if (std::memcmp(h.magic, kSizesMagic, sizeof kSizesMagic) != 0 || h.checker != checker_ || h.zero != 0 ||
-        h.count > kMostSizes || data.size() != sizeof h + h.count * sizeof(SizeEntry))
+    if (std::memcmp(h.magic, kSizesMagic, sizeof kSizesMagic) != 0 || h.checker != checker_ ||
+        h.zero != 0 || h.count > kMostSizes ||
+        data.size() != sizeof h + h.count * sizeof(SizeEntry))
       return;
     std::unordered_map<std::uint64_t, SizeEntry> sizes;
     for (std::uint32_t i = 0; i < h.count; ++i) {
       SizeEntry e;
       std::memcpy(&e, data.data() + sizeof h + i * sizeof e, sizeof e);
       auto within = [](double v, double most) { return std::isfinite(v) && std::abs(v) <= most; };
-      if (!within(e.x, Drawing::kMaxOffset) || !within(e.y, Drawing::kMaxOffset) || !within(e.w, Drawing::kMaxSide) ||
-          !within(e.h, Drawing::kMaxSide) || !(e.w > 0) || !(e.h > 0) || e.text > 1 || e.zero != 0)
+      if (!within(e.x, Drawing::kMaxOffset) || !within(e.y, Drawing::kMaxOffset) ||
+          !within(e.w, Drawing::kMaxSide) || !within(e.h, Drawing::kMaxSide) || !(e.w > 0) ||
+          !(e.h > 0) || e.text > 1 || e.zero != 0)
         return;
       sizes[e.hash] = e;
     }

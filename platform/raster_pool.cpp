@@ -18,7 +18,8 @@ RasterPool::~RasterPool() {
   for (auto& t : threads_) t.join();
 }
 
-void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key, PixelRect crop) {
+void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
+                         PixelRect crop) {
   {
     std::lock_guard lock(m_);
     if (slots_.count(key)) return;
@@ -55,7 +56,8 @@ std::size_t RasterPool::pending() const {
 
 std::size_t RasterPool::cost(const Job& job) {
   if (job.pw <= 0) return 1u << 20;  // a hit mask: its parse and a small coverage image
-  std::size_t px = static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph);
+  std::size_t px =
+      static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph);
   // A picture with text is drawn at up to twice its area and then resampled to its size.
   return px * 4 * (job.drawing->hasText() ? 3 : 1);
 }
@@ -76,13 +78,15 @@ std::size_t RasterPool::heldBytes() const {
   std::lock_guard lock(m_);
   std::size_t n = 0;
   for (const auto& [key, slot] : slots_)
-    if (slot.state == State::Done) n += slot.raster.rgba.size();
-    else if (slot.state == State::Working) n += slot.bytes;
+    if (slot.state == State::Done)
+      n += slot.raster.rgba.size();
+    else if (slot.state == State::Working)
+      n += slot.bytes;
   return n;
 }
 
-std::optional<Raster> RasterPool::takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
-                                              PixelRect crop) {
+std::optional<Raster> RasterPool::takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph,
+                                              const std::string& key, PixelRect crop) {
   {
     std::lock_guard lock(m_);
     auto it = slots_.find(key);
@@ -130,7 +134,8 @@ std::optional<Raster> RasterPool::take(const std::string& key) {
   return r;
 }
 
-std::pair<std::vector<std::pair<std::string, Raster>>, bool> RasterPool::takeFinished(std::size_t most) {
+std::pair<std::vector<std::pair<std::string, Raster>>, bool> RasterPool::takeFinished(
+    std::size_t most) {
   std::vector<std::pair<std::string, Raster>> out;
   std::size_t bytes = 0;
   bool more = false;
@@ -161,7 +166,8 @@ void RasterPool::work() {
       // (one always may): three workers drawing full-screen pictures at once would otherwise
       // hold several times what they hand over.
       auto fits = [&] {
-        return working_ == 0 || queue_.front().urgent || inFlight_ + cost(queue_.front()) <= kInFlightBytes;
+        return working_ == 0 || queue_.front().urgent ||
+               inFlight_ + cost(queue_.front()) <= kInFlightBytes;
       };
       wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && fits()); });
       if (stopping_) break;
@@ -173,7 +179,9 @@ void RasterPool::work() {
       if (job.pw > 0) {
         Slot& slot = slots_[job.key];
         slot.state = State::Working;
-        slot.bytes = static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph) * 4;
+        slot.bytes =
+            static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph) *
+            4;
       }
     }
     // A handle of this job's own: librsvg handles are not shared between threads, and a parse

@@ -30,19 +30,22 @@ class RasterPool {
 
   // Queues `d` at pw × ph under `key`, unless that key is already queued, in work or done.
   // `crop`: only that part of the pw × ph picture.
-  void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key, PixelRect crop = {});
+  void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
+               PixelRect crop = {});
   // The raster for `key`: done ones at once; one in work is waited for; one still queued is
   // taken back (the caller draws it itself). nullopt for a key never asked for.
   std::optional<Raster> take(const std::string& key);
   // Moves out finished rasters (to become textures), up to about `most` bytes; the flag says
   // whether more are left.
   std::pair<std::vector<std::pair<std::string, Raster>>, bool> takeFinished(std::size_t most);
-  std::vector<std::pair<std::string, Raster>> takeFinished() { return takeFinished(SIZE_MAX).first; }
+  std::vector<std::pair<std::string, Raster>> takeFinished() {
+    return takeFinished(SIZE_MAX).first;
+  }
   bool known(const std::string& key) const;
   // Without waiting: the raster for `key` when it is done (taken); otherwise it is asked for
   // first in line (queued now if it was not), and nullopt.
-  std::optional<Raster> takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
-                                    PixelRect crop = {});
+  std::optional<Raster> takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph,
+                                    const std::string& key, PixelRect crop = {});
   // Queues building `d`'s hit mask alone (a drawing drawn on the main thread, or not drawn).
   void requestMask(std::shared_ptr<const Drawing> d);
   // A finished picture for `key` that was drawn elsewhere (kept from an earlier run), unless the

@@ -2,21 +2,20 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <thread>
-
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "clip.h"
 #include "stage.h"
@@ -64,9 +63,12 @@ std::string writeWhole(const std::string& path, const std::string& bytes) {
   int err = 0;
   for (size_t done = 0; done < bytes.size() && !err;) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n == 0) err = EIO;
-    else if (errno != EINTR) err = errno;
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n == 0)
+      err = EIO;
+    else if (errno != EINTR)
+      err = errno;
   }
   // The new file keeps the old one's mode, and is on the disk before it takes the old one's place.
   if (!err && !inPlace && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
@@ -115,7 +117,8 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
   std::vector<float> a(static_cast<size_t>(out.width) * out.height, 0.f), tmp(a.size());
   for (int y = 0; y < src.height; ++y)
     for (int x = 0; x < src.width; ++x)
-      a[(y + ry) * out.width + x + rx] = src.rgba[(static_cast<size_t>(y) * src.width + x) * 4 + 3] / 255.f;
+      a[(y + ry) * out.width + x + rx] =
+          src.rgba[(static_cast<size_t>(y) * src.width + x) * 4 + 3] / 255.f;
   int passes = std::clamp(g.quality, 1, 3);
   for (int p = 0; p < passes; ++p) {
     int hx = std::max(1, rx / passes), hy = std::max(1, ry / passes);
@@ -131,7 +134,8 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
     }
     for (int x = 0; x < out.width; ++x) {
       float sum = 0;
-      for (int y = -hy; y <= hy; ++y) sum += (y >= 0 && y < out.height) ? tmp[y * out.width + x] : 0;
+      for (int y = -hy; y <= hy; ++y)
+        sum += (y >= 0 && y < out.height) ? tmp[y * out.width + x] : 0;
       for (int y = 0; y < out.height; ++y) {
         a[y * out.width + x] = sum / (2 * hy + 1);
         int add = y + hy + 1, sub = y - hy;
@@ -141,7 +145,8 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
     }
   }
   out.rgba.resize(a.size() * 4);
-  auto r = static_cast<std::uint8_t>((g.color >> 16) & 255), gg = static_cast<std::uint8_t>((g.color >> 8) & 255),
+  auto r = static_cast<std::uint8_t>((g.color >> 16) & 255),
+       gg = static_cast<std::uint8_t>((g.color >> 8) & 255),
        b = static_cast<std::uint8_t>(g.color & 255);
   for (size_t i = 0; i < a.size(); ++i) {
     float v = std::min(1.f, a[i] * static_cast<float>(g.strength)) * static_cast<float>(g.alpha);
@@ -160,8 +165,8 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
 // in force): a large picture of which less than half can be seen — larger than the stage, or a
 // backdrop masked to a strip of it — is drawn only for that part, rounded out to 64 px so that a
 // small move does not make a new picture. Drawings and text fields alike.
-static PixelRect partShown(const Rect& bounds, const Transform& t, int pw, int ph, double viewX, double viewY,
-                           double viewW, double viewH) {
+static PixelRect partShown(const Rect& bounds, const Transform& t, int pw, int ph, double viewX,
+                           double viewY, double viewW, double viewH) {
   PixelRect crop;
   bool upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
   if (upright) {
@@ -169,12 +174,14 @@ static PixelRect partShown(const Rect& bounds, const Transform& t, int pw, int p
     constexpr int kStep = 64;
     auto lo = [](double v) { return std::max(0, px(std::floor(v / kStep)) * kStep); };
     auto hi = [](double v, int most) { return std::min(most, px(std::ceil(v / kStep)) * kStep); };
-    int x0 = lo(viewX - o.x), y0 = lo(viewY - o.y), x1 = hi(viewX + viewW - o.x, pw), y1 = hi(viewY + viewH - o.y, ph);
+    int x0 = lo(viewX - o.x), y0 = lo(viewY - o.y), x1 = hi(viewX + viewW - o.x, pw),
+        y1 = hi(viewY + viewH - o.y, ph);
     double whole = static_cast<double>(pw) * ph;
     bool large = whole > viewW * viewH || whole >= (256.0 * 256.0);
     if (large && x1 > x0 && y1 > y0 && static_cast<double>(x1 - x0) * (y1 - y0) * 2 <= whole)
       crop = {x0, y0, x1 - x0, y1 - y0};
-    else if (whole > viewW * viewH && x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph))
+    else if (whole > viewW * viewH && x1 > x0 && y1 > y0 &&
+             (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph))
       crop = {x0, y0, x1 - x0, y1 - y0};
   }
   return crop;
@@ -186,14 +193,15 @@ struct Shown {
   PixelRect crop;  // w = 0: all of it
   std::string key;
 };
-static Shown shown(const Drawing& d, const Transform& t, double viewX, double viewY, double viewW, double viewH) {
+static Shown shown(const Drawing& d, const Transform& t, double viewX, double viewY, double viewW,
+                   double viewH) {
   int pw = std::max(1, px(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
   int ph = std::max(1, px(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
   PixelRect crop = partShown(d.bounds(), t, pw, ph, viewX, viewY, viewW, viewH);
   char buf[96];
   if (crop.w > 0)
-    std::snprintf(buf, sizeof buf, "d%llu:%dx%d:%d,%d,%dx%d", static_cast<unsigned long long>(d.id()), pw, ph, crop.x,
-                  crop.y, crop.w, crop.h);
+    std::snprintf(buf, sizeof buf, "d%llu:%dx%d:%d,%d,%dx%d",
+                  static_cast<unsigned long long>(d.id()), pw, ph, crop.x, crop.y, crop.w, crop.h);
   else
     std::snprintf(buf, sizeof buf, "d%llu:%dx%d", static_cast<unsigned long long>(d.id()), pw, ph);
   return {pw, ph, crop, buf};
@@ -286,7 +294,8 @@ void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int d
         Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
         if (!cache_.count(sh.key) && !pool_->known(sh.key)) {
           pool_->request(e.drawing, sh.pw, sh.ph, sh.key, sh.crop);
-          prefetchLeft_ -= static_cast<double>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
+          prefetchLeft_ -=
+              static_cast<double>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
         } else {
           pool_->requestMask(e.drawing);
         }
@@ -317,12 +326,16 @@ void Renderer::takeStartPictures() {
     if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key) || pool_->known(cmd.key)) continue;
     StartPicture want{cmd.clip->drawing_->contentHash(), cmd.pw, cmd.ph, cmd.crop, {}};
     auto it = std::find_if(kept.begin(), kept.end(), [&](const StartPicture& p) {
-      return p.drawing == want.drawing && p.pw == want.pw && p.ph == want.ph && p.crop.x == want.crop.x &&
-             p.crop.y == want.crop.y && p.crop.w == want.crop.w && p.crop.h == want.crop.h && !p.raster.rgba.empty();
+      return p.drawing == want.drawing && p.pw == want.pw && p.ph == want.ph &&
+             p.crop.x == want.crop.x && p.crop.y == want.crop.y && p.crop.w == want.crop.w &&
+             p.crop.h == want.crop.h && !p.raster.rgba.empty();
     });
-    if (it != kept.end()) pool_->offer(cmd.key, std::move(it->raster));
-    else missing = true;
-    if (std::none_of(startWanted_.begin(), startWanted_.end(), [&](const auto& got) { return got.first == cmd.key; }))
+    if (it != kept.end())
+      pool_->offer(cmd.key, std::move(it->raster));
+    else
+      missing = true;
+    if (std::none_of(startWanted_.begin(), startWanted_.end(),
+                     [&](const auto& got) { return got.first == cmd.key; }))
       startWanted_.emplace_back(cmd.key, std::move(want));
   }
   if (!missing) {  // all there: nothing to write
@@ -360,7 +373,8 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
 }
 
 Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
-  largest_ = std::max<std::uint64_t>(largest_, static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height));
+  largest_ = std::max<std::uint64_t>(
+      largest_, static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height));
   // Room is made before the new picture arrives, not after: the cache never holds the old
   // pictures and the new ones of a view at once (what the current frame shows always stays).
   if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
@@ -442,7 +456,8 @@ void Renderer::keepSpares(std::size_t room) {
 bool Renderer::softwareTarget() {
   if (software_ < 0) {
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) ? 1 : 0;
+    software_ =
+        SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) ? 1 : 0;
   }
   return software_ == 1;
 }
@@ -459,7 +474,8 @@ void Renderer::evictDownTo(std::size_t target) {
   constexpr std::size_t kSmallBytes = 256u << 10;
   std::vector<std::pair<std::uint64_t, std::string>> order;
   for (auto& [k, e] : cache_)
-    if (e.used < frame_ && !(e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)) order.emplace_back(e.used, k);
+    if (e.used < frame_ && !(e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_))
+      order.emplace_back(e.used, k);
   std::sort(order.begin(), order.end());
   std::size_t freed = 0;
   for (auto& [used, k] : order) {
@@ -485,8 +501,7 @@ void Renderer::evictDownTo(std::size_t target) {
 }
 
 void Renderer::pushClip(double x, double y, double w, double h) {
-  ClipRect r{px(std::floor(x)), px(std::floor(y)),
-             px(std::ceil(x + w)) - px(std::floor(x)),
+  ClipRect r{px(std::floor(x)), px(std::floor(y)), px(std::ceil(x + w)) - px(std::floor(x)),
              px(std::ceil(y + h)) - px(std::floor(y)), true};
   if (!clips_.empty() && clips_.back().on) {
     const ClipRect& o = clips_.back();
@@ -525,7 +540,8 @@ bool Renderer::render(Stage& stage) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
   auto sameBox = [](const std::optional<Rect>& a, const std::optional<Rect>& b) {
-    return a.has_value() == b.has_value() && (!a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h));
+    return a.has_value() == b.has_value() &&
+           (!a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h));
   };
   bool same = haveLast_ && w == lastW_ && h == lastH_ && sameBox(letterbox_, lastLetterbox_);
   if (same && cmds_ == last_) {
@@ -543,8 +559,10 @@ bool Renderer::render(Stage& stage) {
   bool kept = keeps_ || (canvasOn_ && canvasHolds_ && canvasW_ == w && canvasH_ == h);
   if (same && kept && !letterbox_) parts = changed(w, h);
   partial_ = !parts.empty();
-  if (partial_) paintCmds(&parts);
-  else paint();
+  if (partial_)
+    paintCmds(&parts);
+  else
+    paint();
   afterFrame(stage);
   return true;
 }
@@ -590,7 +608,8 @@ PixelRect Renderer::boundsOf(const Cmd& c) {
       }
   }
   // A pixel of margin round every side: places and sizes in fractions of a pixel.
-  int l = px(std::floor(x0)) - 1, t = px(std::floor(y0)) - 1, r = px(std::ceil(x1)) + 1, b = px(std::ceil(y1)) + 1;
+  int l = px(std::floor(x0)) - 1, t = px(std::floor(y0)) - 1, r = px(std::ceil(x1)) + 1,
+      b = px(std::ceil(y1)) + 1;
   if (c.rect.on) {
     l = std::max(l, c.rect.x);
     t = std::max(t, c.rect.y);
@@ -603,7 +622,8 @@ PixelRect Renderer::boundsOf(const Cmd& c) {
 
 namespace {
 bool meet(const PixelRect& a, const PixelRect& b) {
-  return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h &&
+         b.y < a.y + a.h;
 }
 PixelRect joined(const PixelRect& a, const PixelRect& b) {
   int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
@@ -619,7 +639,8 @@ std::vector<PixelRect> Renderer::changed(int w, int h) const {
   std::vector<PixelRect> parts;
   auto add = [&](const Cmd& c) {
     PixelRect b = boundsOf(c);
-    int l = std::max(0, b.x), t = std::max(0, b.y), r = std::min(w, b.x + b.w), bt = std::min(h, b.y + b.h);
+    int l = std::max(0, b.x), t = std::max(0, b.y), r = std::min(w, b.x + b.w),
+        bt = std::min(h, b.y + b.h);
     if (b.w > 0 && r > l && bt > t) parts.push_back({l, t, r - l, bt - t});
   };
   std::size_t n = last_.size(), m = cmds_.size(), p = 0, q = 0;
@@ -641,7 +662,8 @@ std::vector<PixelRect> Renderer::changed(int w, int h) const {
     merged = false;
     for (std::size_t i = 0; i < parts.size() && !merged; ++i)
       for (std::size_t j = i + 1; j < parts.size() && !merged; ++j)
-        if (meet(parts[i], parts[j]) || area(joined(parts[i], parts[j])) <= 1.25 * (area(parts[i]) + area(parts[j]))) {
+        if (meet(parts[i], parts[j]) ||
+            area(joined(parts[i], parts[j])) <= 1.25 * (area(parts[i]) + area(parts[j]))) {
           parts[i] = joined(parts[i], parts[j]);
           parts.erase(parts.begin() + static_cast<long>(j));
           merged = true;
@@ -687,9 +709,13 @@ struct Renderer::Placing {
   bool flip;
 
   Placing(Clip& clip, const Transform& transform, ClipRect drawIn, double alpha)
-      : c(clip), t(transform), area(drawIn),
+      : c(clip),
+        t(transform),
+        area(drawIn),
         a8(static_cast<std::uint8_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255))),
-        sx(t.scaleXLength()), sy(t.scaleYLength()), flip(t.det() < 0) {
+        sx(t.scaleXLength()),
+        sy(t.scaleYLength()),
+        flip(t.det() < 0) {
     angle = std::atan2(flip ? -t.b : t.b, flip ? -t.a : t.a) * 180.0 / M_PI;
     if (std::abs(angle) < 1e-6) angle = 0;
   }
@@ -721,8 +747,12 @@ void Renderer::listClip(Clip& c, const Transform& parent, double alpha, const Gl
   int clipped = pushMasks(c, parent, t);  // each intersects the ones outside it
   Placing at(c, t, drawArea(), alpha);
   switch (c.kind_) {
-    case Clip::Kind::Shape: listShape(at, glow); break;
-    case Clip::Kind::Text: listText(at, glow); break;
+    case Clip::Kind::Shape:
+      listShape(at, glow);
+      break;
+    case Clip::Kind::Text:
+      listText(at, glow);
+      break;
     case Clip::Kind::Movie: {
       if (c.glow_ && !glow) {
         Glow g = *c.glow_;
@@ -773,12 +803,14 @@ void Renderer::listShape(const Placing& at, const Glow* glow) {
     return;
   }
   // A glow is blurred whole.
-  Shown sh = glow ? shown(d, t, 0, 0, 1e12, 1) : shown(d, t, at.area.x, at.area.y, at.area.w, at.area.h);
+  Shown sh =
+      glow ? shown(d, t, 0, 0, 1e12, 1) : shown(d, t, at.area.x, at.area.y, at.area.w, at.area.h);
   if (glow) {
-    int rx = std::max(1, px(std::round(glow->blurX * at.sx))), ry = std::max(1, px(std::round(glow->blurY * at.sy)));
+    int rx = std::max(1, px(std::round(glow->blurX * at.sx))),
+        ry = std::max(1, px(std::round(glow->blurY * at.sy)));
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry, glow->strength,
-                  glow->alpha);
+    std::snprintf(buf, sizeof buf, "%s:g%x:%d:%d:%g:%g", sh.key.c_str(), glow->color, rx, ry,
+                  glow->strength, glow->alpha);
     Cmd cmd{Cmd::Kind::Glow, buf, sh.pw, sh.ph};
     Point o = t.apply({d.bounds().x, d.bounds().y});
     cmd.x = static_cast<float>(o.x - rx);
@@ -815,18 +847,22 @@ void Renderer::listText(const Placing& at, const Glow* glow) {
   const TextDef& f = tf.format();
   if (at.a8 == 0 || !at.seen(at.t.applyBounds({0, 0, f.width, f.height}))) return;
   bool caret = stage_->focus() == &at.c;
-  int pw = std::max(1, px(std::ceil(f.width * at.sx))), ph = std::max(1, px(std::ceil(f.height * at.sy)));
-  std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
-                    ":" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":" + std::to_string(pw) + "x" +
-                    std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
+  int pw = std::max(1, px(std::ceil(f.width * at.sx))),
+      ph = std::max(1, px(std::ceil(f.height * at.sy)));
+  std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) +
+                    (f.bold ? "b" : "") + ":" + std::to_string(f.width) + "x" +
+                    std::to_string(f.height) + ":" + std::to_string(pw) + "x" + std::to_string(ph) +
+                    ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
   // A field much larger than the stage is drawn only for the part the stage shows, as a drawing is.
-  const PixelRect crop = partShown({0, 0, f.width, f.height}, at.t, pw, ph, at.area.x, at.area.y, at.area.w, at.area.h);
+  const PixelRect crop = partShown({0, 0, f.width, f.height}, at.t, pw, ph, at.area.x, at.area.y,
+                                   at.area.w, at.area.h);
   if (crop.w > 0)
-    key += std::to_string(crop.x) + "," + std::to_string(crop.y) + "," + std::to_string(crop.w) + "x" +
-           std::to_string(crop.h) + ":";
+    key += std::to_string(crop.x) + "," + std::to_string(crop.y) + "," + std::to_string(crop.w) +
+           "x" + std::to_string(crop.h) + ":";
   key += shownPart(f, tf.text());  // what lies past it is never drawn
   Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
-  at.place(cmd, {0, 0, f.width, f.height}, clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back());
+  at.place(cmd, {0, 0, f.width, f.height},
+           clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back());
   if (crop.w > 0) {
     cmd.crop = crop;
     cmd.x += static_cast<float>(crop.x);
@@ -844,14 +880,16 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
   switch (cmd.kind) {
     case Cmd::Kind::Shape: {
       auto ready = pool_->take(cmd.key);
-      return upload(cmd.key, ready ? *ready : c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop));
+      return upload(cmd.key,
+                    ready ? *ready : c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop));
     }
     case Cmd::Kind::Glow:
-      return upload(cmd.key, glowOf(c.drawing_->rasterisePixels(cmd.pw, cmd.ph), cmd.glow, cmd.rx, cmd.ry));
+      return upload(cmd.key,
+                    glowOf(c.drawing_->rasterisePixels(cmd.pw, cmd.ph), cmd.glow, cmd.rx, cmd.ry));
     case Cmd::Kind::Text: {
       const TextDef& f = c.text_->format();
-      return upload(cmd.key,
-                    rasteriseText(f, c.text_->text(), cmd.pw / f.width, cmd.ph / f.height, cmd.caret, cmd.crop));
+      return upload(cmd.key, rasteriseText(f, c.text_->text(), cmd.pw / f.width, cmd.ph / f.height,
+                                           cmd.caret, cmd.crop));
     }
   }
   return nullptr;
@@ -898,7 +936,9 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         }
         sr = r > l && b > t ? SDL_Rect{l, t, r - l, b - t} : SDL_Rect{-10, -10, 1, 1};
       }
-      if (!set || on != currentOn || (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w || sr.h != current.h))) {
+      if (!set || on != currentOn ||
+          (on &&
+           (sr.x != current.x || sr.y != current.y || sr.w != current.w || sr.h != current.h))) {
         set = true;
         currentOn = on;
         current = sr;
@@ -924,8 +964,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         SDL_SetTextureBlendMode(e->tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       }
       SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
-      if (cmd.angle == 0 && !cmd.flip) SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
-      else SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre, cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+      if (cmd.angle == 0 && !cmd.flip)
+        SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
+      else
+        SDL_RenderCopyExF(sdl_, e->tex, nullptr, &dst, cmd.angle, &centre,
+                          cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
   };
   if (!only) {
@@ -967,7 +1010,8 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
 void Renderer::fillBars(const Rect& area) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
-  const int ax = std::clamp(static_cast<int>(std::ceil(area.x)), 0, w), ay = std::clamp(static_cast<int>(std::ceil(area.y)), 0, h);
+  const int ax = std::clamp(static_cast<int>(std::ceil(area.x)), 0, w),
+            ay = std::clamp(static_cast<int>(std::ceil(area.y)), 0, h);
   const int ar = std::clamp(static_cast<int>(std::floor(area.x + area.w)), 0, w);
   const int ab = std::clamp(static_cast<int>(std::floor(area.y + area.h)), 0, h);
   if (ar - ax < 4 || ab - ay < 4) return;
@@ -983,7 +1027,8 @@ void Renderer::fillBars(const Rect& area) {
   if (ab < h) bars.push_back({{ax, ab - kStrip, ar - ax, kStrip}, {0, ab, w, h - ab}, false});
   for (const Bar& b : bars) {
     std::vector<std::uint32_t> px(static_cast<size_t>(b.from.w) * static_cast<size_t>(b.from.h));
-    if (SDL_RenderReadPixels(sdl_, &b.from, SDL_PIXELFORMAT_ARGB8888, px.data(), b.from.w * 4) != 0) continue;
+    if (SDL_RenderReadPixels(sdl_, &b.from, SDL_PIXELFORMAT_ARGB8888, px.data(), b.from.w * 4) != 0)
+      continue;
     const int length = b.across ? b.from.h : b.from.w;
     const int cells = std::clamp(length / 64, 2, 12);
     std::vector<std::uint32_t> line(static_cast<size_t>(cells));
@@ -991,7 +1036,8 @@ void Renderer::fillBars(const Rect& area) {
       unsigned long sum[3] = {0, 0, 0}, n = 0;
       for (int i = c * length / cells; i < (c + 1) * length / cells; ++i)
         for (int k = 0; k < kStrip; ++k) {
-          std::uint32_t v = b.across ? px[static_cast<size_t>(i * b.from.w + k)] : px[static_cast<size_t>(k * b.from.w + i)];
+          std::uint32_t v = b.across ? px[static_cast<size_t>(i * b.from.w + k)]
+                                     : px[static_cast<size_t>(k * b.from.w + i)];
           sum[0] += (v >> 16) & 255;
           sum[1] += (v >> 8) & 255;
           sum[2] += v & 255;
@@ -999,10 +1045,11 @@ void Renderer::fillBars(const Rect& area) {
         }
       if (n == 0) n = 1;
       line[static_cast<size_t>(c)] = 0xff000000u | static_cast<std::uint32_t>(sum[0] / n) << 16 |
-                                     static_cast<std::uint32_t>(sum[1] / n) << 8 | static_cast<std::uint32_t>(sum[2] / n);
+                                     static_cast<std::uint32_t>(sum[1] / n) << 8 |
+                                     static_cast<std::uint32_t>(sum[2] / n);
     }
-    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.across ? 1 : cells,
-                                       b.across ? cells : 1);
+    SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                       b.across ? 1 : cells, b.across ? cells : 1);
     if (!t) continue;
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     SDL_UpdateTexture(t, nullptr, line.data(), (b.across ? 1 : cells) * 4);
@@ -1029,10 +1076,13 @@ bool Renderer::savePng(const std::string& path, int w, int h) {
       mem->type = SDL_RWOPS_UNKNOWN;
       mem->hidden.unknown.data1 = &png;
       mem->size = [](SDL_RWops*) -> Sint64 { return -1; };
-      mem->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return SDL_SetError("no seeking while encoding"); };
+      mem->seek = [](SDL_RWops*, Sint64, int) -> Sint64 {
+        return SDL_SetError("no seeking while encoding");
+      };
       mem->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
       mem->write = [](SDL_RWops* rw, const void* p, size_t size, size_t n) -> size_t {
-        static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        static_cast<std::string*>(rw->hidden.unknown.data1)
+            ->append(static_cast<const char*>(p), size * n);
         return n;
       };
       mem->close = [](SDL_RWops* rw) -> int {

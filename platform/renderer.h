@@ -3,14 +3,13 @@
 // use.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <memory>
 
 #include "clip.h"
 #include "picture_cache.h"
@@ -117,9 +116,9 @@ class Renderer {
     int w = 0, h = 0;
     std::size_t bytes = 0;
     std::uint64_t used = 0;
-    bool uniform = false;        // one colour throughout: kept as one pixel, drawn as a fill
-    bool opaque = false;         // no see-through pixel: copied unless faded
-    bool blended = true;         // the texture's blend mode now
+    bool uniform = false;  // one colour throughout: kept as one pixel, drawn as a fill
+    bool opaque = false;   // no see-through pixel: copied unless faded
+    bool blended = true;   // the texture's blend mode now
     std::uint8_t rgba[4] = {0, 0, 0, 0};
   };
   struct ClipRect {
@@ -130,21 +129,21 @@ class Renderer {
   // One picture of the frame. Everything but `clip` takes part in comparing two frames.
   struct Cmd {
     enum class Kind : std::uint8_t { Shape, Glow, Text } kind = Kind::Shape;
-    std::string key;          // the texture's cache key (size, and for text its words)
-    int pw = 0, ph = 0;       // the picture's pixel size (a glow: before its padding)
+    std::string key;                   // the texture's cache key (size, and for text its words)
+    int pw = 0, ph = 0;                // the picture's pixel size (a glow: before its padding)
     float x = 0, y = 0, w = 0, h = 0;  // where it lands on the target
     float angle = 0;
     bool flip = false;
     std::uint8_t alpha = 255;
     ClipRect rect{0, 0, 0, 0, false};  // the clip rectangle in force (off: none)
-    int rx = 0, ry = 0;       // a glow's blur, in px
-    const Clip* clip = nullptr;  // what to rasterise it from, valid during this frame only
+    int rx = 0, ry = 0;                // a glow's blur, in px
+    const Clip* clip = nullptr;        // what to rasterise it from, valid during this frame only
     bool caret = false;
     Glow glow{};
-    PixelRect crop{};         // only this part of the pw × ph picture (w = 0: all)
+    PixelRect crop{};  // only this part of the pw × ph picture (w = 0: all)
     bool operator==(const Cmd& o) const {
-      return kind == o.kind && key == o.key && x == o.x && y == o.y && w == o.w && h == o.h && angle == o.angle &&
-             flip == o.flip && alpha == o.alpha && rect == o.rect;
+      return kind == o.kind && key == o.key && x == o.x && y == o.y && w == o.w && h == o.h &&
+             angle == o.angle && flip == o.flip && alpha == o.alpha && rect == o.rect;
     }
   };
   void list(Stage& stage);
@@ -194,7 +193,8 @@ class Renderer {
   std::size_t bytes_ = 0;
   std::size_t budget_ = 0;
   std::size_t released_ = 0;
-  double prefetchLeft_ = 0;   // bytes of pictures the current round of prefetches may still ask for  // texture bytes let go since the last malloc_trim
+  double prefetchLeft_ = 0;  // bytes of pictures the current round of prefetches may still ask for
+                             // // texture bytes let go since the last malloc_trim
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
   std::vector<ClipRect> clips_;
@@ -205,7 +205,7 @@ class Renderer {
   bool waitForPictures_ = true;
   bool holding_ = false;
   bool picturesReady();  // takes or hurries the frame's missing pictures
-  int software_ = -1;  // unknown yet
+  int software_ = -1;    // unknown yet
   // The canvas (setKeepCanvas): its size, and whether it holds the last frame painted.
   SDL_Texture* canvas_ = nullptr;
   int canvasW_ = 0, canvasH_ = 0;
@@ -226,7 +226,8 @@ class Renderer {
   std::unique_ptr<RasterPool> pool_;
   // The first frame's pictures kept between runs: what the prepared frame shows, by texture key.
   std::unique_ptr<StartPictures> start_;
-  std::vector<std::pair<std::string, StartPicture>> startWanted_;  // in the frame's order; rasters once uploaded
+  std::vector<std::pair<std::string, StartPicture>>
+      startWanted_;  // in the frame's order; rasters once uploaded
   int startW_ = 0, startH_ = 0;
 };
 

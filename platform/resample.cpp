@@ -129,7 +129,8 @@ UniformPicture uniformPicture(double w0, double h0, int pw, int ph) {
 Raster stretchedFromCairo(cairo_surface_t* surf, double areaW, double areaH, int pw, int ph) {
   cairo_surface_flush(surf);
   Raster r;
-  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf))
+    return r;
   r.width = std::max(1, pw);
   r.height = std::max(1, ph);
   // Resampled straight into the raster's bytes (cairo's layout), then made straight alpha there.

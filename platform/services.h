@@ -15,10 +15,10 @@ namespace he {
 
 // ---------------------------------------------------------------- HTTP
 struct HttpResult {
-  bool ok = false;      // a response with a 2xx status arrived in full
-  long status = 0;      // HTTP status, 0 when no response arrived
-  std::string body;     // the response body (bytes)
-  std::string error;    // why it failed, for logs and tests; never shown to the player
+  bool ok = false;    // a response with a 2xx status arrived in full
+  long status = 0;    // HTTP status, 0 when no response arrived
+  std::string body;   // the response body (bytes)
+  std::string error;  // why it failed, for logs and tests; never shown to the player
 };
 
 // GET requests. The real service runs its transfers on a thread of its own; the callbacks run
@@ -147,7 +147,8 @@ class RecordingUrlOpener final : public UrlOpener {
     keepRecent(opened, dropped);
   }
   std::vector<std::string> opened, refused;  // the newest addresses opened, and refused, in order
-  std::size_t dropped = 0;  // older opened ones let go: `opened[0]` is the address number dropped + 1
+  std::size_t dropped =
+      0;  // older opened ones let go: `opened[0]` is the address number dropped + 1
 
  private:
   std::size_t refusedDropped_ = 0;
@@ -185,7 +186,8 @@ class VideoPlayer {
   virtual double progress() const = 0;
 };
 
-// The test twin: records every call; tests decide when the player's code is up and when it is ready.
+// The test twin: records every call; tests decide when the player's code is up and when it is
+// ready.
 class RecordingVideoPlayer final : public VideoPlayer {
  public:
   void load(const std::string& source, std::function<void()> initialised) override;
@@ -233,7 +235,9 @@ class RecordingVideoPlayer final : public VideoPlayer {
   std::vector<Cue> cues;
   std::vector<Press> pointers;
   std::pair<int, int> size{0, 0};
-  struct { double x = 0, y = 0, w = 0, h = 0; } where;
+  struct {
+    double x = 0, y = 0, w = 0, h = 0;
+  } where;
   bool shown = false;
   int destroys = 0;
   std::vector<bool> pauses;   // setPaused, the newest
@@ -296,7 +300,8 @@ class Stage;
 // The desktop's rate-this-app service: its own prompt, drawn by the runtime over the stage from
 // the content symbol `RatePrompt`. It shows on the launch notification that makes the count of
 // notifications reach the first number given at creation, while automatic prompting is on.
-std::unique_ptr<RatingService> makeDrawnRatingService(Stage& stage, UrlOpener& urls, std::string ratingsPageUrl);
+std::unique_ptr<RatingService> makeDrawnRatingService(Stage& stage, UrlOpener& urls,
+                                                      std::string ratingsPageUrl);
 
 class RecordingRating final : public RatingService {
  public:

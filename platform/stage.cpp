@@ -12,8 +12,11 @@
 namespace he {
 
 Stage::Stage(const Library& lib, const BehaviourRegistry& behaviours, Services services)
-    : lib_(lib), behaviours_(behaviours), services_(services),
-      width_(lib.stage().width), height_(lib.stage().height),
+    : lib_(lib),
+      behaviours_(behaviours),
+      services_(services),
+      width_(lib.stage().width),
+      height_(lib.stage().height),
       rate_(std::clamp<std::int64_t>(std::llround(lib.stage().fps), 1, 1000)) {
   overlay_ = std::shared_ptr<Clip>(new Clip(*this, Clip::Kind::Movie));
   overlay_->name_ = "overlay";
@@ -124,8 +127,9 @@ TimerId Stage::every(double ms, Clip& owner, std::function<void()> fn) {
 }
 
 void Stage::cancel(TimerId id) {
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; }),
-                timers_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; }),
+      timers_.end());
 }
 
 bool Stage::active(TimerId id) const {
@@ -138,13 +142,14 @@ void Stage::runTimers() {
   for (;;) {
     auto best = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it)
-      if (it->due <= clock_ && !fired.count(it->id) && (best == timers_.end() || it->due < best->due))
+      if (it->due <= clock_ && !fired.count(it->id) &&
+          (best == timers_.end() || it->due < best->due))
         best = it;
     if (best == timers_.end()) break;
     TimerId id = best->id;
     fired.insert(id);
-    auto fn = best->fn;           // the callback may cancel its own timer
-    auto owner = best->owner;     // keep the owner alive through the call
+    auto fn = best->fn;        // the callback may cancel its own timer
+    auto owner = best->owner;  // keep the owner alive through the call
     if (best->period > 0) {
       // A repeating timer belongs to a clip on the stage: once its owner has left, it stops.
       if (!owner->onStage()) {
@@ -166,27 +171,34 @@ void Stage::runTimers() {
 }
 
 TweenId Stage::tween(Clip& target, const TweenDef& def, Clip& owner, std::function<void()> done) {
-  Tween t{nextTween_++, target.shared_from_this(), def, clock_,
-          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()}, owner.shared_from_this(),
+  Tween t{nextTween_++,
+          target.shared_from_this(),
+          def,
+          clock_,
+          {target.x(), target.y(), target.scaleX(), target.scaleY(), target.alpha()},
+          owner.shared_from_this(),
           std::move(done)};
   tweens_.push_back(std::move(t));
   return tweens_.back().id;
 }
 
 void Stage::cancelTween(TweenId id) {
-  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; }),
-                tweens_.end());
+  tweens_.erase(
+      std::remove_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; }),
+      tweens_.end());
 }
 
 bool Stage::tweening(const Clip& target) const {
-  return std::any_of(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.target.get() == &target; });
+  return std::any_of(tweens_.begin(), tweens_.end(),
+                     [&](const Tween& t) { return t.target.get() == &target; });
 }
 
 void Stage::runTweens() {
   std::vector<TweenId> ids;
   for (const auto& t : tweens_) ids.push_back(t.id);
   for (TweenId id : ids) {
-    auto it = std::find_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; });
+    auto it =
+        std::find_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return t.id == id; });
     if (it == tweens_.end()) continue;
     double span = it->def.seconds * 1000.0 * static_cast<double>(rate_);
     double raw = !(span > 0) ? 1.0 : static_cast<double>(clock_ - it->start) / span;
@@ -221,7 +233,8 @@ namespace {
 // Whether any clip of `c`'s subtree has a behaviour of its own.
 bool scripted(const Clip& c) {
   if (c.behaviour()) return true;
-  return std::any_of(c.children().begin(), c.children().end(), [](const auto& ch) { return scripted(*ch); });
+  return std::any_of(c.children().begin(), c.children().end(),
+                     [](const auto& ch) { return scripted(*ch); });
 }
 }  // namespace
 
@@ -230,8 +243,11 @@ bool Stage::anyPlaying(const Clip& c, std::optional<Rect> area) const {
   // Where it can be seen: within the stage and the masks in force (none: nowhere).
   if (area && (!c.visible_ || c.alpha_ <= 0)) area.reset();
   if (area && (c.mask_ || (c.symbol_ && c.symbol_->mask))) {
-    if (c.mask_) area = area->intersected((c.parent_ ? c.parent_->globalTransform() : Transform{}).applyBounds(*c.mask_));
-    if (c.symbol_ && c.symbol_->mask) area = area->intersected(c.globalTransform().applyBounds(*c.symbol_->mask));
+    if (c.mask_)
+      area = area->intersected(
+          (c.parent_ ? c.parent_->globalTransform() : Transform{}).applyBounds(*c.mask_));
+    if (c.symbol_ && c.symbol_->mask)
+      area = area->intersected(c.globalTransform().applyBounds(*c.symbol_->mask));
     if (area->w <= 0 || area->h <= 0) area.reset();
   }
   // A timeline that shows nothing and runs no script changes nothing anyone sees until it
@@ -243,21 +259,26 @@ bool Stage::anyPlaying(const Clip& c, std::optional<Rect> area) const {
       if (b.w > 0 && b.h > 0 && b.intersects(*area)) return true;
     }
   }
-  return std::any_of(c.children_.begin(), c.children_.end(), [&](const auto& ch) { return anyPlaying(*ch, area); });
+  return std::any_of(c.children_.begin(), c.children_.end(),
+                     [&](const auto& ch) { return anyPlaying(*ch, area); });
 }
 
 std::optional<double> Stage::msUntilDue() const {
   // Every display frame while anything moves by frames: a tween, a timeline, a frame listener
   // with work, frame scripts waiting.
   std::int64_t at = -1;
-  if (!scripts_.empty() || !tweens_.empty() || listeners_.wanted(EventType::EnterFrame, [](const Clip& c) { return c.onStage(); }) ||
-      (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) || anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
+  if (!scripts_.empty() || !tweens_.empty() ||
+      listeners_.wanted(EventType::EnterFrame, [](const Clip& c) { return c.onStage(); }) ||
+      (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) ||
+      anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
     at = nextFrameAt_;
   // The end of a job of the worker waits for the next tick.
   if (worker_ && worker_->hasEnded()) at = nextFrameAt_;
   // Else the tick at or after the earliest timer.
   for (const auto& t : timers_) {
-    std::int64_t tick = t.due <= nextFrameAt_ ? nextFrameAt_ : nextFrameAt_ + (t.due - nextFrameAt_ + 999) / 1000 * 1000;
+    std::int64_t tick = t.due <= nextFrameAt_
+                            ? nextFrameAt_
+                            : nextFrameAt_ + (t.due - nextFrameAt_ + 999) / 1000 * 1000;
     if (at < 0 || tick < at) at = tick;
   }
   if (at < 0) return std::nullopt;
@@ -300,7 +321,8 @@ std::shared_ptr<Clip> Stage::instantiate(const std::string& symbol, const std::s
   return instantiate(*s, name);
 }
 
-std::shared_ptr<Clip> Stage::drawingClip(std::shared_ptr<Drawing> drawing, const std::string& name) {
+std::shared_ptr<Clip> Stage::drawingClip(std::shared_ptr<Drawing> drawing,
+                                         const std::string& name) {
   auto c = std::shared_ptr<Clip>(new Clip(*this, Clip::Kind::Shape));
   c->drawing_ = std::move(drawing);
   c->name_ = name;
@@ -308,7 +330,8 @@ std::shared_ptr<Clip> Stage::drawingClip(std::shared_ptr<Drawing> drawing, const
 }
 
 void Stage::queueScript(Clip& c, int frame) {
-  if (c.behaviour_ && c.behaviour_->hasFrameScript(frame)) scripts_.push_back({c.weak_from_this(), frame});
+  if (c.behaviour_ && c.behaviour_->hasFrameScript(frame))
+    scripts_.push_back({c.weak_from_this(), frame});
 }
 
 void Stage::drainScripts() {
@@ -349,10 +372,13 @@ void Stage::fault(const std::string& message) {
 
 // ------------------------------------------------------------------ listeners and dispatch
 
-void Stage::on(EventType t, Clip& owner, const std::string& key, Handler h, std::function<bool()> wanted) {
+void Stage::on(EventType t, Clip& owner, const std::string& key, Handler h,
+               std::function<bool()> wanted) {
   listeners_.on(t, owner.weak_from_this(), key, std::move(h), std::move(wanted));
 }
-void Stage::off(EventType t, Clip& owner, const std::string& key) { listeners_.off(t, owner.weak_from_this(), key); }
+void Stage::off(EventType t, Clip& owner, const std::string& key) {
+  listeners_.off(t, owner.weak_from_this(), key);
+}
 bool Stage::has(EventType t, Clip& owner, const std::string& key) const {
   return listeners_.has(t, owner.weak_from_this(), key);
 }
@@ -405,7 +431,8 @@ void Stage::dispatchPointer(EventType t, Clip* target, double x, double y) {
   drainScripts();
 }
 
-static void stageEvent(Stage& s, EventType t, double x, double y, void (Stage::*dispatchStage)(Event&)) {
+static void stageEvent(Stage& s, EventType t, double x, double y,
+                       void (Stage::*dispatchStage)(Event&)) {
   Event e;
   e.type = t;
   e.stageX = x;
@@ -421,7 +448,8 @@ void Stage::pointerDown(double x, double y) {
   pressTargetRef_ = target ? target->weak_from_this() : std::weak_ptr<Clip>();
   pressAt_ = pointer_;
   showPressed(target);
-  if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput() && target->text_->selectable())
+  if (target && target->kind_ == Clip::Kind::Text && target->text_->isInput() &&
+      target->text_->selectable())
     setFocus(target);
   else
     setFocus(nullptr);
@@ -435,7 +463,8 @@ void Stage::pointerDown(double x, double y) {
 // The nearest clip from `target` up whose symbol has a "down" label shows it while pressed, and
 // goes back to the frame it stood on when the press ends (nullptr: the press ended).
 void Stage::showPressed(Clip* target) {
-  if (auto b = pressedLook_.lock(); b && b->frameLabel() == "down") b->gotoAndStop(pressedLookFrom_);
+  if (auto b = pressedLook_.lock(); b && b->frameLabel() == "down")
+    b->gotoAndStop(pressedLookFrom_);
   pressedLook_.reset();
   for (Clip* c = target; c; c = c->parent())
     if (c->symbol_ && c->symbol_->frameOf("down") > 0) {
@@ -452,7 +481,8 @@ void Stage::pointerMove(double x, double y) {
   if (auto b = pressedLook_.lock(); b && pressed_) {
     bool on = false;
     for (Clip* c = hitTest(pointer_); c && !on; c = c->parent()) on = c == b.get();
-    if (on != (b->frameLabel() == "down")) on ? b->gotoAndStop("down") : b->gotoAndStop(pressedLookFrom_);
+    if (on != (b->frameLabel() == "down"))
+      on ? b->gotoAndStop("down") : b->gotoAndStop(pressedLookFrom_);
   }
   updateDrag();
   updateOver();
@@ -527,7 +557,8 @@ bool Stage::keyDown(Key k) {
 void Stage::textInput(const std::string& utf8) {
   auto f = focus_.lock();
   if (!f || !f->onStage() || !f->text_) return;
-  if (f->text_->playerType(utf8)) dispatchPointer(EventType::TextChange, f.get(), pointer_.x, pointer_.y);
+  if (f->text_->playerType(utf8))
+    dispatchPointer(EventType::TextChange, f.get(), pointer_.x, pointer_.y);
 }
 
 void Stage::setActive(bool active) {
@@ -538,7 +569,8 @@ void Stage::setActive(bool active) {
 }
 
 void Stage::setFocus(Clip* field) {
-  if (field && (!field->text_ || !field->text_->isInput() || !field->text_->selectable())) field = nullptr;
+  if (field && (!field->text_ || !field->text_->isInput() || !field->text_->selectable()))
+    field = nullptr;
   if (focus_.lock().get() == field) return;
   focus_ = field ? field->weak_from_this() : std::weak_ptr<Clip>();
   dirty_ = true;
@@ -584,7 +616,8 @@ void Stage::updateOver() {
   auto before = over_.lock();
   if (before.get() == now) return;
   over_ = now ? now->weak_from_this() : std::weak_ptr<Clip>();
-  if (before && before->onStage()) dispatchPointer(EventType::PointerOut, before.get(), pointer_.x, pointer_.y);
+  if (before && before->onStage())
+    dispatchPointer(EventType::PointerOut, before.get(), pointer_.x, pointer_.y);
   if (now) dispatchPointer(EventType::PointerOver, now, pointer_.x, pointer_.y);
 }
 
@@ -602,9 +635,11 @@ Clip* Stage::hitTestIn(Clip& c, Point p, const Transform& parent) const {
     case Clip::Kind::Text: {
       Point l = t.inverse().apply(p);
       const TextDef& f = c.text_->format();
-      return c.mouseEnabled_ && l.x >= 0 && l.y >= 0 && l.x < f.width && l.y < f.height ? &c : nullptr;
+      return c.mouseEnabled_ && l.x >= 0 && l.y >= 0 && l.x < f.width && l.y < f.height ? &c
+                                                                                        : nullptr;
     }
-    case Clip::Kind::Movie: break;
+    case Clip::Kind::Movie:
+      break;
   }
   if (!c.mouseEnabled_ && !c.mouseChildren_) return nullptr;
   for (auto it = c.children_.rbegin(); it != c.children_.rend(); ++it) {
@@ -635,12 +670,15 @@ bool drawnAt(const Clip& c, Point p, const Transform& parent) {
   Transform t = parent * c.localTransform();
   if (t.det() == 0) return false;
   switch (c.kind()) {
-    case Clip::Kind::Shape: return c.drawing()->hits(t.inverse().apply(p));
+    case Clip::Kind::Shape:
+      return c.drawing()->hits(t.inverse().apply(p));
     case Clip::Kind::Text: {
       Point l = t.inverse().apply(p);
-      return l.x >= 0 && l.y >= 0 && l.x < c.text()->format().width && l.y < c.text()->format().height;
+      return l.x >= 0 && l.y >= 0 && l.x < c.text()->format().width &&
+             l.y < c.text()->format().height;
     }
-    case Clip::Kind::Movie: break;
+    case Clip::Kind::Movie:
+      break;
   }
   for (const auto& ch : c.children())
     if (drawnAt(*ch, p, t)) return true;

@@ -49,7 +49,8 @@ using TweenId = std::uint64_t;
 struct TweenDef {
   double seconds = 0.3;
   Ease ease = Ease::Linear;
-  std::optional<double> x{}, y{}, scaleX{}, scaleY{}, alpha{};  // {}: designated initializers may leave them out
+  std::optional<double> x{}, y{}, scaleX{}, scaleY{},
+      alpha{};  // {}: designated initializers may leave them out
 };
 
 struct Services {
@@ -124,8 +125,10 @@ class Stage {
   // ---- stage-wide listeners (not blocked by any clip's mouseEnabled). Each is owned by the clip
   // whose behaviour it reaches and found by owner and key together, so one owner never takes
   // another's listener off. A listener runs only while its owner is on the stage, and goes when
-  // its owner does. `wanted` (EnterFrame): whether the listener has work this frame (empty: always).
-  void on(EventType t, Clip& owner, const std::string& key, Handler h, std::function<bool()> wanted = {});
+  // its owner does. `wanted` (EnterFrame): whether the listener has work this frame (empty:
+  // always).
+  void on(EventType t, Clip& owner, const std::string& key, Handler h,
+          std::function<bool()> wanted = {});
   void off(EventType t, Clip& owner, const std::string& key);
   bool has(EventType t, Clip& owner, const std::string& key) const;
   // How many listeners of this type are live (their owners exist), whoever owns them.
@@ -274,7 +277,7 @@ class Stage {
   void runTimers();
   void runTweens();
   void advanceTimelines();
-  void dispatch(Clip* target, Event& e);           // bubbles from target to the root
+  void dispatch(Clip* target, Event& e);  // bubbles from target to the root
   void dispatchStage(Event& e);
   // The end of a press: by its release (Click and Tap may follow) or cancelled.
   void release(double x, double y, bool clicks);
@@ -283,7 +286,8 @@ class Stage {
   void showPressed(Clip* target);
   void updateOver();
   void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
-  // A timeline of `c`'s subtree moves what can be seen in `area` (nullopt: nowhere) or runs scripts.
+  // A timeline of `c`'s subtree moves what can be seen in `area` (nullopt: nowhere) or runs
+  // scripts.
   bool anyPlaying(const Clip& c, std::optional<Rect> area) const;
   Clip* hitTestIn(Clip& c, Point p, const Transform& parent) const;
   void focusNext();

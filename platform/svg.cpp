@@ -1,21 +1,20 @@
 #include "svg.h"
 
-#include "cairo_raster.h"
-#include "content_hash.h"
-#include "resample.h"
-
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <atomic>
-#include <sstream>
 #include <cmath>
 #include <cstdio>
+#include <pugixml.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "cairo_raster.h"
+#include "content_hash.h"
+#include "resample.h"
 
 namespace he {
 namespace {
@@ -31,13 +30,14 @@ constexpr const char* kOpaqueCss =
 
 RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   GError* err = nullptr;
-  RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()),
-                                            data.size(), &err);
+  RsvgHandle* h =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(), &err);
   if (!h) {
     std::string msg = err ? err->message : "unreadable SVG";
     if (err) g_error_free(err);
     // libxml2's messages end in a newline: a broken pack is told in one line.
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.pop_back();
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' '))
+      msg.pop_back();
     throw std::runtime_error(source + ": not valid SVG: " + msg);
   }
   return h;
@@ -52,7 +52,8 @@ double pxLength(const pugi::xml_attribute& a, const std::string& source, const c
   double d = std::strtod(v.c_str(), &end);
   std::string unit = end ? std::string(end) : std::string();
   if (v.empty() || !(unit.empty() || unit == "px") || !(d > 0))
-    throw std::runtime_error(source + ": the SVG's " + what + " must be a length in px, not \"" + v + "\"");
+    throw std::runtime_error(source + ": the SVG's " + what + " must be a length in px, not \"" +
+                             v + "\"");
   if (!(d <= Drawing::kMaxSide))
     throw std::runtime_error(source + ": the SVG's " + what + " must be at most " +
                              std::to_string(Drawing::kMaxSide) + " px, not \"" + v + "\"");
@@ -64,7 +65,8 @@ double pxLength(const pugi::xml_attribute& a, const std::string& source, const c
 void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
   for (auto n : doc.children())
     if (n.type() == pugi::node_doctype && std::string(n.value()).find('[') != std::string::npos)
-      throw std::runtime_error(source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
+      throw std::runtime_error(
+          source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
 }
 
 // A text size past this is a mistake, and librsvg aborts the whole program on some of them.
@@ -78,7 +80,8 @@ double fontSizeOf(const pugi::xml_node& n) {
   if (auto at = style.find("font-size"); at != std::string::npos) {
     auto colon = style.find(':', at);
     auto end = style.find(';', at);
-    if (colon != std::string::npos) v = style.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+    if (colon != std::string::npos)
+      v = style.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
   }
   auto first = v.find_first_not_of(" \t");
   if (first == std::string::npos) return -1;
@@ -88,8 +91,10 @@ double fontSizeOf(const pugi::xml_node& n) {
   if (end == v.c_str()) return -1;  // a keyword ("larger") or a percentage of the parent
   std::string unit(end);
   while (!unit.empty() && (unit.back() == ' ' || unit.back() == '\t')) unit.pop_back();
-  if (unit == "pt") d *= 4.0 / 3.0;
-  else if (!(unit.empty() || unit == "px" || unit == "%" || unit == "em")) return -1;
+  if (unit == "pt")
+    d *= 4.0 / 3.0;
+  else if (!(unit.empty() || unit == "px" || unit == "%" || unit == "em"))
+    return -1;
   return unit == "em" ? d * 16 : (unit == "%" ? d * 0.16 : d);
 }
 
@@ -97,9 +102,11 @@ void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
   for (auto n : svg.select_nodes("//*[@font-size or contains(@style, 'font-size')]")) {
     double d = fontSizeOf(n.node());
     if (d >= 0 && !(d <= kMaxFontSize))
-      throw std::runtime_error(source + ": a font-size must be at most " + std::to_string(static_cast<int>(kMaxFontSize)) +
-                               " px, not \"" + (n.node().attribute("font-size") ? n.node().attribute("font-size").value()
-                                                                                 : n.node().attribute("style").value()) +
+      throw std::runtime_error(source + ": a font-size must be at most " +
+                               std::to_string(static_cast<int>(kMaxFontSize)) + " px, not \"" +
+                               (n.node().attribute("font-size")
+                                    ? n.node().attribute("font-size").value()
+                                    : n.node().attribute("style").value()) +
                                "\"");
   }
 }
@@ -117,7 +124,8 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
     return name == "text" || name == "svg:text";
   }));
   std::string root = svg.name();
-  if (root != "svg" && root != "svg:svg") throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
+  if (root != "svg" && root != "svg:svg")
+    throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
   if (hasText) refuseHugeText(svg, source);
   double w = pxLength(svg.attribute("width"), source, "width");
   double h = pxLength(svg.attribute("height"), source, "height");
@@ -129,7 +137,9 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
       if (ch == ',') ch = ' ';
     std::istringstream in(v);
     hasVb = static_cast<bool>(in >> vb.x >> vb.y >> vb.w >> vb.h) && vb.w > 0 && vb.h > 0;
-    if (!hasVb) throw std::runtime_error(source + ": the SVG's viewBox must be four numbers with a positive size");
+    if (!hasVb)
+      throw std::runtime_error(source +
+                               ": the SVG's viewBox must be four numbers with a positive size");
   }
   if (hasVb) {
     if (w < 0) w = vb.w;
@@ -137,14 +147,16 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
     Rect r{vb.x * w / vb.w, vb.y * h / vb.h, w, h};
     // The drawing's origin is where the viewBox puts it; far away is a mistake, and past a float's
     // range it would break every transform that places the drawing.
-    if (!(std::abs(r.x) <= Drawing::kMaxOffset && std::abs(r.y) <= Drawing::kMaxOffset && r.w <= Drawing::kMaxSide &&
-          r.h <= Drawing::kMaxSide))
-      throw std::runtime_error(source + ": the SVG's viewBox makes it more than " + std::to_string(Drawing::kMaxSide) +
+    if (!(std::abs(r.x) <= Drawing::kMaxOffset && std::abs(r.y) <= Drawing::kMaxOffset &&
+          r.w <= Drawing::kMaxSide && r.h <= Drawing::kMaxSide))
+      throw std::runtime_error(source + ": the SVG's viewBox makes it more than " +
+                               std::to_string(Drawing::kMaxSide) +
                                " px wide or high, or puts its corner more than " +
                                std::to_string(Drawing::kMaxOffset) + " px from its origin");
     return r;
   }
-  if (w < 0 || h < 0) throw std::runtime_error(source + ": SVG has no size (give it width, height and viewBox)");
+  if (w < 0 || h < 0)
+    throw std::runtime_error(source + ": SVG has no size (give it width, height and viewBox)");
   return {0, 0, w, h};
 }
 
@@ -171,7 +183,8 @@ void straightenInPlace(Raster& r) {
 
 Raster rasterFromCairo(cairo_surface_t* surf) {
   Raster r;
-  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf)) return r;
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(surf))
+    return r;
   r.width = cairo_image_surface_get_width(surf);
   r.height = cairo_image_surface_get_height(surf);
   const unsigned char* px = cairo_image_surface_get_data(surf);
@@ -216,7 +229,8 @@ std::string Drawing::check() const {
   }
 }
 
-std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName, Rect bounds, bool hasText) {
+std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName,
+                                                Rect bounds, bool hasText) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
   d->bounds_ = bounds;
   d->hasText_ = hasText;
@@ -241,7 +255,9 @@ static void renderInto(RsvgHandle* h, cairo_surface_t* surf, const Rect& b, doub
 
 Raster Drawing::rasterise(double sx, double sy) const {
   // Clamped before the cast (a NaN scale too); a size past cairo's limit renders nothing.
-  auto side = [](double px) { return static_cast<int>(std::clamp(std::ceil(px - 0.01), 1.0, 1e6)); };
+  auto side = [](double px) {
+    return static_cast<int>(std::clamp(std::ceil(px - 0.01), 1.0, 1e6));
+  };
   return rasterisePixels(side(bounds_.w * std::abs(sx)), side(bounds_.h * std::abs(sy)));
 }
 
@@ -259,14 +275,16 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   ph = std::max(1, ph);
   if (crop.w <= 0 || crop.h <= 0) crop = {0, 0, pw, ph};
   Raster r;
-  if (crop.w > kCairoMaxSide || crop.h > kCairoMaxSide) return Raster{};  // nothing cairo could draw
+  if (crop.w > kCairoMaxSide || crop.h > kCairoMaxSide)
+    return Raster{};  // nothing cairo could draw
   UniformPicture pic{};
   if (hasText_ && handle) pic = uniformPicture(bounds_.w, bounds_.h, pw, ph);
   if (hasText_ && handle && pic.stretched) {
     // Text is laid out at one scale for both axes and the picture stretched to its shown size.
     // The picture at that scale is drawn a band at a time and each band resampled into place,
     // so that only a band of it exists at once, never the whole (up to twice the shown area).
-    const double fx = bounds_.w * pic.scale / pw, fy = bounds_.h * pic.scale / ph;  // source px a shown px
+    const double fx = bounds_.w * pic.scale / pw,
+                 fy = bounds_.h * pic.scale / ph;  // source px a shown px
     constexpr int kBandRows = 256, kMargin = 2;
     r.width = crop.w;
     r.height = crop.h;
@@ -274,7 +292,8 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
     for (int y0 = crop.y; y0 < crop.y + crop.h; y0 += kBandRows) {
       int y1 = std::min(y0 + kBandRows, crop.y + crop.h);
       double sx0 = crop.x * fx, sy0 = y0 * fy;
-      int ox = static_cast<int>(std::floor(sx0)) - kMargin, oy = static_cast<int>(std::floor(sy0)) - kMargin;
+      int ox = static_cast<int>(std::floor(sx0)) - kMargin,
+          oy = static_cast<int>(std::floor(sy0)) - kMargin;
       int bw = static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + kMargin - ox;
       int bh = static_cast<int>(std::ceil(y1 * fy)) + kMargin - oy;
       cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
@@ -290,9 +309,10 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
       rsvg_handle_render_document(static_cast<RsvgHandle*>(handle), cr, &viewport, nullptr);
       cairo_destroy(cr);
       cairo_surface_flush(band);
-      resamplePixels(cairo_image_surface_get_data(band), bw, bh, cairo_image_surface_get_stride(band), sx0 - ox,
-                     sy0 - oy, crop.w * fx, (y1 - y0) * fy,
-                     r.rgba.data() + static_cast<size_t>(y0 - crop.y) * r.width * 4, r.width, y1 - y0, r.width * 4);
+      resamplePixels(cairo_image_surface_get_data(band), bw, bh,
+                     cairo_image_surface_get_stride(band), sx0 - ox, sy0 - oy, crop.w * fx,
+                     (y1 - y0) * fy, r.rgba.data() + static_cast<size_t>(y0 - crop.y) * r.width * 4,
+                     r.width, y1 - y0, r.width * 4);
       cairo_surface_destroy(band);
     }
     straightenInPlace(r);
@@ -304,8 +324,8 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
   // native-endian ARGB into straight RGBA in place: one buffer a picture, not two.
   r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
   if (!handle) return r;
-  cairo_surface_t* surf = cairo_image_surface_create_for_data(r.rgba.data(), CAIRO_FORMAT_ARGB32, r.width, r.height,
-                                                              r.width * 4);
+  cairo_surface_t* surf = cairo_image_surface_create_for_data(r.rgba.data(), CAIRO_FORMAT_ARGB32,
+                                                              r.width, r.height, r.width * 4);
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {  // too large for cairo: nothing to show
     cairo_surface_destroy(surf);
     return Raster{};

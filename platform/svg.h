@@ -38,7 +38,8 @@ class Drawing {
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
   // The same with its size known already (read from these very bytes before: see PackMemo):
   // the document is not parsed for it.
-  static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName, Rect bounds, bool hasText);
+  static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName,
+                                                Rect bounds, bool hasText);
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
   // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;
@@ -93,7 +94,7 @@ class Drawing {
   std::uint64_t id_ = 0;
   std::uint64_t contentHash_ = 0;
   bool hasText_ = false;
-  mutable std::mutex hitBuild_;     // held while a mask is built; readers of a ready mask skip it
+  mutable std::mutex hitBuild_;  // held while a mask is built; readers of a ready mask skip it
   mutable std::atomic<bool> hitReady_{false};
   mutable std::vector<std::uint64_t> hitBits_;  // row-major, hitW_ × hitH_ cells over bounds_
   mutable int hitW_ = 0, hitH_ = 0;

@@ -1,14 +1,14 @@
 #include "text_raster.h"
 
-#include "cairo_raster.h"
-#include "resample.h"
-#include "text_field.h"
-
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "cairo_raster.h"
+#include "resample.h"
+#include "text_field.h"
 
 namespace he {
 
@@ -30,7 +30,8 @@ struct Capacity {
 };
 Capacity capacityOf(const TextDef& def) {
   const double size = def.size >= 1 ? def.size : 1;
-  const std::size_t lines = std::min(kMaxShownLines, countOf(std::floor(def.height / (size * kLeastLineEm)) + 1));
+  const std::size_t lines =
+      std::min(kMaxShownLines, countOf(std::floor(def.height / (size * kLeastLineEm)) + 1));
   const std::size_t perLine = countOf(std::floor(def.width / (size * kNarrowestGlyphEm)) + 1);
   return {lines, perLine, std::min(kMaxShownChars, lines * perLine)};
 }
@@ -146,9 +147,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
     drawText(cr, def, text, caret);
     cairo_destroy(cr);
     cairo_surface_flush(surf);
-    Raster out = pic.stretched
-                     ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
-                     : rasterFromCairo(surf);
+    Raster out = pic.stretched ? stretchedFromCairo(surf, def.width * pic.scale,
+                                                    def.height * pic.scale, pw, ph)
+                               : rasterFromCairo(surf);
     cairo_surface_destroy(surf);
     return out;
   }
@@ -159,12 +160,16 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   crop.y = std::clamp(crop.y, 0, ph - 1);
   crop.w = std::clamp(crop.w, 1, pw - crop.x);
   crop.h = std::clamp(crop.h, 1, ph - crop.y);
-  const double fx = def.width * pic.scale / pw, fy = def.height * pic.scale / ph;  // source px a shown px
+  const double fx = def.width * pic.scale / pw,
+               fy = def.height * pic.scale / ph;  // source px a shown px
   const int margin = pic.stretched ? 2 : 0;
   const double sx0 = crop.x * fx, sy0 = crop.y * fy;
-  const int ox = static_cast<int>(std::floor(sx0)) - margin, oy = static_cast<int>(std::floor(sy0)) - margin;
-  const int bw = pic.stretched ? static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + margin - ox : crop.w;
-  const int bh = pic.stretched ? static_cast<int>(std::ceil((crop.y + crop.h) * fy)) + margin - oy : crop.h;
+  const int ox = static_cast<int>(std::floor(sx0)) - margin,
+            oy = static_cast<int>(std::floor(sy0)) - margin;
+  const int bw =
+      pic.stretched ? static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + margin - ox : crop.w;
+  const int bh =
+      pic.stretched ? static_cast<int>(std::ceil((crop.y + crop.h) * fy)) + margin - oy : crop.h;
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surf);
@@ -183,8 +188,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
     out.width = crop.w;
     out.height = crop.h;
     out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
-    resamplePixels(cairo_image_surface_get_data(surf), bw, bh, cairo_image_surface_get_stride(surf), sx0 - ox,
-                   sy0 - oy, crop.w * fx, crop.h * fy, out.rgba.data(), out.width, out.height, out.width * 4);
+    resamplePixels(cairo_image_surface_get_data(surf), bw, bh, cairo_image_surface_get_stride(surf),
+                   sx0 - ox, sy0 - oy, crop.w * fx, crop.h * fy, out.rgba.data(), out.width,
+                   out.height, out.width * 4);
     straightenInPlace(out);
   }
   cairo_surface_destroy(surf);

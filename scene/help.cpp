@@ -12,18 +12,18 @@ namespace he {
 
 namespace {
 
-constexpr double kRevealMs = 2000;       // how long the reveal's glows show
-constexpr double kBannerMs = 9000;       // how long a hint's words stay up
-constexpr double kFollowMs = 100;        // how often the hint's glow follows the player
-constexpr double kGlowMargin = 8;        // stage px around a spot's bounds
+constexpr double kRevealMs = 2000;  // how long the reveal's glows show
+constexpr double kBannerMs = 9000;  // how long a hint's words stay up
+constexpr double kFollowMs = 100;   // how often the hint's glow follows the player
+constexpr double kGlowMargin = 8;   // stage px around a spot's bounds
 constexpr double kBannerTopY = 70, kBannerLowY = 300;  // where the hint's words stand
 constexpr double kBannerBottom = kBannerTopY + 110;    // a spot above this would be covered
 
 // The scene's children that are HUD, panels or help, not spots of the view.
 const std::set<std::string> kNotOfTheView = {
-    "speedControl", "helpBut", "pausebut", "Larrow",   "Rarrow",    "refInvMc",   "invmc",
-    "times",        "pausemc", "HelpMc",   "instMc",   "catMc",     "moreMc",     "wthrough1",
-    "vidLoader",    "helpLayer", "hintBanner"};
+    "speedControl", "helpBut",   "pausebut",  "Larrow",    "Rarrow",    "refInvMc",
+    "invmc",        "times",     "pausemc",   "HelpMc",    "instMc",    "catMc",
+    "moreMc",       "wthrough1", "vidLoader", "helpLayer", "hintBanner"};
 
 std::string fill(std::string pattern, const std::string& place) {
   if (auto at = pattern.find("%s"); at != std::string::npos) pattern.replace(at, 2, place);
@@ -42,7 +42,8 @@ Stage& HelpGuide::stage() const { return s_.stage(); }
 const Route& HelpGuide::route() const { return routeOf(stage().library()); }
 Clip* HelpGuide::layer() const { return s_.clip().child("helpLayer"); }
 
-std::string HelpGuide::text(const char* table, const char* keyColumn, const std::string& key, const char* column) const {
+std::string HelpGuide::text(const char* table, const char* keyColumn, const std::string& key,
+                            const char* column) const {
   if (const auto* rows = stage().library().table(table))
     for (const auto& r : *rows)
       if (r[keyColumn] == key) return r[column];
@@ -96,7 +97,9 @@ void HelpGuide::askHint() {
 
 std::string HelpGuide::placeWords() const {
   const std::string place = text("places", "view", step_->view, "text");
-  return fill(text("helpTexts", "key", currentView(stage()) == step_->view ? "here" : "there", "text"), place);
+  return fill(
+      text("helpTexts", "key", currentView(stage()) == step_->view ? "here" : "there", "text"),
+      place);
 }
 
 void HelpGuide::showBanner() {
@@ -145,7 +148,8 @@ void HelpGuide::follow() {
     RouteWalker w(stage(), {});
     const bool there = currentView(stage()) == step_->view;
     const std::string path = there ? w.actionTarget(*step_) : w.nextMoveTarget(step_->view);
-    if (Clip* c = path.empty() ? nullptr : stage().root().find(path); c && shown(*c)) targets.push_back(c);
+    if (Clip* c = path.empty() ? nullptr : stage().root().find(path); c && shown(*c))
+      targets.push_back(c);
     // The action of a drag: the icon to take glows too.
     if (there && level_ == 3 && step_->kind == RouteStep::Kind::Drag)
       if (Clip* ic = s_.icon(step_->what); ic && shown(*ic)) targets.push_back(ic);
@@ -154,14 +158,16 @@ void HelpGuide::follow() {
   // The words stand clear of what glows: at the top, or at the bottom when the spot is high up.
   // The place's words tell whether the player is there yet.
   if (Clip* banner = s_.clip().child("hintBanner")) {
-    if (Clip* t = banner->child("body"); t && t->text() && level_ == 2) t->text()->setText(placeWords());
+    if (Clip* t = banner->child("body"); t && t->text() && level_ == 2)
+      t->text()->setText(placeWords());
     double top = 480;
     for (Clip* t : targets) top = std::min(top, t->bounds(&s_.clip()).y);
     banner->setY(!targets.empty() && top < kBannerBottom ? kBannerLowY : kBannerTopY);
   }
 }
 
-void HelpGuide::setGlows(std::vector<std::shared_ptr<Clip>>& glows, const std::vector<Clip*>& targets) {
+void HelpGuide::setGlows(std::vector<std::shared_ptr<Clip>>& glows,
+                         const std::vector<Clip*>& targets) {
   Clip* l = layer();
   while (glows.size() > targets.size()) {
     if (glows.back()->parent()) glows.back()->parent()->removeChild(glows.back().get());
@@ -189,8 +195,8 @@ std::vector<Clip*> HelpGuide::reactiveSpots() const {
   // Would a tap at its drawn point reach it, and does it (or the field it is) take the tap?
   std::function<void(Clip&)> walk = [&](Clip& c) {
     if (!c.visible()) return;
-    const bool takes = c.hasAny(EventType::Tap) || c.hasAny(EventType::PointerDown) || c.hasAny(EventType::Click) ||
-                       (c.text() && c.text()->format().input);
+    const bool takes = c.hasAny(EventType::Tap) || c.hasAny(EventType::PointerDown) ||
+                       c.hasAny(EventType::Click) || (c.text() && c.text()->format().input);
     if (takes)
       if (auto p = st.pointInside(c))
         for (Clip* hit = st.hitTest(*p); hit; hit = hit->parent())
@@ -204,7 +210,8 @@ std::vector<Clip*> HelpGuide::reactiveSpots() const {
     if (!kNotOfTheView.count(k->name())) walk(*k);
   // The targets that take an icon of the strip here.
   for (const std::string& path : s_.dropTargets())
-    if (Clip* c = s_.clip().find(path); c && shown(*c) && std::find(out.begin(), out.end(), c) == out.end())
+    if (Clip* c = s_.clip().find(path);
+        c && shown(*c) && std::find(out.begin(), out.end(), c) == out.end())
       out.push_back(c);
   return out;
 }
@@ -237,7 +244,8 @@ void HelpGuide::reveal() {
 
 std::string HelpGuide::playHint(const RouteWalker::Driver& driver) {
   const RouteStep* s = step_;
-  if (!s || holds(s->done, stage()) || !holds(s->needs, stage())) s = stepPossibleNow(route(), stage());
+  if (!s || holds(s->done, stage()) || !holds(s->needs, stage()))
+    s = stepPossibleNow(route(), stage());
   RouteWalker w(stage(), driver);
   if (!s) {
     // Nothing can be done until what moves has ended (the last key's rods): a player watches.

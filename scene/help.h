@@ -57,7 +57,8 @@ class HelpGuide {
  private:
   Stage& stage() const;
   const Route& route() const;
-  std::string text(const char* table, const char* keyColumn, const std::string& key, const char* column) const;
+  std::string text(const char* table, const char* keyColumn, const std::string& key,
+                   const char* column) const;
   void showBanner();
   std::string placeWords() const;
   void follow();  // the glows of a hint's place or action follow the player

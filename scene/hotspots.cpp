@@ -18,6 +18,7 @@ struct HotspotRow {
   const char* shows;           // "f27" for mc28 is decided at the tap
 };
 
+// clang-format off
 const HotspotRow kHotspots[] = {
     {.spot = "mc1", .wall = "main", .item = "gball1", .shows = "f9"},
     {.spot = "mc2", .wall = "main", .item = "redarr1", .shows = "f12"},
@@ -51,6 +52,7 @@ const HotspotRow kHotspots[] = {
     {.spot = "mc30", .wall = "f3", .item = "diamond2", .shows = "f30"},
     {.spot = "mc31", .wall = "f3", .item = "vball2", .shows = "f26"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -102,7 +104,8 @@ void RoomScene::closebtnfun() {
   } else if (view == "f37") {
     if (Clip* b = icon("Box2")) b->setVisible(!MyVar::greenkey_Taken);
   }
-  if (MyVar::cframe >= 1 && MyVar::cframe <= clip().totalFrames()) clip().gotoAndStop(MyVar::cframe);
+  if (MyVar::cframe >= 1 && MyVar::cframe <= clip().totalFrames())
+    clip().gotoAndStop(MyVar::cframe);
 }
 
 }  // namespace he

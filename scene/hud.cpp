@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/shell.h"
+#include "platform/text_field.h"
 #include "scene/help.h"
 #include "scene/scene.h"
-#include "platform/text_field.h"
 #include "state/MyVar.h"
 
 namespace he {
@@ -21,7 +21,9 @@ std::string twoDigits(int n) {
 }
 }  // namespace
 
-std::string RoomScene::clockText(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
+std::string RoomScene::clockText(int seconds) {
+  return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
+}
 
 void RoomScene::startClock() {
   if (Clip* p = get("pausemc")) p->setVisible(false);
@@ -68,8 +70,8 @@ void RoomScene::pauseit() {
 // one after another, each handing the input lock on with one free frame between.
 bool RoomScene::endingRuns() const {
   if (!MyVar::bluekey_Hitted || !MyVar::redkey_Hitted || !MyVar::greenkey_Hitted) return false;
-  for (const char* part : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
-                           "kddoor.lr", "md.md1.md2"})
+  for (const char* part : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2",
+                           "kddoor.d3", "kddoor.lr", "md.md1.md2"})
     if (Clip* c = clip().find(part); c && c->isPlaying()) return true;
   return false;
 }

@@ -76,7 +76,9 @@ void RoomScene::barSetUp() {
     handle(*r, EventType::PointerUp, "invRightStop", [this](Event&) { invMoveNum = 0; });
   }
   // Moves the strip only while an arrow holds it moving.
-  listenWhile(EventType::EnterFrame, "invMoveFun", [this] { return invMoveNum != 0; }, [this](Event&) { invMoveFun(); });
+  listenWhile(
+      EventType::EnterFrame, "invMoveFun", [this] { return invMoveNum != 0; },
+      [this](Event&) { invMoveFun(); });
 }
 
 // A lifted icon follows the pointer, and its place in the strip is its home `h`: the strip lays

@@ -19,6 +19,7 @@ namespace {
 constexpr OnlyWhile kBoxClosed{"b2Win.b2", 1};
 constexpr OnlyWhile kBoxOpen{"b2Win.b2", 2};
 
+// clang-format off
 const UseRow kUse[] = {
     {.view = "f7", .item = "yball1", .target = "ydoor", .sound = "fix", .socket = "ydoor.y1"},
     {.view = "f7", .item = "yball2", .target = "ydoor", .sound = "fix", .socket = "ydoor.y2"},
@@ -51,19 +52,22 @@ const UseRow kUse[] = {
     {.view = "f38", .item = "redkey", .target = "kddoor", .sound = "key", .socket = "kddoor.k2"},
     {.view = "f38", .item = "greenkey", .target = "kddoor", .sound = "key", .socket = "kddoor.k3"},
 };
+// clang-format on
 
 // What a complete set opens.
-enum class Then { Play, Stop, Show };  // a clip plays from / goes to and stops at `frame`; a view shows
+// A clip plays from / goes to and stops at `frame`; a view shows.
+enum class Then { Play, Stop, Show };
 
 // One row a set: complete once every item of the set (state/items.h) is placed.
 struct CheckRow {
   const char* check;
-  const char* set;   // its flag in the world state
+  const char* set;  // its flag in the world state
   Then then;
   const char* what;  // a clip path from the scene, or a view
   int frame = 0;
 };
 
+// clang-format off
 const CheckRow kChecks[] = {
     {.check = "yballCheck", .set = "yballs", .then = Then::Play, .what = "ydoor", .frame = 2},
     {.check = "gballsCheck", .set = "gballs", .then = Then::Play, .what = "gdoor", .frame = 2},
@@ -75,6 +79,7 @@ const CheckRow kChecks[] = {
     {.check = "redarrCheck", .set = "redarrows", .then = Then::Stop, .what = "b2Win.b2", .frame = 3},
     {.check = "keysCheck", .set = "keys", .then = Then::Play, .what = "kddoor.lr", .frame = 2},
 };
+// clang-format on
 
 // The game's rows, then the scene's more (a copy of the pack adds them).
 template <class F>
@@ -106,10 +111,12 @@ struct BoxRow {
   const char* popup;
   const char* other;  // the other box's pop-up
 };
+// clang-format off
 constexpr BoxRow kBoxes[] = {
     {.item = "box1", .popup = "f24", .other = "f37"},
     {.item = "box2", .popup = "f37", .other = "f24"},
 };
+// clang-format on
 
 }  // namespace
 
@@ -137,15 +144,15 @@ void RoomScene::bstartdrag(Clip* ic) {
   listen(EventType::PointerUp, "bstopdrag", [this](Event&) { bstopdrag(); });
 }
 
-
 std::vector<std::string> RoomScene::dropTargets() const {
   std::vector<std::string> out;
   const std::string view = clip().frameLabel();
   const std::vector<std::string> strip = stripNames();
   forEachRow(moreUse_, [&](const UseRow& r) {
     const Item& it = item(r.item);
-    if (view == r.view && !*it.hitted && std::find(strip.begin(), strip.end(), it.icon()) != strip.end() &&
-        rowApplies(clip(), r) && std::find(out.begin(), out.end(), r.target) == out.end())
+    if (view == r.view && !*it.hitted &&
+        std::find(strip.begin(), strip.end(), it.icon()) != strip.end() && rowApplies(clip(), r) &&
+        std::find(out.begin(), out.end(), r.target) == out.end())
       out.push_back(r.target);
   });
   return out;
@@ -170,7 +177,8 @@ void RoomScene::bstopdrag() {
 }
 
 void RoomScene::delayFun() {
-  if (MyVar::IsClick && curinvMc) Leave();
+  if (MyVar::IsClick && curinvMc)
+    Leave();
   else {
     stage().cancel(delayTime);
     delayTime = 0;
@@ -206,7 +214,9 @@ void RoomScene::checkSet(std::string_view set) {
       case Then::Stop:
         if (Clip* m = get(c.what)) m->gotoAndStop(c.frame);
         break;
-      case Then::Show: showView(c.what); break;
+      case Then::Show:
+        showView(c.what);
+        break;
     }
     return;
   }

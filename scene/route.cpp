@@ -65,12 +65,18 @@ Route readRoute(const Library& lib) {
     s.needs = row["needs"];
     int kinds = row.has("tap") + row.has("drag") + row.has("type") + row.has("walk");
     std::string why;
-    if (kinds != 1) why = "a step is one of tap, drag, type or walk";
-    else if (row.has("tap")) s.kind = RouteStep::Kind::Tap, s.what = row["tap"];
-    else if (row.has("drag")) s.kind = RouteStep::Kind::Drag, s.what = row["drag"], s.onto = row["onto"];
-    else if (row.has("type")) s.kind = RouteStep::Kind::Type, s.what = row["type"], s.onto = row["into"];
-    else s.kind = RouteStep::Kind::Walk;
-    if (why.empty() && (s.view.empty() || s.done.empty())) why = "a step needs a view and a done condition";
+    if (kinds != 1)
+      why = "a step is one of tap, drag, type or walk";
+    else if (row.has("tap"))
+      s.kind = RouteStep::Kind::Tap, s.what = row["tap"];
+    else if (row.has("drag"))
+      s.kind = RouteStep::Kind::Drag, s.what = row["drag"], s.onto = row["onto"];
+    else if (row.has("type"))
+      s.kind = RouteStep::Kind::Type, s.what = row["type"], s.onto = row["into"];
+    else
+      s.kind = RouteStep::Kind::Walk;
+    if (why.empty() && (s.view.empty() || s.done.empty()))
+      why = "a step needs a view and a done condition";
     // (A tap's alternatives are split at '|', the fields typed into at ' ': each needs one.)
     if (why.empty() && s.kind != RouteStep::Kind::Walk && split(s.what, '|').empty())
       why = "a step needs what it acts on";
@@ -78,9 +84,12 @@ Route readRoute(const Library& lib) {
         split(s.onto, ' ').empty())
       why = "a drag needs onto, typing needs into";
     if (why.empty())
-      if (std::string n = unknownName(s.done + " " + s.needs); !n.empty()) why = "no world-state field " + n;
-    if (why.empty()) r.steps.push_back(std::move(s));
-    else r.problems.push_back(s.where + ": " + why);
+      if (std::string n = unknownName(s.done + " " + s.needs); !n.empty())
+        why = "no world-state field " + n;
+    if (why.empty())
+      r.steps.push_back(std::move(s));
+    else
+      r.problems.push_back(s.where + ": " + why);
   }
   return r;
 }
@@ -160,7 +169,8 @@ bool RouteWalker::tappable(const std::string& path) const {
 std::string RouteWalker::waitForInput() {
   auto free = [&] {
     Clip* shell = stage_.root().child("gameAll");
-    if (!shell || shell->frameLabel() != "game") return true;  // the game has ended: nothing is locked
+    if (!shell || shell->frameLabel() != "game")
+      return true;  // the game has ended: nothing is locked
     RoomScene* s = roomScene(stage_);
     return s && s->clip().mouseEnabled() && s->clip().mouseChildren() && !MyVar::IsClick;
   };
@@ -237,7 +247,9 @@ RouteWalker::Move RouteWalker::nextMove(const std::string& target) const {
   return m;
 }
 
-std::string RouteWalker::nextMoveTarget(const std::string& view) const { return nextMove(view).target; }
+std::string RouteWalker::nextMoveTarget(const std::string& view) const {
+  return nextMove(view).target;
+}
 
 std::string RouteWalker::actionTarget(const RouteStep& s) const {
   switch (s.kind) {
@@ -247,12 +259,14 @@ std::string RouteWalker::actionTarget(const RouteStep& s) const {
         if (tappable(q)) return kScene + q;
       return paths.empty() ? "" : kScene + paths.front();
     }
-    case RouteStep::Kind::Drag: return kScene + s.onto;
+    case RouteStep::Kind::Drag:
+      return kScene + s.onto;
     case RouteStep::Kind::Type: {
       const auto fields = split(s.onto, ' ');
       return fields.empty() ? "" : kScene + fields.front();
     }
-    case RouteStep::Kind::Walk: return "";
+    case RouteStep::Kind::Walk:
+      return "";
   }
   return "";
 }
@@ -324,10 +338,12 @@ std::string RouteWalker::perform(const RouteStep& s) {
         const std::vector<std::string> fields = split(s.onto, ' ');
         for (size_t i = 0; i < fields.size(); ++i)
           line += "tap " + kScene + fields[i] + "\ntype " +
-                  (fields.size() == 1 ? s.what : s.what.substr(std::min(i, s.what.size() - 1), 1)) + "\n";
+                  (fields.size() == 1 ? s.what : s.what.substr(std::min(i, s.what.size() - 1), 1)) +
+                  "\n";
         break;
       }
-      case RouteStep::Kind::Walk: break;
+      case RouteStep::Kind::Walk:
+        break;
     }
     if (std::string why = run(line); !why.empty()) return why;
     for (int i = 0; i < 10 && !holds(s.done, stage_); ++i)

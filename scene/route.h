@@ -57,7 +57,7 @@ class RouteWalker {
  public:
   struct Driver {
     std::function<std::string(const std::string& lines)> run;  // "" or what went wrong
-    std::function<void()> frame;                                // one display frame
+    std::function<void()> frame;                               // one display frame
   };
   RouteWalker(Stage& stage, Driver driver) : stage_(stage), d_(std::move(driver)) {}
 

@@ -101,7 +101,8 @@ void RoomScene::arm(Clip* c, EventType t, const std::string& key, void (RoomScen
   handle(*c, t, key, [this, fn](Event&) { (this->*fn)(); });
 }
 
-void RoomScene::arm(const char* path, EventType t, const std::string& key, void (RoomScene::*fn)()) {
+void RoomScene::arm(const char* path, EventType t, const std::string& key,
+                    void (RoomScene::*fn)()) {
   arm(get(path), t, key, fn);
 }
 
@@ -143,9 +144,9 @@ void RoomScene::loadingPoll() {
 void RoomScene::showView(const std::string& label) { clip().gotoAndStop(label); }
 
 std::string RoomScene::showViewDirect(const std::string& label) {
-  if (!clip().symbol()->frameOf(label) || label.empty()) return "no view \"" + label + "\" in the room scene";
-  if (kindOf(label) == ViewKind::Popup && MyVar::cframe == 0)
-    MyVar::cframe = clip().currentFrame();
+  if (!clip().symbol()->frameOf(label) || label.empty())
+    return "no view \"" + label + "\" in the room scene";
+  if (kindOf(label) == ViewKind::Popup && MyVar::cframe == 0) MyVar::cframe = clip().currentFrame();
   // An animation of the view left is cut short by the jump: the input lock it held goes with it
   // (a sequence that finishes off the stage releases it again, which changes nothing).
   EnabledFunc();
@@ -175,7 +176,8 @@ void RoomScene::viewSetUp() {
   const std::string view = clip().frameLabel();
   help_->viewChanged();
   switch (kindOf(view)) {
-    case ViewKind::Startup: return;
+    case ViewKind::Startup:
+      return;
     case ViewKind::Room: {
       bool l = !leftOf(view).empty(), r = !rightOf(view).empty();
       left->setVisible(l);

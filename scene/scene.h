@@ -1,7 +1,7 @@
-// The room scene `games` (symbol `Sym312456bol1_135`): one timeline of 40 frames — frame 1 the start-up, frames 2-40 the
-// views ("main", "f1"-"f3" the walls, "f4"-"f38" the close-ups; "f24" and "f37" pop-ups). It owns
-// navigation (arrows, swipes, down arrows), the hotspots, the inventory bar, the HUD (clock,
-// pause, help menu) and the input lock that every object animation takes.
+// The room scene `games` (symbol `Sym312456bol1_135`): one timeline of 40 frames — frame 1 the
+// start-up, frames 2-40 the views ("main", "f1"-"f3" the walls, "f4"-"f38" the close-ups; "f24" and
+// "f37" pop-ups). It owns navigation (arrows, swipes, down arrows), the hotspots, the inventory
+// bar, the HUD (clock, pause, help menu) and the input lock that every object animation takes.
 //
 // The class is spread over files by concern: scene.cpp (start-up, views, navigation, lock),
 // hotspots.cpp, inventory.cpp, item_use.cpp, hud.cpp, category_menu.cpp.
@@ -163,7 +163,8 @@ class RoomScene final : public Behaviour {
   std::vector<std::pair<Clip*, int>> initInd_;
   TweenId catTween_ = 0;  // the category menu coming in
   std::span<const UseRow> moreUse_;
-  std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  // each icon's place in the bar's stacking order
+  std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  //
+                                  // each icon's place in the bar's stacking order
 };
 
 // `moreUse`: rows of the use table beside the game's own (they must outlive the registry).

@@ -17,7 +17,7 @@ void MyVar::resetch() {
 const std::vector<MyVar::Named>& MyVar::fields() {
   static const std::vector<Named> table = [] {
     std::vector<Named> t;
-#define HE_NAME_ITEM(item, set)                     \
+#define HE_NAME_ITEM(item, set)                        \
   t.push_back({#item "_Taken", &MyVar::item##_Taken}); \
   t.push_back({#item "_Hitted", &MyVar::item##_Hitted});
     HE_ITEMS(HE_NAME_ITEM)

@@ -17,24 +17,28 @@ namespace he::promo {
 
 namespace {
 
-const char* const kCategories[] = {"Escape_Game", "Dress_up_Game", "Kissing_Game", "Hidden_Objects"};
+const char* const kCategories[] = {"Escape_Game", "Dress_up_Game", "Kissing_Game",
+                                   "Hidden_Objects"};
 const int kCounts[] = {25, 10, 3, 0};
 const char* const kKinds[] = {" Escape ", " Dress Up ", " Kiss ", " Hidden "};
-const char* const kWords[] = {"Lost", "Castle", "Moon", "Garden", "Secret", "Winter", "Cabin", "Tower", "Ruby",
-                              "Island", "Forest", "Mirror", "Clock", "Harbor", "Velvet", "Amber", "Lantern",
-                              "Marble", "Jungle", "Cellar", "Orchid", "Comet", "Cottage", "Attic", "Meadow"};
+const char* const kWords[] = {
+    "Lost",   "Castle", "Moon",   "Garden", "Secret",  "Winter", "Cabin", "Tower",   "Ruby",
+    "Island", "Forest", "Mirror", "Clock",  "Harbor",  "Velvet", "Amber", "Lantern", "Marble",
+    "Jungle", "Cellar", "Orchid", "Comet",  "Cottage", "Attic",  "Meadow"};
 
 struct Names {
   const char* shape;
   Shape value;
 };
 const Names kShapes[] = {
-    {"sample", Shape::Sample},         {"missing-fields", Shape::MissingFields}, {"malformed", Shape::Malformed},
-    {"empty", Shape::Empty},           {"error500", Shape::Error500},            {"silent", Shape::Silent},
-    {"oversized", Shape::Oversized},   {"redirect-loop", Shape::RedirectLoop},   {"big-icons", Shape::BigIcons},
-    {"text-icons", Shape::TextIcons},  {"vast-icons", Shape::VastIcons},         {"bad-links", Shape::BadLinks},
-    {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},        {"title-lines", Shape::TitleLines},
-    {"many-scans", Shape::ManyScans},
+    {"sample", Shape::Sample},          {"missing-fields", Shape::MissingFields},
+    {"malformed", Shape::Malformed},    {"empty", Shape::Empty},
+    {"error500", Shape::Error500},      {"silent", Shape::Silent},
+    {"oversized", Shape::Oversized},    {"redirect-loop", Shape::RedirectLoop},
+    {"big-icons", Shape::BigIcons},     {"text-icons", Shape::TextIcons},
+    {"vast-icons", Shape::VastIcons},   {"bad-links", Shape::BadLinks},
+    {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},
+    {"title-lines", Shape::TitleLines}, {"many-scans", Shape::ManyScans},
 };
 
 // A square icon: a coloured tile, a ring and the number, drawn with cairo.
@@ -71,7 +75,8 @@ cairo_surface_t* drawIcon(int n, int side, bool opaque) {
   const std::string text = std::to_string(n);
   cairo_text_extents_t ext;
   cairo_text_extents(cr, text.c_str(), &ext);
-  cairo_move_to(cr, side / 2.0 - ext.width / 2 - ext.x_bearing, side / 2.0 - ext.height / 2 - ext.y_bearing);
+  cairo_move_to(cr, side / 2.0 - ext.width / 2 - ext.x_bearing,
+                side / 2.0 - ext.height / 2 - ext.y_bearing);
   cairo_show_text(cr, text.c_str());
   cairo_destroy(cr);
   cairo_surface_flush(surf);
@@ -94,13 +99,15 @@ std::string pngIcon(int n) {
 std::string jpegIcon(int n) {
   const int side = 192;
   cairo_surface_t* surf = drawIcon(n, side, true);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surf), side, side, 32,
-                                                      cairo_image_surface_get_stride(surf), SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(surf), side, side, 32, cairo_image_surface_get_stride(surf),
+      SDL_PIXELFORMAT_ARGB8888);
   std::string out;
   if (s) {
     std::vector<char> buf(std::size_t(side) * side * 4 + 65536);
     SDL_RWops* rw = SDL_RWFromMem(buf.data(), static_cast<int>(buf.size()));
-    if (rw && IMG_SaveJPG_RW(s, rw, 0, 85) == 0) out.assign(buf.data(), static_cast<std::size_t>(SDL_RWtell(rw)));
+    if (rw && IMG_SaveJPG_RW(s, rw, 0, 85) == 0)
+      out.assign(buf.data(), static_cast<std::size_t>(SDL_RWtell(rw)));
     if (rw) SDL_RWclose(rw);
     SDL_FreeSurface(s);
   }
@@ -177,7 +184,8 @@ std::string manyScanJpeg(int side, int scans) {
   for (long covered = 0; covered < blocks; covered += 16384 + 10922) bits += "010101010101010";
   while (bits.size() % 8) bits += '1';
   std::string data;
-  for (std::size_t i = 0; i < bits.size(); i += 8) data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+  for (std::size_t i = 0; i < bits.size(); i += 8)
+    data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
   for (int k = 0; k < scans; ++k) {
     scanHeader(1, 63);
     b += data;
@@ -197,10 +205,14 @@ std::string longTitle(const std::string& start, std::size_t chars, const std::st
 std::string xmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -273,14 +285,16 @@ struct Server::Impl {
         Entry e;
         e.title = std::string(kWords[(n * 7 + c) % 25]) + kKinds[c] + std::to_string(i);
         e.icon = b + "/icons/" + std::to_string(n) + (n % 2 ? ".png" : ".jpg");
-        e.link = "https://play.example.com/store/apps/details?id=com.example.game" + std::to_string(n);
+        e.link =
+            "https://play.example.com/store/apps/details?id=com.example.game" + std::to_string(n);
         e.id = std::to_string(100 + n);
         cats[c].push_back(e);
       }
     return cats;
   }
 
-  std::vector<std::vector<Entry>> tenWithIcons(const std::string& b, const std::string& icon) const {
+  std::vector<std::vector<Entry>> tenWithIcons(const std::string& b,
+                                               const std::string& icon) const {
     auto cats = sample(b);
     cats[0].resize(10);
     for (Entry& e : cats[0]) e.icon = b + icon;
@@ -296,7 +310,9 @@ struct Server::Impl {
     const std::string b = base(req);
     const char* xml = "text/xml";
     switch (s) {
-      case Shape::Sample: res.set_content(feedOf(sample(b)), xml); break;
+      case Shape::Sample:
+        res.set_content(feedOf(sample(b)), xml);
+        break;
       case Shape::MissingFields: {
         auto cats = sample(b);
         cats[0].resize(10);
@@ -308,23 +324,37 @@ struct Server::Impl {
         res.set_content(feedOf(cats), xml);
         break;
       }
-      case Shape::Malformed: res.set_content("<games><Escape_Game><data><game_name>Lost</game_name>", xml); break;
-      case Shape::Empty: res.set_content("", xml); break;
+      case Shape::Malformed:
+        res.set_content("<games><Escape_Game><data><game_name>Lost</game_name>", xml);
+        break;
+      case Shape::Empty:
+        res.set_content("", xml);
+        break;
       case Shape::Error500:
         res.status = 500;
         res.set_content(feedOf(sample(b)), xml);
         break;
-      case Shape::Silent: silent(); break;
+      case Shape::Silent:
+        silent();
+        break;
       case Shape::Oversized: {
         std::string x = feedOf(sample(b));
         x.insert(x.size() - 9, "<!--" + std::string((1u << 20) + 1024, 'x') + "-->");
         res.set_content(x, xml);
         break;
       }
-      case Shape::RedirectLoop: res.set_redirect("/admin/new_xmlview.php"); break;
-      case Shape::BigIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/big.png")), xml); break;
-      case Shape::TextIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/text.png")), xml); break;
-      case Shape::VastIcons: res.set_content(feedOf(tenWithIcons(b, "/bad/vast.png")), xml); break;
+      case Shape::RedirectLoop:
+        res.set_redirect("/admin/new_xmlview.php");
+        break;
+      case Shape::BigIcons:
+        res.set_content(feedOf(tenWithIcons(b, "/bad/big.png")), xml);
+        break;
+      case Shape::TextIcons:
+        res.set_content(feedOf(tenWithIcons(b, "/bad/text.png")), xml);
+        break;
+      case Shape::VastIcons:
+        res.set_content(feedOf(tenWithIcons(b, "/bad/vast.png")), xml);
+        break;
       case Shape::LongTitles:
       case Shape::HugeTitle:
       case Shape::TitleLines: {
@@ -332,14 +362,19 @@ struct Server::Impl {
         cats[0].resize(10);
         for (std::size_t i = 0; i < 10; ++i) {
           Entry& e = cats[0][i];
-          if (s == Shape::LongTitles) e.title = longTitle(e.title, 100000, " Lost Castle Moon");
-          else if (i == 0 && s == Shape::HugeTitle) e.title = longTitle(e.title, 1000000, "W");
-          else if (i == 0) e.title = longTitle("", 960000, "a\n");
+          if (s == Shape::LongTitles)
+            e.title = longTitle(e.title, 100000, " Lost Castle Moon");
+          else if (i == 0 && s == Shape::HugeTitle)
+            e.title = longTitle(e.title, 1000000, "W");
+          else if (i == 0)
+            e.title = longTitle("", 960000, "a\n");
         }
         res.set_content(feedOf(cats), xml);
         break;
       }
-      case Shape::ManyScans: res.set_content(feedOf(tenWithIcons(b, "/bad/scans.jpg")), xml); break;
+      case Shape::ManyScans:
+        res.set_content(feedOf(tenWithIcons(b, "/bad/scans.jpg")), xml);
+        break;
       case Shape::BadLinks: {
         auto cats = sample(b);
         cats[0].resize(10);
@@ -405,7 +440,8 @@ Server::Server(int port) : impl_(std::make_unique<Impl>()) {
     std::lock_guard lock(impl_->m);
     ++impl_->requests[req.path];
   });
-  s.http.Get("/admin/new_xmlview.php", [&s](const httplib::Request& q, httplib::Response& r) { s.feed(q, r); });
+  s.http.Get("/admin/new_xmlview.php",
+             [&s](const httplib::Request& q, httplib::Response& r) { s.feed(q, r); });
   s.http.Get("/admin/", [&s](const httplib::Request& q, httplib::Response& r) {
     if (q.get_param_value("page") != "counter") {
       r.status = 404;
@@ -421,16 +457,19 @@ Server::Server(int port) : impl_(std::make_unique<Impl>()) {
     for (const auto& [id, n] : s.clicks) out += id + " " + std::to_string(n) + "\n";
     r.set_content(out, "text/plain");
   });
-  s.http.Get(R"(/icons/[^/]+)", [&s](const httplib::Request& q, httplib::Response& r) { s.icon(q, r); });
+  s.http.Get(R"(/icons/[^/]+)",
+             [&s](const httplib::Request& q, httplib::Response& r) { s.icon(q, r); });
   s.http.Get("/bad/big.png", [](const httplib::Request&, httplib::Response& r) {
-    std::string b = pngIcon(1);  // then padding
+    std::string b = pngIcon(1);           // then padding
     b.resize((512u << 10) + 4096, '\0');  // a PNG's bytes followed by more than the cap allows
     r.set_content(b, "image/png");
   });
   s.http.Get("/bad/text.png", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("<html><body>not an image</body></html>", "image/png");
   });
-  s.http.Get("/bad/vast.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(vastPng(), "image/png"); });
+  s.http.Get("/bad/vast.png", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(vastPng(), "image/png");
+  });
   s.http.Get("/bad/scans.jpg", [](const httplib::Request&, httplib::Response& r) {
     static const std::string bytes = manyScanJpeg(2048, 27000);
     r.set_content(bytes, "image/jpeg");
@@ -444,9 +483,11 @@ Server::Server(int port) : impl_(std::make_unique<Impl>()) {
     }();
     r.set_content(bytes, "image/jpeg");
   });
-  s.http.Get("/bad/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/bad/loop"); });
+  s.http.Get("/bad/loop",
+             [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/bad/loop"); });
   s.http.Get("/bad/silent", [&s](const httplib::Request&, httplib::Response&) { s.silent(); });
-  s.port = port == 0 ? s.http.bind_to_any_port("127.0.0.1") : (s.http.bind_to_port("127.0.0.1", port) ? port : -1);
+  s.port = port == 0 ? s.http.bind_to_any_port("127.0.0.1")
+                     : (s.http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (s.port > 0) s.thread = std::thread([&s] { s.http.listen_after_bind(); });
 }
 

@@ -20,9 +20,11 @@ int main(int argc, char** argv) {
     } else if (a == "--shape" && i + 1 < argc && he::promo::shapeOf(argv[i + 1], shape)) {
       ++i;
     } else {
-      std::fprintf(stderr, "usage: promo-server [--port N] [--shape sample|missing-fields|malformed|empty|error500|"
-                           "silent|oversized|redirect-loop|big-icons|text-icons|vast-icons|bad-links|"
-                           "long-titles|huge-title|title-lines|many-scans]\n");
+      std::fprintf(
+          stderr,
+          "usage: promo-server [--port N] [--shape sample|missing-fields|malformed|empty|error500|"
+          "silent|oversized|redirect-loop|big-icons|text-icons|vast-icons|bad-links|"
+          "long-titles|huge-title|title-lines|many-scans]\n");
       return 64;
     }
   }
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   server.setShape(shape);
-  std::printf("promo-server: feed at http://%s/admin/new_xmlview.php (%s); play with --promo-host %s\n",
-              server.host().c_str(), he::promo::shapeName(shape), server.host().c_str());
+  std::printf(
+      "promo-server: feed at http://%s/admin/new_xmlview.php (%s); play with --promo-host %s\n",
+      server.host().c_str(), he::promo::shapeName(shape), server.host().c_str());
   std::fflush(stdout);
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -204,7 +204,8 @@ void scaleToPeak(std::vector<double>& x, double target) {
 void normalise(std::vector<double>& x) { scaleToPeak(x, kPeak); }
 
 // The last steps of every effect: no DC or rumble, no click at either end, peak at -3 dBFS.
-// `level` scales the normalised peak: a steady tone sounds louder than a struck one at the same peak.
+// `level` scales the normalised peak: a steady tone sounds louder than a struck one at the same
+// peak.
 Sound finishEffect(std::vector<double> x, double level = 1.0) {
   Biquad highPass(Biquad::Kind::kHighPass, 30.0, 0.707);
   for (double& v : x) v = highPass.process(v);

@@ -15,8 +15,9 @@
 namespace he {
 
 // librsvg's check of every drawing (Drawing::check), on a few worker threads that start with the
-// pack has been read (start), so that they run while the first frame is made. finish() waits for all of it
-// (lending the calling thread) and throws the first fault in the order the drawings were added.
+// pack has been read (start), so that they run while the first frame is made. finish() waits for
+// all of it (lending the calling thread) and throws the first fault in the order the drawings were
+// added.
 class DrawingChecks {
  public:
   DrawingChecks() = default;

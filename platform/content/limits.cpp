@@ -17,11 +17,11 @@ std::string textLengthProblem(const std::string& name, const TextDef& t) {
   std::uint64_t chars = 0;
   for (unsigned char ch : t.text) chars += (ch & 0xC0) != 0x80;
   if (chars > kMaxTextChars)
-    return "<text> \"" + name + "\": a text holds at most " + std::to_string(kMaxTextChars) + " characters, not " +
-           std::to_string(chars);
+    return "<text> \"" + name + "\": a text holds at most " + std::to_string(kMaxTextChars) +
+           " characters, not " + std::to_string(chars);
   if (static_cast<double>(chars) * t.size > kMaxTextExtent)
-    return "<text> \"" + name + "\": its characters times its size must be at most " + numText(kMaxTextExtent) +
-           " px, not " + std::to_string(chars) + " x " + numText(t.size);
+    return "<text> \"" + name + "\": its characters times its size must be at most " +
+           numText(kMaxTextExtent) + " px, not " + std::to_string(chars) + " x " + numText(t.size);
   return "";
 }
 
@@ -29,9 +29,10 @@ namespace {
 
 // What one symbol makes when it is placed, found by walking the symbols below it.
 struct Made {
-  int state = 0;      // 0 not seen, 1 on the walk's path, 2 done
-  int depth = 1;      // levels of instances: the symbol's own, then the deepest place below it
-  std::uint64_t instances = 1;  // the most that stand at once: itself, its drawings, texts and places
+  int state = 0;  // 0 not seen, 1 on the walk's path, 2 done
+  int depth = 1;  // levels of instances: the symbol's own, then the deepest place below it
+  std::uint64_t instances =
+      1;  // the most that stand at once: itself, its drawings, texts and places
 };
 
 // A symbol whose places are all done: its depth and instances, within the limits.
@@ -65,11 +66,13 @@ void finish(const SymbolDef* s, std::map<const SymbolDef*, Made>& made) {
   r.instances = total;
   if (r.depth > kMaxNesting)
     throw ContentError(deepest->file, deepest->line,
-                       "symbol \"" + s->name + "\" places \"" + deepest->symbol->name + "\": symbols nest more than " +
-                           std::to_string(kMaxNesting) + " levels deep");
+                       "symbol \"" + s->name + "\" places \"" + deepest->symbol->name +
+                           "\": symbols nest more than " + std::to_string(kMaxNesting) +
+                           " levels deep");
   if (r.instances > kMaxInstances)
     throw ContentError(s->file, s->line,
-                       "symbol \"" + s->name + "\" makes more than " + std::to_string(kMaxInstances) +
+                       "symbol \"" + s->name + "\" makes more than " +
+                           std::to_string(kMaxInstances) +
                            " instances (of symbols, drawings and texts) at once");
 }
 
@@ -105,8 +108,9 @@ void checkNesting(const std::map<std::string, std::unique_ptr<SymbolDef>>& symbo
         const ElementDef& e = *at.places[at.next++];
         Made& r = made[e.symbol];
         if (r.state == 1)
-          throw ContentError(e.file, e.line, "symbol \"" + at.s->name + "\" places \"" + e.symbol->name +
-                                                 "\", which contains \"" + at.s->name + "\" again");
+          throw ContentError(e.file, e.line,
+                             "symbol \"" + at.s->name + "\" places \"" + e.symbol->name +
+                                 "\", which contains \"" + at.s->name + "\" again");
         if (r.state == 0) {
           r.state = 1;
           path.push_back({e.symbol, placesOf(e.symbol)});

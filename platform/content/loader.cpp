@@ -1,11 +1,10 @@
 // The content pack loader: reads every *.xml under the content folder (content/pack_files.h),
 // checks each element and number (content/limits.h) and links the symbols together. The first
 // fault stops loading with its file, line and what is wrong.
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "../content.h"
@@ -93,10 +92,11 @@ class ContentLoader {
     double d = std::strtod(v.c_str(), &end);
     bool overflow = errno == ERANGE && std::abs(d) > 1;
     if (v.empty() || *end != '\0' || std::isnan(d) || (std::isinf(d) && !overflow))
-      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" is not a number: \"" + v + "\"");
+      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" is not a number: \"" +
+                  v + "\"");
     if (!(d >= lo && d <= hi))
-      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be from " + numText(lo) + " to " +
-                  numText(hi) + ", not \"" + v + "\"");
+      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be from " +
+                  numText(lo) + " to " + numText(hi) + ", not \"" + v + "\"");
     return d;
   }
 
@@ -125,19 +125,23 @@ class ContentLoader {
     std::string rest;
     bool ok = (in >> r.x >> r.y >> r.w >> r.h) && !(in >> rest);
     auto within = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
-    if (!ok || !within(r.x, -kMaxPosition, kMaxPosition) || !within(r.y, -kMaxPosition, kMaxPosition) ||
-        !within(r.w, 0, kMaxPosition) || !within(r.h, 0, kMaxPosition))
-      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be \"x y w h\" (x and y from " +
-                  numText(-kMaxPosition) + " to " + numText(kMaxPosition) + ", w and h from 0 to " +
-                  numText(kMaxPosition) + "), not \"" + a.value() + "\"");
+    if (!ok || !within(r.x, -kMaxPosition, kMaxPosition) ||
+        !within(r.y, -kMaxPosition, kMaxPosition) || !within(r.w, 0, kMaxPosition) ||
+        !within(r.h, 0, kMaxPosition))
+      fail(n, std::string("<") + n.name() + ">: attribute \"" + attr +
+                  "\" must be \"x y w h\" (x and y from " + numText(-kMaxPosition) + " to " +
+                  numText(kMaxPosition) + ", w and h from 0 to " + numText(kMaxPosition) +
+                  "), not \"" + a.value() + "\"");
     return r;
   }
 
   void readFile(const fs::path& path) {
     fs::path real;
     std::string why, text;
-    if (!pack_.resolve(path, real, why)) throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
-    if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty()) throw ContentError(pack_.rel(path), 0, err);
+    if (!pack_.resolve(path, real, why))
+      throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
+    if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty())
+      throw ContentError(pack_.rel(path), 0, err);
     doc_ = Doc{pack_.rel(path), std::move(text), {0}};
     packHash_.add(doc_.path).add(ContentHash::of(doc_.text));
     for (size_t i = 0; i < doc_.text.size(); ++i)
@@ -147,19 +151,27 @@ class ContentLoader {
     pugi::xml_document xml;
     auto res = xml.load_buffer(doc_.text.data(), doc_.text.size(),
                                pugi::parse_default | pugi::parse_ws_pcdata_single);
-    if (!res) throw ContentError(doc_.path, doc_.lineOf(res.offset), std::string("bad XML: ") + res.description());
+    if (!res)
+      throw ContentError(doc_.path, doc_.lineOf(res.offset),
+                         std::string("bad XML: ") + res.description());
     auto top = xml.document_element();
     if (std::string(top.name()) != "content") fail(top, "the top element must be <content>");
     allowAttrs(top, {});
     for (auto n : top.children()) {
       if (n.type() != pugi::node_element) continue;
       std::string nm = n.name();
-      if (nm == "stage") readStage(n);
-      else if (nm == "symbol") readSymbol(n);
-      else if (nm == "layers") readExtraLayers(n);
-      else if (nm == "sound") readSound(n);
-      else if (nm == "table") readTable(n);
-      else fail(n, "unknown element <" + nm + ">");
+      if (nm == "stage")
+        readStage(n);
+      else if (nm == "symbol")
+        readSymbol(n);
+      else if (nm == "layers")
+        readExtraLayers(n);
+      else if (nm == "sound")
+        readSound(n);
+      else if (nm == "table")
+        readTable(n);
+      else
+        fail(n, "unknown element <" + nm + ">");
     }
   }
 
@@ -185,7 +197,8 @@ class ContentLoader {
     fs::path folder = fs::canonical(soundDir_, ec);
     fs::path real = ec ? fs::path() : fs::canonical(s.path, ec);
     if (ec || !fs::is_regular_file(real, ec)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
-    if (!inside(folder, real)) fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
+    if (!inside(folder, real))
+      fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
     lib_->sounds_.push_back(std::move(s));
   }
 
@@ -197,7 +210,8 @@ class ContentLoader {
     auto& rows = lib_->tables_[name];
     for (auto r : n.children()) {
       if (r.type() != pugi::node_element) continue;
-      if (std::string(r.name()) != "row") fail(r, "table \"" + name + "\" holds only <row> elements");
+      if (std::string(r.name()) != "row")
+        fail(r, "table \"" + name + "\" holds only <row> elements");
       TableRow row;
       row.file = doc_.path;
       row.line = doc_.lineOf(r.offset_debug());
@@ -241,11 +255,13 @@ class ContentLoader {
     std::ostringstream out;
     svg.print(out, "", pugi::format_raw);
     std::string text = out.str();
-    if (text.size() > kMaxSvgBytes) fail(n, "the inline <svg> is larger than " + std::to_string(kMaxSvgBytes >> 20) + " MiB");
+    if (text.size() > kMaxSvgBytes)
+      fail(n, "the inline <svg> is larger than " + std::to_string(kMaxSvgBytes >> 20) + " MiB");
     if (text.find("xmlns=") == std::string::npos)
       text.insert(4, " xmlns=\"http://www.w3.org/2000/svg\"");
     try {
-      auto d = Drawing::fromData(text, doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
+      auto d = Drawing::fromData(text,
+                                 doc_.path + ":" + std::to_string(doc_.lineOf(svg.offset_debug())));
       checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
     } catch (const std::runtime_error& e) {
@@ -268,7 +284,8 @@ class ContentLoader {
     auto a = n.attribute(attr);
     if (!a) return def;
     std::string v = a.value();
-    if (v.size() != 7 || v[0] != '#' || v.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+    if (v.size() != 7 || v[0] != '#' ||
+        v.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
       fail(n, std::string("<") + n.name() + ">: attribute \"" + attr + "\" must be #rrggbb");
     return static_cast<unsigned>(std::stoul(v.substr(1), nullptr, 16));
   }
@@ -284,11 +301,15 @@ class ContentLoader {
       e.at = placement(n);
       auto svg = n.child("svg");
       if (n.attribute("src") && svg) fail(n, "<draw> has both src and an inline <svg>");
-      if (n.attribute("src")) e.drawing = loadDrawing(n, req(n, "src"));
-      else if (svg) e.drawing = inlineDrawing(n, svg);
-      else fail(n, "<draw> needs src or an inline <svg>");
+      if (n.attribute("src"))
+        e.drawing = loadDrawing(n, req(n, "src"));
+      else if (svg)
+        e.drawing = inlineDrawing(n, svg);
+      else
+        fail(n, "<draw> needs src or an inline <svg>");
     } else if (nm == "place") {
-      allowAttrs(n, {"name", "symbol", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "visible", "mask"});
+      allowAttrs(n, {"name", "symbol", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "visible",
+                     "mask"});
       e.kind = ElementDef::Kind::Place;
       e.name = n.attribute("name").value();
       e.symbolName = req(n, "symbol");
@@ -316,10 +337,14 @@ class ContentLoader {
       if (std::string why = textLengthProblem(e.name, t); !why.empty()) fail(n, why);
       t.color = colour(n, "color", 0x000000);
       std::string align = n.attribute("align") ? n.attribute("align").value() : "center";
-      if (align == "left") t.align = -1;
-      else if (align == "center") t.align = 0;
-      else if (align == "right") t.align = 1;
-      else fail(n, "<text>: align must be left, center or right");
+      if (align == "left")
+        t.align = -1;
+      else if (align == "center")
+        t.align = 0;
+      else if (align == "right")
+        t.align = 1;
+      else
+        fail(n, "<text>: align must be left, center or right");
       t.bold = boolean(n, "bold", false);
       t.restrict = n.attribute("restrict").value();
       t.maxChars = integer(n, "maxChars", 0, 0, 100000);
@@ -338,24 +363,32 @@ class ContentLoader {
     layer.order = layerOrder_++;
     for (auto k : n.children()) {
       if (k.type() != pugi::node_element) continue;
-      if (std::string(k.name()) != "key") fail(k, "a <layer> holds only <key> elements, not <" + std::string(k.name()) + ">");
+      if (std::string(k.name()) != "key")
+        fail(k, "a <layer> holds only <key> elements, not <" + std::string(k.name()) + ">");
       allowAttrs(k, {"frame", "tween", "ease"});
       KeyDef key;
       key.line = doc_.lineOf(k.offset_debug());
-      if (!k.attribute("frame")) fail(k, "symbol \"" + s.name + "\": <key> needs a frame of 1 or more");
+      if (!k.attribute("frame"))
+        fail(k, "symbol \"" + s.name + "\": <key> needs a frame of 1 or more");
       key.frame = integer(k, "frame", 0, 1, kMaxFrames);
       if (!layer.keys.empty() && key.frame <= layer.keys.back().frame)
         fail(k, "symbol \"" + s.name + "\", layer \"" + layer.name + "\": key frame " +
                     std::to_string(key.frame) + " is not after the key before it");
       std::string tw = k.attribute("tween").value();
-      if (!tw.empty() && tw != "motion" && tw != "none") fail(k, "<key>: tween must be motion or none");
+      if (!tw.empty() && tw != "motion" && tw != "none")
+        fail(k, "<key>: tween must be motion or none");
       key.tween = tw == "motion";
       std::string ease = k.attribute("ease") ? k.attribute("ease").value() : "linear";
-      if (ease == "linear") key.ease = Ease::Linear;
-      else if (ease == "in") key.ease = Ease::In;
-      else if (ease == "out") key.ease = Ease::Out;
-      else if (ease == "inout") key.ease = Ease::InOut;
-      else fail(k, "<key>: ease must be linear, in, out or inout");
+      if (ease == "linear")
+        key.ease = Ease::Linear;
+      else if (ease == "in")
+        key.ease = Ease::In;
+      else if (ease == "out")
+        key.ease = Ease::Out;
+      else if (ease == "inout")
+        key.ease = Ease::InOut;
+      else
+        fail(k, "<key>: ease must be linear, in, out or inout");
       for (auto e : k.children())
         if (e.type() == pugi::node_element) key.elements.push_back(readElement(e, s.name));
       layer.keys.push_back(std::move(key));
@@ -370,11 +403,12 @@ class ContentLoader {
     s->file = doc_.path;
     s->line = doc_.lineOf(n.offset_debug());
     if (lib_->symbols_.count(s->name))
-      fail(n, "duplicate symbol \"" + s->name + "\" (first in " + lib_->symbols_[s->name]->file + ":" +
-                  std::to_string(lib_->symbols_[s->name]->line) + ")");
+      fail(n, "duplicate symbol \"" + s->name + "\" (first in " + lib_->symbols_[s->name]->file +
+                  ":" + std::to_string(lib_->symbols_[s->name]->line) + ")");
     explicitFrames_[s->name] = n.attribute("frames") ? integer(n, "frames", 1, 1, kMaxFrames) : 0;
     std::string rest = n.attribute("rest").value();
-    if (!rest.empty() && rest != "stop" && rest != "play") fail(n, "<symbol>: rest must be stop or play");
+    if (!rest.empty() && rest != "stop" && rest != "play")
+      fail(n, "<symbol>: rest must be stop or play");
     s->restStopped = rest == "stop";
     s->mask = rect(n, "mask");
     if (n.attribute("src")) {
@@ -397,10 +431,13 @@ class ContentLoader {
       if (nm == "label") {
         allowAttrs(c, {"frame", "name"});
         std::string l = req(c, "name");
-        if (!c.attribute("frame")) fail(c, "symbol \"" + s->name + "\": label \"" + l + "\" needs a frame of 1 or more");
+        if (!c.attribute("frame"))
+          fail(c, "symbol \"" + s->name + "\": label \"" + l + "\" needs a frame of 1 or more");
         int f = integer(c, "frame", 0, 1, kMaxFrames);
         if (s->frameOf(l)) fail(c, "symbol \"" + s->name + "\": duplicate label \"" + l + "\"");
-        if (s->labels.count(f)) fail(c, "symbol \"" + s->name + "\": frame " + std::to_string(f) + " already has a label");
+        if (s->labels.count(f))
+          fail(c,
+               "symbol \"" + s->name + "\": frame " + std::to_string(f) + " already has a label");
         s->labels[f] = l;
       } else if (nm == "layer") {
         readLayer(c, *s);
@@ -425,7 +462,8 @@ class ContentLoader {
   }
 
   void link() {
-    if (stageFile_.empty()) throw ContentError(pack_.dir(), 0, "no <stage> element in the content pack");
+    if (stageFile_.empty())
+      throw ContentError(pack_.dir(), 0, "no <stage> element in the content pack");
     for (auto& p : pending_) {
       auto it = lib_->symbols_.find(p.symbol);
       if (it == lib_->symbols_.end())
@@ -433,9 +471,10 @@ class ContentLoader {
       for (auto& l : p.layers) it->second->layers.push_back(std::move(l));
     }
     for (auto& [name, s] : lib_->symbols_) {
-      std::stable_sort(s->layers.begin(), s->layers.end(), [](const LayerDef& a, const LayerDef& b) {
-        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
-      });
+      std::stable_sort(s->layers.begin(), s->layers.end(),
+                       [](const LayerDef& a, const LayerDef& b) {
+                         return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+                       });
       int last = 1;
       for (const auto& [f, l] : s->labels) last = std::max(last, f);
       for (const auto& layer : s->layers)
@@ -443,8 +482,9 @@ class ContentLoader {
       int given = explicitFrames_[name];
       if (given) {
         if (given < last)
-          throw ContentError(s->file, s->line, "symbol \"" + name + "\" has " + std::to_string(given) +
-                                                   " frames but a key or label on frame " + std::to_string(last));
+          throw ContentError(s->file, s->line,
+                             "symbol \"" + name + "\" has " + std::to_string(given) +
+                                 " frames but a key or label on frame " + std::to_string(last));
         s->frames = given;
       } else {
         s->frames = last;
@@ -455,12 +495,15 @@ class ContentLoader {
             if (e.kind != ElementDef::Kind::Place) continue;
             e.symbol = lib_->symbol(e.symbolName);
             if (!e.symbol)
-              throw ContentError(e.file, e.line, "symbol \"" + name + "\": no symbol \"" + e.symbolName +
-                                                     "\" (placed as \"" + e.name + "\")");
+              throw ContentError(e.file, e.line,
+                                 "symbol \"" + name + "\": no symbol \"" + e.symbolName +
+                                     "\" (placed as \"" + e.name + "\")");
           }
     }
     lib_->root_ = lib_->symbol(lib_->stage_.root);
-    if (!lib_->root_) throw ContentError(stageFile_, stageLine_, "<stage>: no root symbol \"" + lib_->stage_.root + "\"");
+    if (!lib_->root_)
+      throw ContentError(stageFile_, stageLine_,
+                         "<stage>: no root symbol \"" + lib_->stage_.root + "\"");
     checkNesting(lib_->symbols_);
   }
 
@@ -483,7 +526,8 @@ class ContentLoader {
   ContentHash packHash_;  // of every file read, in the order read
   PackMemo* memo_ = nullptr;
   std::vector<std::shared_ptr<const Drawing>> read_;  // drawings whose size was read, not known
-  std::unique_ptr<DrawingChecks> checks_ = std::make_unique<DrawingChecks>();  // last: its workers stop first
+  std::unique_ptr<DrawingChecks> checks_ =
+      std::make_unique<DrawingChecks>();  // last: its workers stop first
   std::vector<PendingLayers> pending_;
 };
 

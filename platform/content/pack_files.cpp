@@ -27,10 +27,14 @@ std::string readCapped(const fs::path& p, size_t cap, std::string& out) {
   if (fd < 0) return "cannot read: " + describe(errno);
   struct ::stat st {};
   std::string err;
-  if (::fstat(fd, &st) != 0) err = "cannot read: " + describe(errno);
-  else if (S_ISDIR(st.st_mode)) err = "is a folder, not a file";
-  else if (!S_ISREG(st.st_mode)) err = "is not a regular file";
-  else if (static_cast<unsigned long long>(st.st_size) > cap) err = "is larger than " + std::to_string(cap >> 20) + " MiB";
+  if (::fstat(fd, &st) != 0)
+    err = "cannot read: " + describe(errno);
+  else if (S_ISDIR(st.st_mode))
+    err = "is a folder, not a file";
+  else if (!S_ISREG(st.st_mode))
+    err = "is not a regular file";
+  else if (static_cast<unsigned long long>(st.st_size) > cap)
+    err = "is larger than " + std::to_string(cap >> 20) + " MiB";
   if (err.empty()) {
     out.assign(std::min(static_cast<size_t>(st.st_size), cap) + 1, '\0');
     size_t got = 0;
@@ -81,7 +85,8 @@ std::vector<fs::path> PackFolder::listFiles() {
     bool xml = e.path().extension() == ".xml";
     std::error_code lec;
     if (e.is_symlink(lec)) links_ = true;
-    if (sec && (xml || sec.value() != ENOENT)) throw ContentError(rel(e.path()), 0, "cannot read: " + describe(sec));
+    if (sec && (xml || sec.value() != ENOENT))
+      throw ContentError(rel(e.path()), 0, "cannot read: " + describe(sec));
     if (!sec && xml && !fs::is_directory(st)) files.push_back(e.path());
   }
   if (ec) {

@@ -1,6 +1,7 @@
 // Command line, and the parts of a session that both hosts share.
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,8 +11,6 @@
 #include <set>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "../driver/script.h"
 #include "session.h"
@@ -26,8 +25,8 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
-                                     std::string& broken) {
+std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game,
+                                     bool realServices, std::string& broken) {
   auto s = std::make_unique<Session>();
   s->cacheFolder = cacheFolder(opts.headless);
   // The font configuration (which the first text drawn needs) is read while the pack loads.
@@ -40,7 +39,8 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
     // A pack that passed them before (the same files, this build) is not checked again.
-    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, packMemoIn(s->cacheFolder));
+    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true,
+                             packMemoIn(s->cacheFolder));
   } catch (const ContentError& e) {
     fonts.join();
     broken = e.what();
@@ -63,8 +63,10 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
       broken = "sound \"" + snd.id + "\": " + snd.path + " is not a readable sound";
       return nullptr;
     }
-  if (realServices) s->urls = makeSystemUrlOpener();
-  else s->urls = std::make_unique<RecordingUrlOpener>();
+  if (realServices)
+    s->urls = makeSystemUrlOpener();
+  else
+    s->urls = std::make_unique<RecordingUrlOpener>();
   // The real player plays in every window, scripted ones too (sound only when played); headless
   // only when asked (HE_HEADLESS_VIDEO=1, for galleries).
   const char* headlessVideo = std::getenv("HE_HEADLESS_VIDEO");
@@ -76,7 +78,8 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
     s->video = std::make_unique<RecordingVideoPlayer>();
   }
   s->lifecycle = makeDesktopLifecycle();
-  Services services{s->sound.get(), s->http.get(), s->urls.get(), s->video.get(), nullptr, s->lifecycle.get()};
+  Services services{s->sound.get(), s->http.get(), s->urls.get(),
+                    s->video.get(), nullptr,       s->lifecycle.get()};
   s->stage = std::make_unique<Stage>(*s->library, s->behaviours, services);
   if (game.hasRatingService) {
     s->rating = makeDrawnRatingService(*s->stage, *s->urls, game.ratingsPageUrl);
@@ -94,7 +97,8 @@ std::string parseSize(const std::string& v, int& w, int& h) {
   const char* wants = "--size wants WxH, such as 800x480, each side from 16 to 16384";
   size_t x = v.find('x');
   auto side = [](const std::string& d, int& out) {
-    if (d.empty() || d.size() > 5 || d.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (d.empty() || d.size() > 5 || d.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     out = std::stoi(d);
     return out >= 16 && out <= 16384;
   };
@@ -124,17 +128,19 @@ std::string parseOptions(int argc, char** argv, HostOptions& opts, bool& help) {
       return true;
     };
     std::string v;
-    bool known = a == "--headless" || a == "--fullscreen" || a == "--windowed" || a == "--script" || a == "--content" ||
-                 a == "--sounds" || a == "--size" || a == "--data";
+    bool known = a == "--headless" || a == "--fullscreen" || a == "--windowed" || a == "--script" ||
+                 a == "--content" || a == "--sounds" || a == "--size" || a == "--data";
     if (known && !seen.insert(a).second) return a + " is given twice";
     if (a == "--headless") {
       opts.headless = true;
     } else if (a == "--fullscreen" || a == "--windowed") {
-      if (seen.count("--fullscreen") && seen.count("--windowed")) return "--fullscreen and --windowed exclude each other";
+      if (seen.count("--fullscreen") && seen.count("--windowed"))
+        return "--fullscreen and --windowed exclude each other";
       (a == "--fullscreen" ? opts.fullscreen : opts.windowed) = true;
     } else if (a == "--help" || a == "-h") {
       help = true;
-    } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size" || a == "--data") {
+    } else if (a == "--script" || a == "--content" || a == "--sounds" || a == "--size" ||
+               a == "--data") {
       if (!value(v)) return a + " needs a value";
       if (a == "--size") {
         std::string why = parseSize(v, opts.width, opts.height);
@@ -177,7 +183,9 @@ class CheckingTarget final : public DriverTarget {
   HostLifecycle& lifecycle() override { return in_.lifecycle(); }
   GameProbe& probe() override { return in_.probe(); }
   void mouse(Mouse what, double x, double y) override { in_.mouse(what, x, y); }
-  void touch(TouchPhase what, int finger, double x, double y) override { in_.touch(what, finger, x, y); }
+  void touch(TouchPhase what, int finger, double x, double y) override {
+    in_.touch(what, finger, x, y);
+  }
   const Fingers& fingers() override { return in_.fingers(); }
   bool textInputShown() override { return in_.textInputShown(); }
   void afterCommand() override {

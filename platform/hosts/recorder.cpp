@@ -28,8 +28,10 @@ Recorder::~Recorder() {
   if (!f) return;
   for (const auto& p : played_) {
     if (p.path.empty()) continue;  // a playback the log let go before a frame saw it
-    if (p.end >= 0) std::fprintf(f, "%.0f %.0f %d %.3f %s\n", p.start, p.end, p.loops, p.volume, p.path.c_str());
-    else std::fprintf(f, "%.0f - %d %.3f %s\n", p.start, p.loops, p.volume, p.path.c_str());
+    if (p.end >= 0)
+      std::fprintf(f, "%.0f %.0f %d %.3f %s\n", p.start, p.end, p.loops, p.volume, p.path.c_str());
+    else
+      std::fprintf(f, "%.0f - %d %.3f %s\n", p.start, p.loops, p.volume, p.path.c_str());
   }
   std::fclose(f);
 }
@@ -79,7 +81,8 @@ void Recorder::frame(SDL_Renderer* r) {
     double R = rgba_[i * 4], G = rgba_[i * 4 + 1], B = rgba_[i * 4 + 2];
     yuv_[i] = static_cast<std::uint8_t>(std::lround(16 + 0.257 * R + 0.504 * G + 0.098 * B));
     yuv_[n + i] = static_cast<std::uint8_t>(std::lround(128 - 0.148 * R - 0.291 * G + 0.439 * B));
-    yuv_[2 * n + i] = static_cast<std::uint8_t>(std::lround(128 + 0.439 * R - 0.368 * G - 0.071 * B));
+    yuv_[2 * n + i] =
+        static_cast<std::uint8_t>(std::lround(128 + 0.439 * R - 0.368 * G - 0.071 * B));
   }
   std::fputs("FRAME\n", frames_);
   std::fwrite(yuv_.data(), 1, yuv_.size(), frames_);

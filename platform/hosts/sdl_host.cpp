@@ -1,29 +1,28 @@
 // The SDL host: a resizable window, mouse and touch mapped to the stage, the back, menu and
 // search keys, focus and minimising as deactivation, real sound and network.
 #include <SDL.h>
-
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <optional>
 #include <string>
-#include <iostream>
 #include <utility>
 #include <vector>
 
-#include "catch_up.h"
 #include "../svg.h"
 #include "../text_field.h"
 #include "../touch.h"
 #include "../wake.h"
+#include "catch_up.h"
 #include "sdl_input.h"
 #include "stepped.h"
 
@@ -35,14 +34,20 @@ Key pressedKey(const SDL_KeyboardEvent& k) {
   if (k.keysym.scancode == SDL_SCANCODE_AC_BACK) return Key::Back;
   switch (k.keysym.sym) {
     case SDLK_ESCAPE:
-    case SDLK_AC_BACK: return Key::Back;
+    case SDLK_AC_BACK:
+      return Key::Back;
     case SDLK_MENU:
-    case SDLK_APPLICATION: return Key::Menu;
+    case SDLK_APPLICATION:
+      return Key::Menu;
     case SDLK_AC_SEARCH:
-    case SDLK_FIND: return Key::Search;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    default: return Key::None;
+    case SDLK_FIND:
+      return Key::Search;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    default:
+      return Key::None;
   }
 }
 
@@ -87,19 +92,25 @@ constexpr SDL_TouchID kDriverTouch = 0x44524956;
 bool fromDriver(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.which == kDriverMouse;
-    case SDL_MOUSEMOTION: return e.motion.which == kDriverMouse;
+    case SDL_MOUSEBUTTONUP:
+      return e.button.which == kDriverMouse;
+    case SDL_MOUSEMOTION:
+      return e.motion.which == kDriverMouse;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: return e.tfinger.touchId == kDriverTouch;
-    default: return false;
+    case SDL_FINGERUP:
+      return e.tfinger.touchId == kDriverTouch;
+    default:
+      return false;
   }
 }
 
 class Window {
  public:
   // SDL starts taking text at once; the window takes it only while a field has the focus.
-  Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) { SDL_StopTextInput(); }
+  Window(Session& s, SDL_Window* w, SDL_Renderer* r) : s_(s), win_(w), sdl_(r) {
+    SDL_StopTextInput();
+  }
 
   // Window pixels (HiDPI aware) are stage pixels.
   // A stage point in window coordinates (the other way round).
@@ -127,7 +138,8 @@ class Window {
   void fitStage() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    if (ow > 0 && oh > 0 && (ow != s_.stage->width() || oh != s_.stage->height())) s_.stage->resize(ow, oh);
+    if (ow > 0 && oh > 0 && (ow != s_.stage->width() || oh != s_.stage->height()))
+      s_.stage->resize(ow, oh);
     s_.stage->markDirty();
   }
 
@@ -159,10 +171,15 @@ class Window {
             lost_ = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: if (!scripted) setActive(false); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            if (!scripted) setActive(false);
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: if (!scripted) setActive(true); break;
-          default: break;
+          case SDL_WINDOWEVENT_RESTORED:
+            if (!scripted) setActive(true);
+            break;
+          default:
+            break;
         }
         break;
       default:
@@ -179,15 +196,18 @@ class Window {
     Clip* field = s_.stage->focus();
     if (field) {
       SDL_Rect at = rectOf(field->bounds(nullptr));
-      if (at.x != textRect_.x || at.y != textRect_.y || at.w != textRect_.w || at.h != textRect_.h) {
+      if (at.x != textRect_.x || at.y != textRect_.y || at.w != textRect_.w ||
+          at.h != textRect_.h) {
         textRect_ = at;
         SDL_SetTextInputRect(&textRect_);
       }
     }
     if ((field != nullptr) != textInput_) {
       textInput_ = field != nullptr;
-      if (textInput_) SDL_StartTextInput();
-      else SDL_StopTextInput();
+      if (textInput_)
+        SDL_StartTextInput();
+      else
+        SDL_StopTextInput();
     }
   }
 
@@ -197,7 +217,9 @@ class Window {
   // The touch screen's fingers as this window has mapped them.
   const Fingers& fingers() const { return fingers_; }
   // A minimised or hidden window draws nothing.
-  bool shown() const { return !(SDL_GetWindowFlags(win_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)); }
+  bool shown() const {
+    return !(SDL_GetWindowFlags(win_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  }
 
  private:
   void input(const SDL_Event& e) {
@@ -231,14 +253,17 @@ class Window {
         TouchPhase phase = e.type == SDL_FINGERDOWN     ? TouchPhase::Down
                            : e.type == SDL_FINGERMOTION ? TouchPhase::Move
                                                         : TouchPhase::Up;
-        if (fingers_.apply(st, phase, e.tfinger.fingerId, e.tfinger.x * st.width(), e.tfinger.y * st.height()))
+        if (fingers_.apply(st, phase, e.tfinger.fingerId, e.tfinger.x * st.width(),
+                           e.tfinger.y * st.height()))
           backAction(st, *s_.lifecycle);
         break;
       }
       case SDL_KEYDOWN: {
         Key k = pressedKey(e.key);
-        if (k == Key::Back) backAction(st, *s_.lifecycle);
-        else if (k != Key::None) st.keyDown(k);
+        if (k == Key::Back)
+          backAction(st, *s_.lifecycle);
+        else if (k != Key::None)
+          st.keyDown(k);
         break;
       }
       case SDL_TEXTINPUT:
@@ -399,7 +424,9 @@ class WindowTarget final : public SteppedTarget {
   // A touch screen's own finger events, put in the window's queue like the mouse's.
   void touch(TouchPhase what, int finger, double x, double y) override {
     SDL_Event e{};
-    e.type = what == TouchPhase::Down ? SDL_FINGERDOWN : what == TouchPhase::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.type = what == TouchPhase::Down   ? SDL_FINGERDOWN
+             : what == TouchPhase::Move ? SDL_FINGERMOTION
+                                        : SDL_FINGERUP;
     e.tfinger.timestamp = SDL_GetTicks();
     e.tfinger.touchId = kDriverTouch;
     e.tfinger.fingerId = finger;
@@ -488,7 +515,8 @@ class PlayedLoop {
   // Real milliseconds until something is due; -1: nothing is.
   int timeout() const {
     std::optional<double> due = s_.stage->msUntilDue();
-    double since = static_cast<double>(SDL_GetTicks64() - last_);  // real time the clock has not yet moved by
+    double since =
+        static_cast<double>(SDL_GetTicks64() - last_);  // real time the clock has not yet moved by
     std::optional<double> wait;
     auto sooner = [&](std::optional<double> ms) {
       if (ms && (!wait || *ms < *wait)) wait = std::max(0.0, *ms);
@@ -527,8 +555,10 @@ class PlayedLoop {
         wakePending_ = false;
         continue;
       }
-      if (isPress(e)) pressed_ = true;
-      else if (e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION) moved_ = true;
+      if (isPress(e))
+        pressed_ = true;
+      else if (e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION)
+        moved_ = true;
       if (!window_.handle(e, false)) life_.exit(0);
     } while (!life_.exited && SDL_PollEvent(&e));
   }
@@ -540,8 +570,10 @@ class PlayedLoop {
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_KEYDOWN:
-      case SDL_TEXTINPUT: return true;
-      default: return false;
+      case SDL_TEXTINPUT:
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -627,7 +659,8 @@ class PlayedLoop {
   static std::uint64_t monotonicMicros() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
   }
 
   static constexpr Uint64 kRefreshMs = 16;
@@ -641,7 +674,7 @@ class PlayedLoop {
   Window& window_;
   Renderer& renderer_;
   WindowPresenter& presenter_;
-  Uint64 last_ = 0;       // the real time the game clock was last moved to
+  Uint64 last_ = 0;  // the real time the game clock was last moved to
   Uint64 lastDraw_ = 0;
   Uint64 motionDrawAt_ = 0;  // motion waits to be drawn until then (0: none waits)
   std::uint64_t drawnTick_ = 0;
@@ -672,7 +705,8 @@ void setHostHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-  // The stage is laid out for a landscape screen: a phone that rotates keeps it landscape, either way up.
+  // The stage is laid out for a landscape screen: a phone that rotates keeps it landscape, either
+  // way up.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
 }
 
@@ -700,7 +734,8 @@ SDL_Window* openWindow(const HostOptions& opts, const Library& lib, const std::s
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   SDL_Rect screen;
-  const bool fullscreen = opts.fullscreen || (!opts.windowed && opts.width == 0 && phoneScreen(driver));
+  const bool fullscreen =
+      opts.fullscreen || (!opts.windowed && opts.width == 0 && phoneScreen(driver));
   if (fullscreen && SDL_GetDisplayBounds(0, &screen) == 0) {
     // Made the size of the screen, at its corner, as well as asked to be fullscreen: without a
     // window manager to honour the request, the window still covers the screen, and what SDL

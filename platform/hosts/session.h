@@ -18,12 +18,12 @@ class DriverTarget;
 struct Session {
   std::unique_ptr<Library> library;
   BehaviourRegistry behaviours;
-  std::unique_ptr<SoundService> sound;        // real or recording
-  RecordingSound* recordingSound = nullptr;   // when sound is the twin
+  std::unique_ptr<SoundService> sound;       // real or recording
+  RecordingSound* recordingSound = nullptr;  // when sound is the twin
   std::unique_ptr<HttpService> http;
   std::unique_ptr<UrlOpener> urls;
   std::unique_ptr<VideoPlayer> video;
-  MpvVideoPlayer* player = nullptr;           // when video is the real player
+  MpvVideoPlayer* player = nullptr;  // when video is the real player
   std::unique_ptr<RatingService> rating;
   std::unique_ptr<HostLifecycle> lifecycle;
   std::unique_ptr<Stage> stage;
@@ -47,8 +47,8 @@ struct Session {
 
 // Loads the content and sounds and builds the stage (not yet started). On a broken pack returns
 // nullptr, with what is broken in `broken` (one line, for "house-escape: broken content: ...").
-std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
-                                     std::string& broken);
+std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game,
+                                     bool realServices, std::string& broken);
 
 // With HE_EXIT_AT_FIRST_FRAME set (and not "0") a host leaves right after it presents its first
 // frame, printing the screen that frame holds: how `make bench` times start-up.

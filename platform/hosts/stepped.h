@@ -14,7 +14,8 @@ namespace he {
 
 class SteppedTarget : public DriverTarget {
  public:
-  SteppedTarget(Session& s, SDL_Renderer* r) : s_(s), sdl_(r), renderer_(r), clock_(*s.stage, *s.http) {}
+  SteppedTarget(Session& s, SDL_Renderer* r)
+      : s_(s), sdl_(r), renderer_(r), clock_(*s.stage, *s.http) {}
 
   Stage& stage() override { return *s_.stage; }
   RecordingSound& sound() override { return *s_.recordingSound; }
@@ -22,11 +23,14 @@ class SteppedTarget : public DriverTarget {
   GameProbe& probe() override { return *s_.probe; }
 
   void step(double ms) override {
-    clock_.step(ms, [this] {
-      if (s_.player) s_.player->poll();
-      frameDone();
-      if (afterFrame) afterFrame();
-    }, [this] { return lifecycle().exited; });
+    clock_.step(
+        ms,
+        [this] {
+          if (s_.player) s_.player->poll();
+          frameDone();
+          if (afterFrame) afterFrame();
+        },
+        [this] { return lifecycle().exited; });
   }
 
   void resize(int w, int h) override { s_.stage->resize(w, h); }

@@ -71,7 +71,8 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
   if (transfer.tooBig || code == CURLE_FILESIZE_EXCEEDED) {
     result.error = "response body larger than " + std::to_string(transfer.maxBytes) + " bytes";
   } else if (code != CURLE_OK) {
-    result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
+    result.error =
+        transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
   } else if (result.status < 200 || result.status > 299) {
     result.error = "HTTP status " + std::to_string(result.status);
     result.body = std::move(transfer.body);  // an error page may still say something useful
@@ -105,7 +106,9 @@ class CurlHttp final : public HttpService {
   CurlHttp(const CurlHttp&) = delete;
   CurlHttp& operator=(const CurlHttp&) = delete;
 
-  RequestId get(const std::string& url, Done done) override { return getCapped(url, kMaxBodyBytes, std::move(done)); }
+  RequestId get(const std::string& url, Done done) override {
+    return getCapped(url, kMaxBodyBytes, std::move(done));
+  }
 
   RequestId getCapped(const std::string& url, std::size_t maxBytes, Done done) override {
     const RequestId id = nextId_++;
@@ -118,11 +121,15 @@ class CurlHttp final : public HttpService {
     {
       std::lock_guard lock(m_);
       failed = failed_;
-      if (failed) ended_.push_back({id, failure(kNoCurl)});
-      else incoming_.push_back(std::move(transfer));
+      if (failed)
+        ended_.push_back({id, failure(kNoCurl)});
+      else
+        incoming_.push_back(std::move(transfer));
     }
-    if (failed) wakeMainLoop();
-    else if (CURLM* m = wakeable_.load()) curl_multi_wakeup(m);
+    if (failed)
+      wakeMainLoop();
+    else if (CURLM* m = wakeable_.load())
+      curl_multi_wakeup(m);
     return id;
   }
 
@@ -229,7 +236,8 @@ class CurlHttp final : public HttpService {
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     // Refuses early when the server announces a bigger body; writeBody catches the rest.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
-    if (CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK) return curl_multi_strerror(code);
+    if (CURLMcode code = curl_multi_add_handle(multi_, easy); code != CURLM_OK)
+      return curl_multi_strerror(code);
     transfer.added = true;
     return "";
   }
@@ -302,7 +310,7 @@ class CurlHttp final : public HttpService {
 
   static constexpr const char* kNoCurl = "curl could not be initialised";
   HttpTimeouts timeouts_;
-  CURLM* multi_ = nullptr;                  // the network thread's (and the destructor's, after it)
+  CURLM* multi_ = nullptr;                 // the network thread's (and the destructor's, after it)
   std::atomic<CURLM*> wakeable_{nullptr};  // multi_ once made: how other threads wake that thread
 
   // The game's thread only.

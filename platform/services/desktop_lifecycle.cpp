@@ -12,13 +12,17 @@ class DesktopLifecycle final : public HostLifecycle {
  public:
   // Without SDL's video (the headless host) there is no screen to keep on: SDL does nothing then.
   void keepAwake(bool on) override {
-    if (on) SDL_DisableScreenSaver();
-    else SDL_EnableScreenSaver();
+    if (on)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
   }
 };
 
 }  // namespace
 
-std::unique_ptr<HostLifecycle> makeDesktopLifecycle() { return std::make_unique<DesktopLifecycle>(); }
+std::unique_ptr<HostLifecycle> makeDesktopLifecycle() {
+  return std::make_unique<DesktopLifecycle>();
+}
 
 }  // namespace he

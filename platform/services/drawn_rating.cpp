@@ -9,7 +9,8 @@ namespace {
 
 class DrawnRatingService final : public RatingService {
  public:
-  DrawnRatingService(Stage& s, UrlOpener& u, std::string url) : stage_(s), urls_(u), url_(std::move(url)) {}
+  DrawnRatingService(Stage& s, UrlOpener& u, std::string url)
+      : stage_(s), urls_(u), url_(std::move(url)) {}
   ~DrawnRatingService() override { close(); }
 
   void create(const Setup& s, Handlers h) override {
@@ -88,7 +89,8 @@ class DrawnRatingService final : public RatingService {
 
 }  // namespace
 
-std::unique_ptr<RatingService> makeDrawnRatingService(Stage& stage, UrlOpener& urls, std::string url) {
+std::unique_ptr<RatingService> makeDrawnRatingService(Stage& stage, UrlOpener& urls,
+                                                      std::string url) {
   return std::make_unique<DrawnRatingService>(stage, urls, std::move(url));
 }
 

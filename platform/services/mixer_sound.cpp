@@ -2,9 +2,10 @@
 //
 // The audio device opens on a thread of its own, off the way to the first frame: the host asks
 // for it (openMixerDevice) once its window is up, and opening it (or failing to, on a machine
-// without sound, which costs SDL a tenth of a second) runs beside the game. Until it is open, playbacks are remembered; when it opens, the sounds are
-// decoded for it and the remembered playbacks that still play begin. Without a device the game
-// runs silent: playbacks are handed out and "play" until stopped, as the recording twin's do.
+// without sound, which costs SDL a tenth of a second) runs beside the game. Until it is open,
+// playbacks are remembered; when it opens, the sounds are decoded for it and the remembered
+// playbacks that still play begin. Without a device the game runs silent: playbacks are handed out
+// and "play" until stopped, as the recording twin's do.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -85,7 +86,8 @@ class MixerSound final : public SoundService {
   bool playing(Playback p) const override {
     std::lock_guard lock(m_);
     if (channelOf(p) >= 0) return true;
-    return std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; });
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [&](const Waiting& w) { return w.handle == p; });
   }
 
   void stop(Playback p) override {
@@ -94,7 +96,8 @@ class MixerSound final : public SoundService {
       Mix_HaltChannel(ch);
       channelOwner_[ch] = 0;
     }
-    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.handle == p; }),
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                  [&](const Waiting& w) { return w.handle == p; }),
                    waiting_.end());
     closeIfSilent();
   }
@@ -104,7 +107,8 @@ class MixerSound final : public SoundService {
     if (!opener_.joinable())
       opener_ = std::thread([this] {
         open();
-        SDL_TLSCleanup();  // SDL's own per-thread state (its error text), for a thread SDL did not start
+        SDL_TLSCleanup();  // SDL's own per-thread state (its error text), for a thread SDL did not
+                           // start
       });
   }
 
@@ -156,7 +160,8 @@ class MixerSound final : public SoundService {
 #ifdef HE_HAVE_ALSA
     snd_lib_error_set_handler(quietAlsa);
 #endif
-    bool ok = SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;  // kept over a close
+    bool ok =
+        SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;  // kept over a close
     if (ok && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       ok = false;
@@ -165,7 +170,8 @@ class MixerSound final : public SoundService {
     if (!ok) {
       // Silent: the loops that wait "play" on until stopped; the effects are over.
       state_ = State::Silent;
-      waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return w.loops == 0; }),
+      waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                    [](const Waiting& w) { return w.loops == 0; }),
                      waiting_.end());
       return;
     }
@@ -190,8 +196,8 @@ class MixerSound final : public SoundService {
     SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
     if (!f) return false;
     char head[12] = {};
-    bool ok = SDL_RWread(f, head, 1, sizeof head) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-              std::memcmp(head + 8, "WAVE", 4) == 0;
+    bool ok = SDL_RWread(f, head, 1, sizeof head) == sizeof head &&
+              std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     SDL_RWclose(f);
     return ok;
   }
@@ -199,7 +205,8 @@ class MixerSound final : public SoundService {
   bool decode(const std::string& id) {
     Mix_Chunk* c = Mix_LoadWAV(paths_[id].c_str());
     if (!c) {
-      std::fprintf(stderr, "house-escape: sound \"%s\": %s: %s\n", id.c_str(), paths_[id].c_str(), Mix_GetError());
+      std::fprintf(stderr, "house-escape: sound \"%s\": %s: %s\n", id.c_str(), paths_[id].c_str(),
+                   Mix_GetError());
       return false;
     }
     if (auto it = chunks_.find(id); it != chunks_.end()) Mix_FreeChunk(it->second);
@@ -226,7 +233,9 @@ class MixerSound final : public SoundService {
     return true;
   }
 
-  static int toMix(double v) { return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5); }
+  static int toMix(double v) {
+    return static_cast<int>(std::clamp(v, 0.0, 1.0) * MIX_MAX_VOLUME + 0.5);
+  }
   // The channel playing `p` on the open device, or -1.
   int channelOf(Playback p) const {
     if (!p || state_ != State::Open) return -1;

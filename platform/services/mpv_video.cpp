@@ -63,14 +63,20 @@ struct Mpv {
         return;
       }
       m.ok = m.find(h, m.create, "mpv_create") && m.find(h, m.initialize, "mpv_initialize") &&
-             m.find(h, m.setOption, "mpv_set_option_string") && m.find(h, m.setProperty, "mpv_set_property_string") &&
+             m.find(h, m.setOption, "mpv_set_option_string") &&
+             m.find(h, m.setProperty, "mpv_set_property_string") &&
              m.find(h, m.command, "mpv_command") && m.find(h, m.observe, "mpv_observe_property") &&
-             m.find(h, m.waitEvent, "mpv_wait_event") && m.find(h, m.setWakeup, "mpv_set_wakeup_callback") &&
-             m.find(h, m.destroy, "mpv_terminate_destroy") && m.find(h, m.renderCreate, "mpv_render_context_create") &&
+             m.find(h, m.waitEvent, "mpv_wait_event") &&
+             m.find(h, m.setWakeup, "mpv_set_wakeup_callback") &&
+             m.find(h, m.destroy, "mpv_terminate_destroy") &&
+             m.find(h, m.renderCreate, "mpv_render_context_create") &&
              m.find(h, m.renderSetUpdate, "mpv_render_context_set_update_callback") &&
              m.find(h, m.renderUpdate, "mpv_render_context_update") &&
-             m.find(h, m.render, "mpv_render_context_render") && m.find(h, m.renderFree, "mpv_render_context_free");
-      if (!m.ok) std::fprintf(stderr, "house-escape: %s lacks the functions of its render API\n", HE_SONAME_MPV);
+             m.find(h, m.render, "mpv_render_context_render") &&
+             m.find(h, m.renderFree, "mpv_render_context_free");
+      if (!m.ok)
+        std::fprintf(stderr, "house-escape: %s lacks the functions of its render API\n",
+                     HE_SONAME_MPV);
     });
     return m;
   }
@@ -130,8 +136,10 @@ class Player final : public MpvVideoPlayer {
   }
 
   void cueVideoById(const std::string&, double startSeconds) override {
-    if (h_) open(startSeconds);
-    else cueAt_ = startSeconds;  // where the player starts once it is made
+    if (h_)
+      open(startSeconds);
+    else
+      cueAt_ = startSeconds;  // where the player starts once it is made
   }
 
   void place(double x, double y, double w, double h, bool shown) override {
@@ -161,8 +169,10 @@ class Player final : public MpvVideoPlayer {
   // nothing in the game): the panel draws them and drives playback through these.
   // Asked before the film is up (the player still being made, or loading), it waits for it.
   void setPaused(bool paused) override {
-    if (h_ && fileLoaded_ && !loading_) Mpv::get().setProperty(h_, "pause", paused ? "yes" : "no");
-    else pauseWanted_ = paused;
+    if (h_ && fileLoaded_ && !loading_)
+      Mpv::get().setProperty(h_, "pause", paused ? "yes" : "no");
+    else
+      pauseWanted_ = paused;
   }
 
   void seek(double fraction) override {
@@ -173,7 +183,9 @@ class Player final : public MpvVideoPlayer {
     percent_ = std::clamp(fraction, 0.0, 1.0) * 100;
   }
 
-  double progress() const override { return fileLoaded_ ? std::clamp(percent_ / 100, 0.0, 1.0) : 0.0; }
+  double progress() const override {
+    return fileLoaded_ ? std::clamp(percent_ / 100, 0.0, 1.0) : 0.0;
+  }
 
   void poll() override {
     start();
@@ -202,7 +214,8 @@ class Player final : public MpvVideoPlayer {
       tex_ = nullptr;
     }
     if (!tex_) {
-      tex_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, bufW_, bufH_);
+      tex_ =
+          SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, bufW_, bufH_);
       if (!tex_) return {0, 0, 0, 0};
       texRenderer_ = r;
       texW_ = bufW_;
@@ -227,7 +240,7 @@ class Player final : public MpvVideoPlayer {
       bool keys = sendKeys();
       pump(0.01);
       drew = draw() || drew;
-      deliver();  // the panel places the player as soon as its code is up
+      deliver();               // the panel places the player as soon as its code is up
       if (keys) drew = false;  // what the button does is yet to be seen
       if (keys_.empty() && !loading_ && (drew || (paused_ && picture_) || !fileLoaded_)) break;
     }
@@ -282,7 +295,8 @@ class Player final : public MpvVideoPlayer {
   void pump(double timeout) {
     if (!h_ || (timeout <= 0 && !woken_.exchange(false))) return;
     Mpv& m = Mpv::get();
-    for (mpv_event* e = m.waitEvent(h_, timeout); e && e->event_id != MPV_EVENT_NONE; e = m.waitEvent(h_, 0)) {
+    for (mpv_event* e = m.waitEvent(h_, timeout); e && e->event_id != MPV_EVENT_NONE;
+         e = m.waitEvent(h_, 0)) {
       switch (e->event_id) {
         case MPV_EVENT_START_FILE:
           started_ = true;
@@ -306,7 +320,8 @@ class Player final : public MpvVideoPlayer {
         case MPV_EVENT_PROPERTY_CHANGE: {
           auto* p = static_cast<mpv_event_property*>(e->data);
           if (e->reply_userdata == 3) {
-            if (p->format == MPV_FORMAT_DOUBLE && p->data) percent_ = *static_cast<double*>(p->data);
+            if (p->format == MPV_FORMAT_DOUBLE && p->data)
+              percent_ = *static_cast<double*>(p->data);
             break;
           }
           if (p->format != MPV_FORMAT_FLAG || !p->data) break;
@@ -363,32 +378,59 @@ class Player final : public MpvVideoPlayer {
     for (Made m : std::exchange(old_, {})) letGo(m);
     Mpv& m = Mpv::get();
     Made made;
-    if (m.ok && !(made.h = m.create())) std::fprintf(stderr, "house-escape: the video player cannot start\n");
+    if (m.ok && !(made.h = m.create()))
+      std::fprintf(stderr, "house-escape: the video player cannot start\n");
     if (made.h) {
       const char* options[][2] = {
-          {"vo", "libmpv"},          {"config", "no"},          {"terminal", "no"},     {"msg-level", "all=no"},
-          {"idle", "yes"},           {"keep-open", "yes"},      {"pause", "yes"},       {"hwdec", "no"},
-          {"osc", "no"},             {"input-default-bindings", "no"},                  {"input-vo-keyboard", "no"},
-          {"osd-level", "0"},        {"load-scripts", "no"},    {"audio-display", "no"},
-          {"ao", audio_ ? "pulse,alsa," : "null"},    {"ytdl", "no"},
+          {"vo", "libmpv"},
+          {"config", "no"},
+          {"terminal", "no"},
+          {"msg-level", "all=no"},
+          {"idle", "yes"},
+          {"keep-open", "yes"},
+          {"pause", "yes"},
+          {"hwdec", "no"},
+          {"osc", "no"},
+          {"input-default-bindings", "no"},
+          {"input-vo-keyboard", "no"},
+          {"osd-level", "0"},
+          {"load-scripts", "no"},
+          {"audio-display", "no"},
+          {"ao", audio_ ? "pulse,alsa," : "null"},
+          {"ytdl", "no"},
           // Two decoding threads are plenty for the film; one a core (libavcodec's choice) each
           // holds pictures of its own, some 30 MiB more on a machine of 16.
           {"vd-lavc-threads", "2"},
       };
       for (auto& o : options) m.setOption(made.h, o[0], o[1]);
-      if (const char* log = std::getenv("HE_VIDEO_LOG"); log && std::string(log) == "1") {  // its own log on stderr
+      if (const char* log = std::getenv("HE_VIDEO_LOG");
+          log && std::string(log) == "1") {  // its own log on stderr
         m.setOption(made.h, "terminal", "yes");
         m.setOption(made.h, "msg-level", "all=v");
       }
-      mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
-      if (m.initialize(made.h) < 0 || m.renderCreate(&made.ctx, made.h, params) < 0) letGo(std::exchange(made, {}));
+      mpv_render_param params[] = {
+          {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+          {MPV_RENDER_PARAM_INVALID, nullptr}};
+      if (m.initialize(made.h) < 0 || m.renderCreate(&made.ctx, made.h, params) < 0)
+        letGo(std::exchange(made, {}));
     }
     if (made.h) {
       // libmpv's threads only raise two flags of this player (which joins this thread before it
       // goes, and lets go of every player it made first); the main loop does the rest.
-      m.setWakeup(made.h, [](void* p) { static_cast<Player*>(p)->woken_ = true; wakeMainLoop(); }, this);
-      m.renderSetUpdate(made.ctx, [](void* p) { static_cast<Player*>(p)->redraw_ = true; wakeMainLoop(); }, this);
+      m.setWakeup(
+          made.h,
+          [](void* p) {
+            static_cast<Player*>(p)->woken_ = true;
+            wakeMainLoop();
+          },
+          this);
+      m.renderSetUpdate(
+          made.ctx,
+          [](void* p) {
+            static_cast<Player*>(p)->redraw_ = true;
+            wakeMainLoop();
+          },
+          this);
       m.observe(made.h, 1, "pause", MPV_FORMAT_FLAG);
       m.observe(made.h, 2, "eof-reached", MPV_FORMAT_FLAG);
       m.observe(made.h, 3, "percent-pos", MPV_FORMAT_DOUBLE);
@@ -442,8 +484,8 @@ class Player final : public MpvVideoPlayer {
   std::atomic<bool> done_{false};
   Made made_;
   std::vector<Made> old_;  // players to let go of
-  bool pending_ = false;  // a load waits for its player to be made
-  double cueAt_ = 0;      // where a player made later starts
+  bool pending_ = false;   // a load waits for its player to be made
+  double cueAt_ = 0;       // where a player made later starts
   mpv_handle* h_ = nullptr;
   mpv_render_context* ctx_ = nullptr;
   std::string source_;
@@ -454,9 +496,10 @@ class Player final : public MpvVideoPlayer {
   std::deque<const char*> keys_;
   Uint64 nextKey_ = 0;
   std::atomic<bool> woken_{false}, redraw_{false};
-  double percent_ = 0;  // how far the film has played, as libmpv last said
+  double percent_ = 0;               // how far the film has played, as libmpv last said
   std::optional<bool> pauseWanted_;  // the controls' last wish, for once the film is up
-  bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true, picture_ = false;
+  bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true,
+       picture_ = false;
   bool shown_ = false, fresh_ = false, force_ = false;
   SDL_Rect rect_{0, 0, 0, 0};
   std::pair<int, int> size_{650, 450};
@@ -469,6 +512,8 @@ class Player final : public MpvVideoPlayer {
 
 }  // namespace
 
-std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio) { return std::make_unique<Player>(audio); }
+std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio) {
+  return std::make_unique<Player>(audio);
+}
 
 }  // namespace he

@@ -4,12 +4,12 @@
 // up (the panel then never becomes ready), with one line on stderr.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <memory>
 #include <optional>
 
 #include "../services.h"
-
-#include <SDL_rect.h>
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -64,7 +64,8 @@ void RecordingVideoPlayer::load(const std::string& source, std::function<void()>
   initialised_ = false;
 }
 
-void RecordingVideoPlayer::subscribe(std::function<void()> ready, std::function<void(int)> stateChange) {
+void RecordingVideoPlayer::subscribe(std::function<void()> ready,
+                                     std::function<void(int)> stateChange) {
   readyFn_ = std::move(ready);
   stateFn_ = std::move(stateChange);
 }

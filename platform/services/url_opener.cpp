@@ -38,7 +38,8 @@ class SystemUrlOpener final : public UrlOpener {
     std::string address = url;
     for (std::size_t i = 0; i < address.size() && address[i] != ':'; ++i)
       address[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(address[i])));
-    if (SDL_OpenURL(address.c_str()) != 0) std::fprintf(stderr, "house-escape: could not open the browser: %s\n", SDL_GetError());
+    if (SDL_OpenURL(address.c_str()) != 0)
+      std::fprintf(stderr, "house-escape: could not open the browser: %s\n", SDL_GetError());
   }
 };
 

@@ -27,10 +27,26 @@ struct TrayRun {
   } m;
 };
 const TrayRun kRuns[] = {
-    {"runA", 3, {.length = 266, .spot = 'r', .hover = "d3", .picture = "d2", .armFrame = 45,
-                 .disarmFrame = 247, .greenKey = 5, .nextFrame = 4}},
-    {"runB", 4, {.length = 240, .spot = 'm', .hover = "e1", .picture = "d1", .armFrame = 17,
-                 .disarmFrame = 218, .greenKey = 7, .nextFrame = 3}},
+    {"runA",
+     3,
+     {.length = 266,
+      .spot = 'r',
+      .hover = "d3",
+      .picture = "d2",
+      .armFrame = 45,
+      .disarmFrame = 247,
+      .greenKey = 5,
+      .nextFrame = 4}},
+    {"runB",
+     4,
+     {.length = 240,
+      .spot = 'm',
+      .hover = "e1",
+      .picture = "d1",
+      .armFrame = 17,
+      .disarmFrame = 218,
+      .greenKey = 7,
+      .nextFrame = 3}},
 };
 
 class BoxesTest : public InGameTest {
@@ -451,10 +467,13 @@ TEST_F(BoxesTest, PointingDuringTheTakeMovesNothing) {
   for (const TrayRun& r : kRuns)
     for (const char* to : {"", "2", "picture"}) {
       const std::string what = std::string(r.name) + ", the pointer moved " +
-                               (!*to ? "off the tray" : to == std::string("2") ? "to another key" : "to the picture");
+                               (!*to                     ? "off the tray"
+                                : to == std::string("2") ? "to another key"
+                                                         : "to the picture");
       fresh({"Box2"});
       Clip& tray = trayAt(r, r.m.armFrame + 5);
-      auto key = GameFixture::must(tray.child("k" + std::to_string(r.m.greenKey)), "green key").shared_from_this();
+      auto key = GameFixture::must(tray.child("k" + std::to_string(r.m.greenKey)), "green key")
+                     .shared_from_this();
       Clip& other = GameFixture::must(tray.child("k2"), "k2");
       Clip& picture = GameFixture::must(tray.child(r.m.picture), "picture");
       ASSERT_EQ(run("tap " + tray.path() + "." + spot(r, r.m.greenKey) + "\n"), "") << what;
@@ -462,7 +481,9 @@ TEST_F(BoxesTest, PointingDuringTheTakeMovesNothing) {
       if (!*to)
         ASSERT_EQ(run("move 5 5\n"), "") << what;
       else
-        ASSERT_EQ(moveTo(GameFixture::must(tray.child(*to == '2' ? spot(r, 2) : std::string(r.m.hover)), to)), "")
+        ASSERT_EQ(moveTo(GameFixture::must(
+                      tray.child(*to == '2' ? spot(r, 2) : std::string(r.m.hover)), to)),
+                  "")
             << what;
       // From 300 ms on the key stands grown where it goes, to the end of the fade.
       int away = 0;

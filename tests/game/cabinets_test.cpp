@@ -1,9 +1,10 @@
 // Cabinets and their display copies, on the real content: the door counter and the input lock
 // through an opening, a closing and a reopening; the item collected closes the cabinet for good;
 // a taken item is not armed; the copies follow the counter silently.
+#include "objects/cabinets.h"
+
 #include <algorithm>
 
-#include "objects/cabinets.h"
 #include "state/items.h"
 #include "tests/game/game_fixture.h"
 
@@ -103,7 +104,8 @@ class CabinetsTest : public InGameTest {
     if (p.host) {
       Clip* h = findSymbol(scene().clip(), p.host);
       if (!h) return nullptr;
-      if (h->currentFrame() != 2) {  // the diamond board stands there by itself once the set is done
+      if (h->currentFrame() !=
+          2) {  // the diamond board stands there by itself once the set is done
         game.stage().deliver([h] { h->gotoAndStop(2); });
         frames(1);  // a frame for its set-up, as for a view
       }

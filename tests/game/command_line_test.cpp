@@ -1,8 +1,7 @@
 // The house-escape binary as a user runs it: what it says and the status it ends with for a bad
 // command line (64), and for scripts whose faults only the real host meets (1).
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -125,30 +124,49 @@ TEST_F(CommandLine, RefusesABadCommandLineWithStatus64AndTheReason) {
       {{"--script", "--size", "800x480"}, 64, "house-escape: --script needs a value"},
       {{"--size", "800x480", "--size", "900x480"}, 64, "house-escape: --size is given twice"},
       {{"--headless", "--script", ok, "--headless"}, 64, "house-escape: --headless is given twice"},
-      {{"--fullscreen", "--windowed"}, 64, "house-escape: --fullscreen and --windowed exclude each other"},
+      {{"--fullscreen", "--windowed"},
+       64,
+       "house-escape: --fullscreen and --windowed exclude each other"},
       {{"--script", dir_}, 64, "house-escape: --script " + dir_ + ": is a folder, not a script"},
-      {{"--headless", "--script", "/dev/zero"}, 64, "house-escape: --script /dev/zero: is not a regular file"},
+      {{"--headless", "--script", "/dev/zero"},
+       64,
+       "house-escape: --script /dev/zero: is not a regular file"},
       {{"--headless", "--script", big}, 64, "big.txt: is larger than 1 MiB"},
       {{"--headless", "--script", dir_ + "/none.txt"}, 64, "none.txt: No such file or directory"},
-      {{"--headless", "--script", ok, "--content", ok}, 64, "house-escape: --content " + ok + ": not a folder"},
-      {{"--headless", "--script", ok, "--sounds", dir_ + "/none"}, 64, "--sounds " + dir_ + "/none: No such file"},
+      {{"--headless", "--script", ok, "--content", ok},
+       64,
+       "house-escape: --content " + ok + ": not a folder"},
+      {{"--headless", "--script", ok, "--sounds", dir_ + "/none"},
+       64,
+       "--sounds " + dir_ + "/none: No such file"},
       {{"--bogus"}, 64, "house-escape: unknown option --bogus"},
       {{"stray"}, 64, "house-escape: unexpected argument stray"},
       {{"--headless"}, 64, "house-escape: --headless needs --script FILE"},
       {{"--help"}, 0, ""},
-      {{"--headless", "--script", ok, "--data", ok}, 64, "house-escape: --data " + ok + ": not a folder"},
+      {{"--headless", "--script", ok, "--data", ok},
+       64,
+       "house-escape: --data " + ok + ": not a folder"},
       {{"--data", dir_, "--data", dir_}, 64, "house-escape: --data is given twice"},
-      {{"--headless", "--script", ok, "--data", dir_}, 2, dir_ + "/content: content folder not found"},
-      {{"--headless", "--script", ok, "--data", dir_, "--content", build::kContentDir, "--sounds", build::kSoundDir}, 0, ""},
+      {{"--headless", "--script", ok, "--data", dir_},
+       2,
+       dir_ + "/content: content folder not found"},
+      {{"--headless", "--script", ok, "--data", dir_, "--content", build::kContentDir, "--sounds",
+        build::kSoundDir},
+       0,
+       ""},
   });
 }
 
 TEST_F(CommandLine, HostOptionsNameTheServersInPlaceOfTheBuilds) {
   const std::string ok = file("hosts.txt", "expect screen start\n");
   expectOutcomes({
-      {{"--headless", "--script", ok, "--promo-host", "127.0.0.1:8642", "--video-host", "video.example",
-        "--probe-host", "localhost:9", "--store-host", "store.example.com"}, 0, ""},
-      {{"--promo-host", "a.example", "--promo-host", "b.example"}, 64, "house-escape: --promo-host is given twice"},
+      {{"--headless", "--script", ok, "--promo-host", "127.0.0.1:8642", "--video-host",
+        "video.example", "--probe-host", "localhost:9", "--store-host", "store.example.com"},
+       0,
+       ""},
+      {{"--promo-host", "a.example", "--promo-host", "b.example"},
+       64,
+       "house-escape: --promo-host is given twice"},
       {{"--video-host"}, 64, "house-escape: --video-host needs a value (HOST[:PORT])"},
       {{"--probe-host", "--headless"}, 64, "--probe-host takes HOST[:PORT], not \"--headless\""},
       {{"--store-host", "a.example:0"}, 64, "not \"a.example:0\""},
@@ -160,8 +178,11 @@ TEST_F(CommandLine, HostOptionsNameTheServersInPlaceOfTheBuilds) {
 }
 
 TEST_F(CommandLine, FitChoosesHowThePictureFillsTheWindow) {
-  const std::string keep = file("keep.txt", "resize 2400 1080\nexpect field . keepShape true\nexpect field gameAll x 300\n");
-  const std::string stretch = file("stretch.txt", "resize 2400 1080\nexpect field . keepShape false\nexpect field gameAll x 0\n");
+  const std::string keep = file(
+      "keep.txt", "resize 2400 1080\nexpect field . keepShape true\nexpect field gameAll x 300\n");
+  const std::string stretch =
+      file("stretch.txt",
+           "resize 2400 1080\nexpect field . keepShape false\nexpect field gameAll x 0\n");
   expectOutcomes({
       {{"--headless", "--script", keep, "--fit", "keep"}, 0, ""},
       {{"--headless", "--script", stretch, "--fit", "stretch"}, 0, ""},
@@ -180,9 +201,12 @@ TEST_F(CommandLine, AScriptFailsOnAShotThatCannotBeWritten) {
     return std::vector<std::string>{"--headless", "--script", file(name, text)};
   };
   expectOutcomes({
-      {script("full.txt", "wait 10\nshot /dev/full\n"), 1, "full.txt:2: could not write the shot /dev/full: No space left on device"},
-      {script("folder.txt", "shot " + dir_ + "\n"), 1, "folder.txt:1: could not write the shot " + dir_ + ": Is a directory"},
-      {script("nowhere.txt", "shot " + dir_ + "/none/a.png\n"), 1, ":1: could not write the shot " + dir_ + "/none/a.png: No such file"},
+      {script("full.txt", "wait 10\nshot /dev/full\n"), 1,
+       "full.txt:2: could not write the shot /dev/full: No space left on device"},
+      {script("folder.txt", "shot " + dir_ + "\n"), 1,
+       "folder.txt:1: could not write the shot " + dir_ + ": Is a directory"},
+      {script("nowhere.txt", "shot " + dir_ + "/none/a.png\n"), 1,
+       ":1: could not write the shot " + dir_ + "/none/a.png: No such file"},
       {script("written.txt", "shot " + png + "\nexpect screen start\n"), 0, ""},
   });
   std::ifstream in(png, std::ios::binary);
@@ -201,21 +225,25 @@ TEST_F(CommandLine, AShotThatFailsPartWayLeavesNothingBehind) {
   const std::string again = file("again.txt", "shot " + older + "\n");
   auto before = [&] {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   };
   const auto was = before();
   Outcome o = runGame({"--headless", "--script", script}, 1000);
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_NE(o.err.find("cut.txt:1: could not write the shot " + fresh + ": File too large"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("cut.txt:1: could not write the shot " + fresh + ": File too large"),
+            std::string::npos)
+      << o.err;
   o = runGame({"--headless", "--script", again}, 1000);
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(before(), was) << "a file was left behind";
   std::ifstream in(older, std::ios::binary);
   std::stringstream kept;
   kept << in.rdbuf();
-  EXPECT_TRUE(kept.str() == "the older picture") << "the older picture became " << kept.str().size() << " bytes";
+  EXPECT_TRUE(kept.str() == "the older picture")
+      << "the older picture became " << kept.str().size() << " bytes";
 }
 
 }  // namespace

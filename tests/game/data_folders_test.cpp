@@ -15,12 +15,16 @@ TEST(DataFolders, TheBuildTreesOwnOrTheInstalledOnes) {
   } cases[] = {
       {"/src/build/house-escape", "/src/content", "/src/build/sounds"},
       {"", "/src/content", "/src/build/sounds"},
-      {"/usr/bin/house-escape", "/usr/share/house-escape/content", "/usr/share/house-escape/sounds"},
+      {"/usr/bin/house-escape", "/usr/share/house-escape/content",
+       "/usr/share/house-escape/sounds"},
       // The .deb keeps the game in /usr/games.
-      {"/usr/games/house-escape", "/usr/share/house-escape/content", "/usr/share/house-escape/sounds"},
-      {"/opt/he/bin/house-escape", "/opt/he/share/house-escape/content", "/opt/he/share/house-escape/sounds"},
+      {"/usr/games/house-escape", "/usr/share/house-escape/content",
+       "/usr/share/house-escape/sounds"},
+      {"/opt/he/bin/house-escape", "/opt/he/share/house-escape/content",
+       "/opt/he/share/house-escape/sounds"},
       // An executable copied elsewhere in the build tree is no longer the build tree's.
-      {"/src/build/bin/house-escape", "/src/build/share/house-escape/content", "/src/build/share/house-escape/sounds"},
+      {"/src/build/bin/house-escape", "/src/build/share/house-escape/content",
+       "/src/build/share/house-escape/sounds"},
   };
   for (const auto& c : cases) {
     DataFolders d = dataFoldersFor(c.exe, "/src/build", "../share/house-escape", tree);

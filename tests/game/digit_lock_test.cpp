@@ -1,10 +1,11 @@
 // The digit lock and its clue, on the real content in the close-up "f17": where the focus goes
 // after each edit, what a field accepts, which combinations open the lock, and the cloth that
 // uncovers the clue.
+#include "objects/digit_lock.h"
+
 #include <algorithm>
 #include <functional>
 
-#include "objects/digit_lock.h"
 #include "platform/text_field.h"
 #include "tests/game/game_fixture.h"
 
@@ -27,7 +28,9 @@ class DigitLockTest : public InGameTest {
     scene().showView("f17");
     frames(1);
   }
-  Clip& field(int i) { return GameFixture::must(at(std::string("dlock.") + kFields[i]), kFields[i]); }
+  Clip& field(int i) {
+    return GameFixture::must(at(std::string("dlock.") + kFields[i]), kFields[i]);
+  }
   std::string texts() {
     std::string s;
     for (int i = 0; i < 4; ++i) s += (i ? "," : "") + field(i).text()->text();
@@ -37,7 +40,9 @@ class DigitLockTest : public InGameTest {
     Clip* f = game.stage().focus();
     return f ? f->name() : "none";
   }
-  std::string tapField(int i) { return game.run(std::string("tap gameAll.games.dlock.") + kFields[i] + "\n"); }
+  std::string tapField(int i) {
+    return game.run(std::string("tap gameAll.games.dlock.") + kFields[i] + "\n");
+  }
   void uncoverClue() {
     ASSERT_EQ(game.run("tap gameAll.games.clue.clMve\nwait 400\nexpect flag numClue1 true\n"), "");
   }
@@ -47,7 +52,9 @@ class DigitLockTest : public InGameTest {
 // one action, and the texts, the focus and the "type" sounds that follow.
 TEST_F(DigitLockTest, TheFocusMovesToTheNextEmptyFieldAndAFocusedFieldIsEmptied) {
   using Act = std::function<void(DigitLockTest&)>;
-  auto type = [](const char* s) -> Act { return [s](DigitLockTest& t) { t.game.stage().textInput(s); }; };
+  auto type = [](const char* s) -> Act {
+    return [s](DigitLockTest& t) { t.game.stage().textInput(s); };
+  };
   Act backspace = [](DigitLockTest& t) { t.game.stage().keyDown(Key::Backspace); };
   Act tab = [](DigitLockTest& t) { t.game.stage().keyDown(Key::Tab); };
   auto tapIt = [](int i) -> Act { return [i](DigitLockTest& t) { EXPECT_EQ(t.tapField(i), ""); }; };
@@ -62,7 +69,8 @@ TEST_F(DigitLockTest, TheFocusMovesToTheNextEmptyFieldAndAFocusedFieldIsEmptied)
   } cases[] = {
       {"left to right: the first", 0, ",,,", type("3"), "3,,,", "txt2", 1},
       {"left to right: the second", 1, "3,,,", type("8"), "3,8,,", "txt3", 1},
-      {"left to right: the last takes the focus from all", 3, "3,8,5,", type("1"), "3,8,5,1", "none", 1},
+      {"left to right: the last takes the focus from all", 3, "3,8,5,", type("1"), "3,8,5,1",
+       "none", 1},
       {"the next empty field after it, not before", 1, ",,,", type("4"), ",4,,", "txt3", 1},
       {"none after it: the first empty from the start", 2, ",,,4", type("2"), ",,2,4", "txt1", 1},
       {"the last field, an empty one before it", 3, "1,,3,", type("7"), "1,,3,7", "txt2", 1},
@@ -74,7 +82,10 @@ TEST_F(DigitLockTest, TheFocusMovesToTheNextEmptyFieldAndAFocusedFieldIsEmptied)
       {"a letter is refused", 0, ",,,", type("a"), ",,,", "txt1", 0},
       {"symbols and a space are refused", 0, ",,,", type("#- +."), ",,,", "txt1", 0},
       {"a non-ASCII digit-like letter is refused", 0, ",,,", type("\xd9\xa3"), ",,,", "txt1", 0},
-      {"a paste keeps its first digit only", 0, ",,,", type("x38\xc3\xa9" "51"), "3,,,", "txt2", 1},
+      {"a paste keeps its first digit only", 0, ",,,",
+       type("x38\xc3\xa9"
+            "51"),
+       "3,,,", "txt2", 1},
       {"a full field takes nothing more", 2, ",,9,", type("4"), ",,9,", "txt3", 0},
   };
   for (const Case& c : cases) {
@@ -176,7 +187,9 @@ TEST_F(DigitLockTest, AnOpenedLockIsFrozenAndShowsItsViewAtOnceAfterwards) {
 
 TEST_F(DigitLockTest, LeavingTheCloseUpBeforeTheDelayStaysWhereThePlayerWent) {
   uncoverClue();
-  ASSERT_EQ(game.run("tap gameAll.games.dlock.txt1\ntype 3851\ntap gameAll.games.downbtn\nexpect view f3\nwait 600\nexpect view f3\n"), "");
+  ASSERT_EQ(game.run("tap gameAll.games.dlock.txt1\ntype 3851\ntap gameAll.games.downbtn\nexpect "
+                     "view f3\nwait 600\nexpect view f3\n"),
+            "");
   EXPECT_TRUE(MyVar::txtEntr1);
 }
 

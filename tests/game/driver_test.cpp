@@ -85,9 +85,11 @@ std::string path(const std::string& seg, int n, const std::string& last) {
 // times and counts that would never end, numbers in forms the language does not have, paths with
 // empty names or too many segments, points far off the stage, escapes that escape nothing.
 TEST(Driver, RefusesInputItCannotActOn) {
-  const std::string deep = path("**", 63, "nothing");  // every chain of clips, were each tried again
+  const std::string deep =
+      path("**", 63, "nothing");  // every chain of clips, were each tried again
   const Case cases[] = {
-      {"wait 99999999999\n", ":1: wait MS must be from 0 to 3600000 (an hour of game time), not 99999999999"},
+      {"wait 99999999999\n",
+       ":1: wait MS must be from 0 to 3600000 (an hour of game time), not 99999999999"},
       {"wait 1e308\n", ":1: wait MS must be a number, not \"1e308\""},
       {"wait -5\n", ":1: wait MS must be from 0 to 3600000"},
       {"wait 10ms\n", ":1: wait MS must be a number, not \"10ms\""},
@@ -101,9 +103,11 @@ TEST(Driver, RefusesInputItCannotActOn) {
       {"frames 2.5\n", ":1: frames N must be a whole number, not \"2.5\""},
       {"tap gameAll.\n", ":1: path \"gameAll.\" has an empty name in it (\".\" alone is the root)"},
       {"tap .gameAll\n", ":1: path \".gameAll\" has an empty name in it"},
-      {"expect visible gameAll..playbtn true\n", ":1: path \"gameAll..playbtn\" has an empty name in it"},
+      {"expect visible gameAll..playbtn true\n",
+       ":1: path \"gameAll..playbtn\" has an empty name in it"},
       {"expect visible . true\nexpect visible gameAll.playbtn true\n", ""},
-      {"tap " + path("**", 79, "playbtn") + "\n", ":1: a path has at most 64 segments; this one has 80"},
+      {"tap " + path("**", 79, "playbtn") + "\n",
+       ":1: a path has at most 64 segments; this one has 80"},
       {"tap " + deep + "\n", ":1: no object at **.**."},
       {"tap " + path("**", 62, "playbtn") + "\nexpect screen how\n", ""},
       {"tapat 3000000000 5\n", ":1: tapat X must be from -1000000 to 1000000, not 3000000000"},
@@ -116,7 +120,8 @@ TEST(Driver, RefusesInputItCannotActOn) {
       {"type\n", ":1: \"type\" takes a text"},
       {"type abc\\\n", ":1: type: the \\ at the end of the text escapes nothing"},
       {"type a\\qb\n", ":1: type: \\b is backspace and \\\\ a backslash; \"\\q\" is neither"},
-      {"expect visible gameAll.playbtn maybe\n", ":1: expect visible must be true or false, not maybe"},
+      {"expect visible gameAll.playbtn maybe\n",
+       ":1: expect visible must be true or false, not maybe"},
       {"expect field gameAll x 1e0\n", ":1: expect field value must be a number, not \"1e0\""},
   };
   expectOutcomes(cases);
@@ -144,8 +149,11 @@ TEST(Driver, FingersAndTheBackSwipe) {
       {"touchswipe 400 0 301 300\n" + dialog + "true\n", ""},
       {"touchswipe 400 300 400 0\n" + dialog + "false\n", ""},
       // Lifted second, the first finger's swipe counts; a second finger's own swipe does not.
-      {"touch down 1 400 0\ntouch down 2 400 0\ntouch move 2 400 300\ntouch up 2\n" + dialog + "false\n"
-       "touch move 1 400 300\ntouch up 1\n" + dialog + "true\n", ""},
+      {"touch down 1 400 0\ntouch down 2 400 0\ntouch move 2 400 300\ntouch up 2\n" + dialog +
+           "false\n"
+           "touch move 1 400 300\ntouch up 1\n" +
+           dialog + "true\n",
+       ""},
       {"touchswipe 400 2 400 300\ntouchswipe 400 2 400 300\nexpect exit 0\n", ""},
   };
   expectOutcomes(cases);
@@ -205,7 +213,8 @@ TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
     const char* error;
   } cases[] = {
       {comments("at_limit.txt", kMaxScriptBytes), ""},
-      {comments("over_limit.txt", kMaxScriptBytes + 1), "over_limit.txt: cannot run the script: is larger than 1 MiB"},
+      {comments("over_limit.txt", kMaxScriptBytes + 1),
+       "over_limit.txt: cannot run the script: is larger than 1 MiB"},
       {dir, "cannot run the script: is a folder, not a script"},
       {"/dev/zero", "/dev/zero: cannot run the script: is not a regular file"},
       {dir + "/missing.txt", "missing.txt: cannot run the script: No such file or directory"},
@@ -240,9 +249,11 @@ TEST(Driver, TheTwinsRecordsStayBoundedThroughALongRun) {
   EXPECT_EQ(game.urls_.dropped + game.urls_.opened.size(), 5000u);
   EXPECT_EQ(game.urls_.opened.back(), "https://example.org/4999");
   // Within a script: only what it played and opened, the music loop from the start of the game.
-  EXPECT_EQ(game.run("expect music playing\nexpect opened\ntap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"
-                     "tap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"),
-            "");
+  EXPECT_EQ(
+      game.run(
+          "expect music playing\nexpect opened\ntap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"
+          "tap gameAll.games.rightbtn\nexpect sound Arrowsnd\n"),
+      "");
   std::string err = game.run("expect sound door\n");
   EXPECT_NE(err.find("played since: nothing"), std::string::npos) << err;
 }
@@ -253,13 +264,15 @@ TEST(Driver, TheReadmeDescribesEveryCommandAsTheDriverReadsIt) {
   std::ifstream in(std::string(HE_SOURCE_DIR) + "/README.md");
   std::stringstream readme;
   readme << in.rdbuf();
-  const std::string begin = "<!-- driver commands: begin -->\n", end = "<!-- driver commands: end -->";
+  const std::string begin = "<!-- driver commands: begin -->\n",
+                    end = "<!-- driver commands: end -->";
   size_t from = readme.str().find(begin), to = readme.str().find(end);
   ASSERT_NE(from, std::string::npos) << "README.md has no line " << begin;
   ASSERT_NE(to, std::string::npos) << "README.md has no line " << end;
   from += begin.size();
   EXPECT_EQ(readme.str().substr(from, to - from), driverCommandTables())
-      << "README.md's tables between the markers should read:\n" << driverCommandTables();
+      << "README.md's tables between the markers should read:\n"
+      << driverCommandTables();
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Target {
     SDL_FreeSurface(surf);
   }
   bool same(const Target& o) const {
-    return std::memcmp(surf->pixels, o.surf->pixels, static_cast<size_t>(surf->pitch) * surf->h) == 0;
+    return std::memcmp(surf->pixels, o.surf->pixels, static_cast<size_t>(surf->pitch) * surf->h) ==
+           0;
   }
   SDL_Surface* surf;
   SDL_Renderer* sdl;

@@ -13,7 +13,10 @@ TEST(Fit, TheOverlayAndTheKeyboardRectangleFollowThePictureThatKeepsItsShape) {
   game.root().setKeepShape(true);  // 2.25 times, 300 px of band at each side
   game.video_.finishLoading();
   game.video_.becomeReady();
-  ASSERT_EQ(game.run("tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.wthrwMc\nframes 1\n"), "");
+  ASSERT_EQ(
+      game.run(
+          "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.wthrwMc\nframes 1\n"),
+      "");
   ASSERT_TRUE(game.video_.shown);
   EXPECT_DOUBLE_EQ(game.video_.where.x, 300 + 75 * 2.25);
   EXPECT_DOUBLE_EQ(game.video_.where.y, 15 * 2.25);

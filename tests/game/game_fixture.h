@@ -9,16 +9,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 #include "app/root.h"
 #include "app/shell.h"
@@ -46,7 +45,8 @@ struct GamePack {
 class PackCopy {
  public:
   explicit PackCopy(const std::string& name)
-      : dir_(std::filesystem::path(::testing::TempDir()) / ("he_pack_" + std::to_string(::getpid()) + "_" + name)) {
+      : dir_(std::filesystem::path(::testing::TempDir()) /
+             ("he_pack_" + std::to_string(::getpid()) + "_" + name)) {
     std::filesystem::remove_all(dir_);
     std::filesystem::copy(build::kContentDir, dir_, std::filesystem::copy_options::recursive);
   }
@@ -84,7 +84,8 @@ class GameFixture : public DriverTarget {
     http_ = http ? std::move(http) : std::make_unique<FakeHttp>();
     fake_ = dynamic_cast<FakeHttp*>(http_.get());
     const auto pacing = fake_ ? SteppedClock::Pacing::none : SteppedClock::Pacing::realTime;
-    Services sv{&sound_, http_.get(), &urls_, &video_, config.hasRatingService ? &rating_ : nullptr, &life_};
+    Services sv{&sound_, http_.get(), &urls_, &video_, config.hasRatingService ? &rating_ : nullptr,
+                &life_};
     stage_ = std::make_unique<Stage>(*library_, registry_, sv);
     probe_ = makeGameProbe(*stage_);
     clock_ = std::make_unique<SteppedClock>(*stage_, *http_, pacing);
@@ -97,10 +98,14 @@ class GameFixture : public DriverTarget {
     stage_.reset();
   }
 
-  static std::unique_ptr<HttpService> realHttp(HttpTimeouts timeouts) { return makeCurlHttp(timeouts); }
+  static std::unique_ptr<HttpService> realHttp(HttpTimeouts timeouts) {
+    return makeCurlHttp(timeouts);
+  }
 
   // The scripted twin, unless the fixture plays against a real server.
-  FakeHttp& http() { return must(fake_, "scripted HTTP (this fixture plays against a real server)"); }
+  FakeHttp& http() {
+    return must(fake_, "scripted HTTP (this fixture plays against a real server)");
+  }
 
   static GameConfig offline() {
     GameConfig c = GameConfig::fromBuild();
@@ -140,7 +145,9 @@ class GameFixture : public DriverTarget {
   }
 
   AppRoot& root() { return must(stage_->root().as<AppRoot>(), "the root"); }
-  GameShell& shell() { return must(must(stage_->root().child("gameAll"), "gameAll").as<GameShell>(), "the shell"); }
+  GameShell& shell() {
+    return must(must(stage_->root().child("gameAll"), "gameAll").as<GameShell>(), "the shell");
+  }
   RoomScene* scene() {
     Clip* c = stage_->root().find("gameAll.games");
     return c ? c->as<RoomScene>() : nullptr;
@@ -258,7 +265,8 @@ class InGameTest : public ::testing::Test {
   // How often the effect `id` was played (of the playbacks the twin keeps).
   int sounds(const std::string& id) {
     const auto& log = game.sound_.log();
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.id == id; }));
   }
 
   GameFixture game;

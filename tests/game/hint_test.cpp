@@ -17,7 +17,8 @@ TEST_F(InGameTest, PlayHintLinesAloneWinAFreshGame) {
 // The red balls all placed, but the view left before the set's check ran (its door still shut):
 // the hints send the player back, the check runs as the view shows, and the game is still won.
 TEST_F(InGameTest, ASetWhoseCheckDidNotRunIsFinishedByTheHints) {
-  for (const char* f : {"rball1_Taken", "rball2_Taken", "rball3_Taken", "rball1_Hitted", "rball2_Hitted", "rball3_Hitted"})
+  for (const char* f : {"rball1_Taken", "rball2_Taken", "rball3_Taken", "rball1_Hitted",
+                        "rball2_Hitted", "rball3_Hitted"})
     ASSERT_EQ(game.run(std::string("set ") + f + " true\n"), "");
   // Taking the first two uncovered them first.
   ASSERT_EQ(game.run("set clothDraw 1\nset pillowMove true\n"), "");
@@ -57,7 +58,8 @@ TEST_F(InGameTest, EveryHintNamesAStepPossibleNowAndNotDone) {
 // Every step has its words, and every view it names its place (content/help/hints.xml).
 TEST_F(InGameTest, EveryStepHasItsHintTexts) {
   const Library& lib = game.stage().library();
-  auto find = [&](const char* table, const char* key, const std::string& value, const char* column) {
+  auto find = [&](const char* table, const char* key, const std::string& value,
+                  const char* column) {
     if (const auto* rows = lib.table(table))
       for (const auto& r : *rows)
         if (r[key] == value) return r[column];
@@ -76,7 +78,10 @@ TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
   ASSERT_NE(scene().help().step(), nullptr);
   ASSERT_EQ(scene().help().step()->done, "gball1_Taken");
   // The player takes the ball alone: the shown hint ends, and the next one starts at the nudge.
-  ASSERT_EQ(game.run("tap gameAll.games.mc1\nwait 300\ntap gameAll.games.gball1Pickup.gball1\nwait 3000\n"), "");
+  ASSERT_EQ(
+      game.run(
+          "tap gameAll.games.mc1\nwait 300\ntap gameAll.games.gball1Pickup.gball1\nwait 3000\n"),
+      "");
   ASSERT_TRUE(MyVar::gball1_Taken);
   ASSERT_EQ(game.run("expect hint 0\nhint\nexpect hint 1\n"), "");
   ASSERT_NE(game.scene(), nullptr);
@@ -89,11 +94,13 @@ TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
 TEST(Route, ARowOfSeparatorsOnlyIsAProblemNotAStep) {
   PackCopy pack("route");
   pack.edit("help/route.xml", "tap=\"gball1Pickup.gball1\"", "tap=\"|\"");
-  pack.edit("help/route.xml", "into=\"dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4\"", "into=\"  \"");
+  pack.edit("help/route.xml", "into=\"dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4\"",
+            "into=\"  \"");
   const auto lib = loadContent(pack.dir(), build::kSoundDir);
   const Route& route = routeOf(*lib);
   ASSERT_EQ(route.problems.size(), 2u);
-  EXPECT_NE(route.problems[0].find("needs what it acts on"), std::string::npos) << route.problems[0];
+  EXPECT_NE(route.problems[0].find("needs what it acts on"), std::string::npos)
+      << route.problems[0];
   EXPECT_NE(route.problems[1].find("typing needs into"), std::string::npos) << route.problems[1];
   for (const auto& step : route.steps) EXPECT_NE(step.done, "gball1_Taken");
 }

@@ -63,14 +63,17 @@ class ItemUseTest : public InGameTest {
     faultMark_ = game.stage().faults().size();
   }
   std::string drag(const char* name, const std::string& to) {
-    return game.run(std::string("drag gameAll.games.speedControl.") + name + " gameAll.games." + to + "\nwait 100\n");
+    return game.run(std::string("drag gameAll.games.speedControl.") + name + " gameAll.games." +
+                    to + "\nwait 100\n");
   }
   bool played(const std::string& id) {
     const auto& e = game.sound_.log();
-    return std::any_of(e.begin(), e.end(), [&](const auto& x) { return x.handle > soundMark_ && x.id == id; });
+    return std::any_of(e.begin(), e.end(),
+                       [&](const auto& x) { return x.handle > soundMark_ && x.id == id; });
   }
   bool anyHitted() {
-    return std::any_of(std::begin(kRows), std::end(kRows), [](const Row& r) { return flag(r.flag); });
+    return std::any_of(std::begin(kRows), std::end(kRows),
+                       [](const Row& r) { return flag(r.flag); });
   }
   // After a drag that placed nothing: the icon is back in its slot, shown, and nothing changed.
   void expectReturned(const char* name, double x, const std::string& what) {
@@ -88,7 +91,8 @@ class ItemUseTest : public InGameTest {
   // whether such a place was found.
   bool dropBeside(const char* name, const std::string& target) {
     Clip& t = GameFixture::must(at(target), target.c_str());
-    if (!game.run(std::string("press gameAll.games.speedControl.") + name + "\n").empty()) return false;
+    if (!game.run(std::string("press gameAll.games.speedControl.") + name + "\n").empty())
+      return false;
     const double w = game.stage().width(), hgt = game.stage().height();
     bool missed = false;
     for (double fy : {0.05, 0.5, 0.95})
@@ -171,8 +175,8 @@ TEST_F(ItemUseTest, BoxIconsOpenTheirPopUpsFromOtherViews) {
     bool placed;
     const char* to;  // the view after the press
   } cases[] = {
-      {"main", "Box1", false, "f24"}, {"f9", "Box1", true, "f24"},  {"f37", "Box1", false, "f37"},
-      {"main", "Box2", false, "f37"}, {"f3", "Box2", true, "f37"},  {"f24", "Box2", false, "f24"},
+      {"main", "Box1", false, "f24"}, {"f9", "Box1", true, "f24"}, {"f37", "Box1", false, "f37"},
+      {"main", "Box2", false, "f37"}, {"f3", "Box2", true, "f37"}, {"f24", "Box2", false, "f24"},
   };
   for (const auto& c : cases) {
     const std::string what = std::string(c.icon) + " pressed in " + c.from;
@@ -180,7 +184,9 @@ TEST_F(ItemUseTest, BoxIconsOpenTheirPopUpsFromOtherViews) {
     MyVar::cframe = 0;
     flag(c.icon == std::string("Box1") ? "box1_Hitted" : "box2_Hitted") = c.placed;
     int fromFrame = scene().clip().currentFrame();
-    EXPECT_EQ(game.run(std::string("press gameAll.games.speedControl.") + c.icon + "\nrelease\nwait 100\n"), "")
+    EXPECT_EQ(game.run(std::string("press gameAll.games.speedControl.") + c.icon +
+                       "\nrelease\nwait 100\n"),
+              "")
         << what;
     EXPECT_EQ(view(), c.to) << what;
     EXPECT_FALSE(MyVar::IsClick) << what;
@@ -204,7 +210,8 @@ TEST_F(ItemUseTest, EveryDragEndsWithTheIconHome) {
       {"released outside the stage", "move -300 -300\nrelease\nwait 100\n"},
       {"released far right of the stage", "move 5000 200\nrelease\nwait 100\n"},
       {"released on the clock", "move 10 10\nrelease\nwait 100\n"},
-      {"a second press on another icon", "press gameAll.games.speedControl.Yball2\nrelease\nwait 100\n"},
+      {"a second press on another icon",
+       "press gameAll.games.speedControl.Yball2\nrelease\nwait 100\n"},
       {"the input lock taken meanwhile", "call-lock\nmove 10 10\nrelease\nwait 100\n"},
   };
   for (const auto& c : cases) {
@@ -242,9 +249,11 @@ TEST_F(ItemUseTest, TheDragFollowsThePointerUntilOneMillisecondAfterTheRelease) 
   const auto slots = scene().invArray.back()->mask();  // every icon is kept to the four slots
   ASSERT_TRUE(slots.has_value());
   EXPECT_FALSE(ic.mask().has_value());  // a lifted icon is seen wherever it is carried
-  EXPECT_EQ(ic.parent()->childIndex(&ic), static_cast<int>(ic.parent()->children().size()) - 1);  // on top
+  EXPECT_EQ(ic.parent()->childIndex(&ic),
+            static_cast<int>(ic.parent()->children().size()) - 1);  // on top
   Point p = game.stage().pointer();
-  EXPECT_EQ(game.run("move " + std::to_string(p.x + 40) + " " + std::to_string(p.y - 30) + "\n"), "");
+  EXPECT_EQ(game.run("move " + std::to_string(p.x + 40) + " " + std::to_string(p.y - 30) + "\n"),
+            "");
   EXPECT_NE(ic.x(), x0);
   EXPECT_EQ(game.run("release\n"), "");
   EXPECT_TRUE(MyVar::IsClick);  // ending: a touch end of this release is never a swipe
@@ -267,19 +276,58 @@ TEST_F(ItemUseTest, SetChecksNeedEveryFlagOfTheirSet) {
     int frame;
     bool plays;
   } checks[] = {
-      {&RoomScene::yballCheck, "f7", {"yball1_Hitted", "yball2_Hitted", "yball3_Hitted"}, "yballs", "ydoor", 2, true},
-      {&RoomScene::gballsCheck, "f12", {"gball1_Hitted", "gball2_Hitted", "gball3_Hitted"}, "gballs", "gdoor", 2, true},
-      {&RoomScene::rballsCheck, "f16", {"rball1_Hitted", "rball2_Hitted", "rball3_Hitted"}, "rballs", "rdoor", 2, true},
+      {&RoomScene::yballCheck,
+       "f7",
+       {"yball1_Hitted", "yball2_Hitted", "yball3_Hitted"},
+       "yballs",
+       "ydoor",
+       2,
+       true},
+      {&RoomScene::gballsCheck,
+       "f12",
+       {"gball1_Hitted", "gball2_Hitted", "gball3_Hitted"},
+       "gballs",
+       "gdoor",
+       2,
+       true},
+      {&RoomScene::rballsCheck,
+       "f16",
+       {"rball1_Hitted", "rball2_Hitted", "rball3_Hitted"},
+       "rballs",
+       "rdoor",
+       2,
+       true},
       {&RoomScene::key1Check, "f21", {"key1_Hitted"}, "key1", "kdoor", 2, true},
       {&RoomScene::key2Check, "f23", {"key2_Hitted"}, "key2", "k2door", 2, true},
-      {&RoomScene::vballsCheck, "f27", {"vball1_Hitted", "vball2_Hitted", "vball3_Hitted"}, "vballs", nullptr, 0, false},
-      {&RoomScene::diamondCheck, "f35",
-       {"diamond1_Hitted", "diamond2_Hitted", "diamond3_Hitted", "diamond4_Hitted", "diamond5_Hitted", "diamond6_Hitted"},
-       "diamonds", "ddoor", 2, false},
-      {&RoomScene::redarrCheck, "f37",
-       {"redarr1_Hitted", "redarr2_Hitted", "redarr3_Hitted", "redarr4_Hitted", "redarr5_Hitted"}, "redarrows",
-       "b2Win.b2", 3, false},
-      {&RoomScene::keysCheck, "f38", {"bluekey_Hitted", "greenkey_Hitted", "redkey_Hitted"}, "keys", "kddoor.lr", 2, true},
+      {&RoomScene::vballsCheck,
+       "f27",
+       {"vball1_Hitted", "vball2_Hitted", "vball3_Hitted"},
+       "vballs",
+       nullptr,
+       0,
+       false},
+      {&RoomScene::diamondCheck,
+       "f35",
+       {"diamond1_Hitted", "diamond2_Hitted", "diamond3_Hitted", "diamond4_Hitted",
+        "diamond5_Hitted", "diamond6_Hitted"},
+       "diamonds",
+       "ddoor",
+       2,
+       false},
+      {&RoomScene::redarrCheck,
+       "f37",
+       {"redarr1_Hitted", "redarr2_Hitted", "redarr3_Hitted", "redarr4_Hitted", "redarr5_Hitted"},
+       "redarrows",
+       "b2Win.b2",
+       3,
+       false},
+      {&RoomScene::keysCheck,
+       "f38",
+       {"bluekey_Hitted", "greenkey_Hitted", "redkey_Hitted"},
+       "keys",
+       "kddoor.lr",
+       2,
+       true},
   };
   for (const auto& c : checks) {
     for (size_t missing = 0; missing < c.needs.size(); ++missing) {

@@ -3,11 +3,12 @@
 // its frame 2 to its unlock frame; a keyhole or rod cut short moves on at the next showing; the
 // small door in "main" follows the flags without lock or check; the escape stops every sound and
 // ends the game once, also with the back key pressed on the way.
+#include "objects/key_door.h"
+
 #include <algorithm>
 #include <array>
 
 #include "app/shell.h"
-#include "objects/key_door.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -40,7 +41,9 @@ class KeyDoorTest : public InGameTest {
     scene().showViewDirect(v);
   }
   void drop(const Key& k) {
-    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + k.icon + " gameAll.games.kddoor\n"), "")
+    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + k.icon +
+                       " gameAll.games.kddoor\n"),
+              "")
         << k.icon;
     ASSERT_TRUE(*k.placed) << k.icon;
   }
@@ -49,8 +52,8 @@ class KeyDoorTest : public InGameTest {
   // Whether a part of the door or the exit stands between its frame 2 and the frame before its
   // "end" (as the content labels it), the frames it holds the input lock for.
   bool moving() {
-    for (const char* p : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
-                          "kddoor.lr", "md.md1.md2"}) {
+    for (const char* p : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2",
+                          "kddoor.d3", "kddoor.lr", "md.md1.md2"}) {
       Clip* c = at(p);
       const int end = c && c->symbol() ? c->symbol()->frameOf("end") : 0;
       if (end && c->currentFrame() >= 2 && c->currentFrame() < end - 1) return true;
@@ -81,7 +84,8 @@ TEST_F(KeyDoorTest, InEveryOrderEachKeyDrawsItsOwnRodAndTheThirdRodStartsTheLeve
       EXPECT_EQ(part(std::string("kddoor.") + k.hole).currentFrame(), 2) << step;
       Clip& rod = part(std::string("kddoor.") + k.rod);
       for (int f = 0; f < 100 && rod.frameLabel() != "end"; ++f) {
-        EXPECT_EQ(part("kddoor.lr").currentFrame(), 1) << step << ": the lever before the rod's last frame";
+        EXPECT_EQ(part("kddoor.lr").currentFrame(), 1)
+            << step << ": the lever before the rod's last frame";
         frameLocked(step);
       }
       ASSERT_EQ(rod.frameLabel(), "end") << step;
@@ -91,8 +95,10 @@ TEST_F(KeyDoorTest, InEveryOrderEachKeyDrawsItsOwnRodAndTheThirdRodStartsTheLeve
       for (size_t o = n + 1; o < order.size(); ++o) {
         const Key& later = kKeys[order[o]];
         EXPECT_FALSE(*later.moved) << step << ": " << later.rod;
-        EXPECT_EQ(part(std::string("kddoor.") + later.rod).currentFrame(), 1) << step << ": " << later.rod;
-        EXPECT_EQ(part(std::string("kddoor.") + later.hole).currentFrame(), 1) << step << ": " << later.hole;
+        EXPECT_EQ(part(std::string("kddoor.") + later.rod).currentFrame(), 1)
+            << step << ": " << later.rod;
+        EXPECT_EQ(part(std::string("kddoor.") + later.hole).currentFrame(), 1)
+            << step << ": " << later.hole;
       }
       Clip& lever = part("kddoor.lr");
       EXPECT_EQ(lever.currentFrame(), third ? 2 : 1) << step;
@@ -158,7 +164,8 @@ TEST_F(KeyDoorTest, AKeyholeOrRodCutShortMovesOnAtTheNextShowing) {
 
     scene().showViewDirect("f38");
     Clip& again = part(std::string("kddoor.") + k.rod);
-    // A rod not yet drawn back slides again from its frame 2; one recorded meanwhile rests drawn back.
+    // A rod not yet drawn back slides again from its frame 2; one recorded meanwhile rests drawn
+    // back.
     EXPECT_EQ(again.currentFrame(), c.movedAway ? again.totalFrames() : 2) << c.what;
     if (c.third) {
       // The rods already drawn back ask for the keys at the showing, and all three are in: the
@@ -289,7 +296,9 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
       for (int f = 0; f < 200 && lever->currentFrame() != c.at; ++f) frames(1);
       ASSERT_EQ(lever->currentFrame(), c.at) << c.what;
     } else {
-      for (int f = 0; f < 200 && !(view() == "main" && at("md.md1.md2")->currentFrame() == c.at); ++f) frames(1);
+      for (int f = 0; f < 200 && !(view() == "main" && at("md.md1.md2")->currentFrame() == c.at);
+           ++f)
+        frames(1);
       ASSERT_EQ(at("md.md1.md2")->currentFrame(), c.at) << c.what;
     }
     ASSERT_EQ(game.run("key back\n"), "") << c.what;
@@ -308,7 +317,6 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
     EXPECT_EQ(game.shell().clip().child("exitBg")->visible(), !c.carryOn) << c.what;
   }
 }
-
 
 // The chain hands the input lock on with a free frame at each hand-off. A tap on the bar's help
 // button there, and on the walkthrough entry after it, opens nothing over the ending; the
@@ -348,7 +356,9 @@ TEST_F(KeyDoorEndTest, AMenuTappedInAFreeFrameOfTheEndingOpensNothing) {
       EXPECT_FALSE(game.root().wthrw) << what;
       // Back opens the exit dialog here; continuing leaves it with the music playing.
       EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"
-                         "expect music playing\n"), "") << what;
+                         "expect music playing\n"),
+                "")
+          << what;
       ASSERT_FALSE(game.lifecycle().exited) << what;
     }
 }
@@ -372,7 +382,8 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
     if (game.shell().clip().frameLabel() == "cong") {
       ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << c.what;
     }
-    ASSERT_EQ(game.run(std::string("tap gameAll.games.speedControl.helpBut\n") + c.open), "") << c.what;
+    ASSERT_EQ(game.run(std::string("tap gameAll.games.speedControl.helpBut\n") + c.open), "")
+        << c.what;
     const bool dialog = game.shell().clip().child("exitBg")->visible();
     scene().callCong();  // as the escape's last frame does
     ASSERT_EQ(game.shell().clip().frameLabel(), "cong") << c.what;
@@ -381,10 +392,13 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
     EXPECT_FALSE(game.root().wthrw) << c.what;
     EXPECT_FALSE(game.shell().clip().child("soundMc")->visible()) << c.what;
     if (dialog) {
-      ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\nexpect field gameAll Pause false\n"), "") << c.what;
+      ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\nexpect field gameAll Pause false\n"), "")
+          << c.what;
     }
     EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"
-                       "expect music playing\n"), "") << c.what;
+                       "expect music playing\n"),
+              "")
+        << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
     // The next game: the clock counts, a swipe turns the wall, back opens the dialog.
     EXPECT_EQ(

@@ -1,8 +1,9 @@
 // Taken markers: in every view that holds one, a marker shows exactly while the item the content
 // names it for is not taken.
+#include "objects/markers.h"
+
 #include <map>
 
-#include "objects/markers.h"
 #include "state/MyVar.h"
 #include "state/items.h"
 #include "tests/game/game_fixture.h"

@@ -1,9 +1,10 @@
 // Pickup clips and the collect sequence, on the real content: set-up by the taken flag, the
 // sequence's timing and lock, pose frames, absolute growth, the pillow, and a sequence whose view
 // goes before it ends.
+#include "objects/pickups.h"
+
 #include <algorithm>
 
-#include "objects/pickups.h"
 #include "state/items.h"
 #include "tests/game/game_fixture.h"
 
@@ -83,7 +84,9 @@ TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
     EXPECT_FALSE(item->visible()) << m.symbol;
     EXPECT_FALSE(item->has(EventType::Tap, "collect")) << m.symbol;
     Point at = item->localToGlobal({0, 0});
-    EXPECT_EQ(game.run("tapat " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) + "\nwait 1000\n"), "");
+    EXPECT_EQ(game.run("tapat " + std::to_string(int(at.x)) + " " + std::to_string(int(at.y)) +
+                       "\nwait 1000\n"),
+              "");
     EXPECT_EQ(sounds("collect"), 0) << m.symbol;
     EXPECT_TRUE(scene().stripNames().empty()) << m.symbol;
     EXPECT_EQ(scene().clip().frameLabel(), view) << m.symbol;
@@ -158,7 +161,8 @@ TEST_F(PickupsTest, GrowthTargetsAnAbsoluteScale) {
   EXPECT_DOUBLE_EQ(item->scaleY(), 1.2);
 }
 
-// However far the sequence has come when the view goes, it ends: lock off, icon shown, in the strip.
+// However far the sequence has come when the view goes, it ends: lock off, icon shown, in the
+// strip.
 TEST_F(PickupsTest, ASequenceWhoseViewGoesStillPutsTheIconInTheStrip) {
   for (int leaveAfter : {0, 5, 10, 15}) {  // frames: growing, grown, pausing, fading
     MyVar::yball1_Taken = false;
@@ -228,7 +232,7 @@ TEST_F(PickupsTest, ThePillowMovesUnderTheLockThenItsBallIsCollected) {
   EXPECT_DOUBLE_EQ(ball->scaleX(), 1.3);
   frames(14);  // 767 ms: the longer pause is not over
   EXPECT_TRUE(scene().stripNames().empty());
-  frames(1);   // 800 ms
+  frames(1);  // 800 ms
   EXPECT_EQ(scene().stripNames(), std::vector<std::string>{"Rball2"});
   EXPECT_FALSE(scene().swipe);
 

@@ -105,24 +105,32 @@ TEST(Probe, SuccessWithoutARatingServiceLeavesTheRatingFeaturesInert) {
 TEST(LoadingOverlay, ASuccessfulProbeEndsItAtTheFirstPoll) {
   GameFixture game(configFor(), probeAnswering(200));
   ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 1; }, 1000));
-  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect visible gameAll.bLoader true\n"
-                     "wait 70\nexpect visible gameAll.bLoader true\nwait 40\nexpect visible gameAll.bLoader false\n"
-                     "expect visible gameAll.games.speedControl true\n"), "");
+  EXPECT_EQ(
+      game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect visible gameAll.bLoader true\n"
+               "wait 70\nexpect visible gameAll.bLoader true\nwait 40\nexpect visible "
+               "gameAll.bLoader false\n"
+               "expect visible gameAll.games.speedControl true\n"),
+      "");
 }
 
 TEST(LoadingOverlay, AFailedProbeKeepsItUntilTheTwentyFifthPoll) {
   GameFixture game;
   ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 1000));
-  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2450\nexpect visible gameAll.bLoader true\n"
-                     "expect visible gameAll.games.speedControl false\nwait 100\nexpect visible gameAll.bLoader false\n"
-                     "expect visible gameAll.games.speedControl true\n"), "");
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2450\nexpect visible "
+                     "gameAll.bLoader true\n"
+                     "expect visible gameAll.games.speedControl false\nwait 100\nexpect visible "
+                     "gameAll.bLoader false\n"
+                     "expect visible gameAll.games.speedControl true\n"),
+            "");
 }
 
 TEST(LoadingOverlay, AProbeThatFailsLateEndsItAtTheNextPoll) {
   // Still pending at 3.5 s of game time, past the 25th poll: the overlay waits for the outcome.
   GameFixture game(configFor(), probeAnswering(500, /*held=*/true));
-  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 3500\nexpect visible gameAll.bLoader true\n"
-                     "expect field . netStatus 0\n"), "");
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 3500\nexpect visible "
+                     "gameAll.bLoader true\n"
+                     "expect field . netStatus 0\n"),
+            "");
   game.http().release(kProbeUrl);
   ASSERT_TRUE(game.stepUntil([&] { return game.root().netStatus == 2; }, 100));
   EXPECT_EQ(game.run("wait 110\nexpect visible gameAll.bLoader false\n"), "");

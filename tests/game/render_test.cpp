@@ -1,8 +1,7 @@
 // Renders an idle game asks for, drawn as a window draws (after each tick, when the picture
 // changed): the start screen none; the room's main view once a clock second, for the clock.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "game_fixture.h"
 #include "platform/renderer.h"

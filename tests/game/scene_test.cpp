@@ -17,23 +17,23 @@ TEST_F(SceneTest, SwipesNeedMoreThanTheThresholdsAndStayInTheirBand) {
     int x1, y1, x2, y2;
     const char* to;
   } cases[] = {
-      {"main", 500, 460, 349, 460, "f1"},   // finger left 151 px: the next wall to the right
-      {"main", 500, 460, 350, 460, "main"}, // exactly 150 px is not a swipe
-      {"main", 500, 460, 300, 361, "f1"},   // 99 px of drift is within the band
-      {"main", 500, 460, 300, 360, "main"}, // exactly 100 px is not
-      {"main", 300, 460, 500, 460, "main"}, // finger right in "main": no wall to the left
+      {"main", 500, 460, 349, 460, "f1"},    // finger left 151 px: the next wall to the right
+      {"main", 500, 460, 350, 460, "main"},  // exactly 150 px is not a swipe
+      {"main", 500, 460, 300, 361, "f1"},    // 99 px of drift is within the band
+      {"main", 500, 460, 300, 360, "main"},  // exactly 100 px is not
+      {"main", 300, 460, 500, 460, "main"},  // finger right in "main": no wall to the left
       {"f1", 300, 460, 500, 460, "main"},
       {"f2", 500, 460, 300, 460, "f3"},
-      {"f3", 500, 460, 300, 460, "f3"},     // no wall right of "f3"
+      {"f3", 500, 460, 300, 460, "f3"},  // no wall right of "f3"
       {"f3", 300, 460, 451, 460, "f2"},
-      {"f1", 400, 460, 400, 200, "f1"},     // upward swipe in a wall view: no down arrow
-      {"f9", 250, 420, 250, 269, "main"},   // upward in a close-up: back to its wall
-      {"f9", 250, 420, 250, 270, "f9"},     // exactly 150 px
-      {"f9", 250, 420, 350, 200, "f9"},     // exactly 100 px of sideways drift
+      {"f1", 400, 460, 400, 200, "f1"},    // upward swipe in a wall view: no down arrow
+      {"f9", 250, 420, 250, 269, "main"},  // upward in a close-up: back to its wall
+      {"f9", 250, 420, 250, 270, "f9"},    // exactly 150 px
+      {"f9", 250, 420, 350, 200, "f9"},    // exactly 100 px of sideways drift
       {"f31", 250, 420, 349, 200, "f2"},
-      {"f9", 250, 200, 250, 420, "f9"},     // downward: never
-      {"f9", 500, 300, 200, 300, "f9"},     // sideways in a close-up: nothing
-      {"f24", 500, 460, 300, 460, "f24"},   // pop-up: swipes do nothing
+      {"f9", 250, 200, 250, 420, "f9"},    // downward: never
+      {"f9", 500, 300, 200, 300, "f9"},    // sideways in a close-up: nothing
+      {"f24", 500, 460, 300, 460, "f24"},  // pop-up: swipes do nothing
       {"f37", 400, 420, 400, 200, "f37"},
   };
   for (const auto& c : cases) {
@@ -73,7 +73,8 @@ TEST_F(SceneTest, TheInputLockHoldsTapsButNotTheStageRelease) {
   EXPECT_EQ(game.run("tapat 756 240\n"), "");  // the right arrow
   EXPECT_EQ(view(), "main");
   bool released = false;
-  game.stage().on(EventType::PointerUp, game.stage().root(), "probe", [&](Event&) { released = true; });
+  game.stage().on(EventType::PointerUp, game.stage().root(), "probe",
+                  [&](Event&) { released = true; });
   EXPECT_EQ(game.run("tapat 756 240\n"), "");
   EXPECT_TRUE(released);
   scene().EnabledFunc();
@@ -88,7 +89,8 @@ std::vector<double> xs(RoomScene& s) {
 }
 
 TEST_F(SceneTest, StripLayouts) {
-  const char* names[] = {"Yball1", "Yball2", "Yball3", "Redkey", "Gball1", "Gball2", "Gball3", "Bluekey"};
+  const char* names[] = {"Yball1", "Yball2", "Yball3", "Redkey",
+                         "Gball1", "Gball2", "Gball3", "Bluekey"};
   size_t next = 0;
   auto add = [&](int n) {
     for (int i = 0; i < n; ++i) {
@@ -97,20 +99,24 @@ TEST_F(SceneTest, StripLayouts) {
       scene().andInvFunc(ic);
     }
   };
-  auto arrows = [&] { return std::vector<double>{game.stage().root().find("gameAll.games.Larrow")->alpha(),
-                                                 game.stage().root().find("gameAll.games.Rarrow")->alpha()}; };
+  auto arrows = [&] {
+    return std::vector<double>{game.stage().root().find("gameAll.games.Larrow")->alpha(),
+                               game.stage().root().find("gameAll.games.Rarrow")->alpha()};
+  };
   add(4);
   EXPECT_EQ(xs(scene()), (std::vector<double>{100, 200, 300, 400}));
   EXPECT_EQ(arrows(), (std::vector<double>{0.5, 0.5}));
   add(1);
   EXPECT_EQ(xs(scene()), (std::vector<double>{0, 100, 200, 300, 400}));
   EXPECT_EQ(arrows(), (std::vector<double>{1, 1}));
-  for (size_t k = 1; k < scene().andInvArray.size(); ++k) EXPECT_EQ(scene().andInvArray[k]->y(), 30);
+  for (size_t k = 1; k < scene().andInvArray.size(); ++k)
+    EXPECT_EQ(scene().andInvArray[k]->y(), 30);
 
   // With five, removing any one leaves four at 100-400 and dims both arrows.
   scene().invSpliceFun(icon("Yball3"));
   EXPECT_EQ(xs(scene()), (std::vector<double>{100, 200, 300, 400}));
-  EXPECT_EQ(scene().stripNames(), (std::vector<std::string>{"Yball1", "Yball2", "Redkey", "Gball1"}));
+  EXPECT_EQ(scene().stripNames(),
+            (std::vector<std::string>{"Yball1", "Yball2", "Redkey", "Gball1"}));
   EXPECT_EQ(arrows(), (std::vector<double>{0.5, 0.5}));
 
   // Six arranged from the right (-100..400): removing the first shifts the rest left ...
@@ -125,7 +131,8 @@ TEST_F(SceneTest, StripLayouts) {
   scene().invSpliceFun(scene().andInvArray.back());
   EXPECT_EQ(xs(scene()), (std::vector<double>{-100, 0, 100, 200, 300}));
   EXPECT_EQ(game.run("press gameAll.games.Rarrow\nframes 5\nrelease\n"), "");
-  EXPECT_EQ(xs(scene()), (std::vector<double>{-100, 0, 100, 200, 300}));  // the right arrow cannot scroll
+  EXPECT_EQ(xs(scene()),
+            (std::vector<double>{-100, 0, 100, 200, 300}));  // the right arrow cannot scroll
 }
 
 TEST_F(SceneTest, RemovingAnIconThatIsNotInTheStrip) {
@@ -139,7 +146,8 @@ TEST_F(SceneTest, RemovingAnIconThatIsNotInTheStrip) {
 }
 
 TEST_F(SceneTest, ScrollingWhileAnArrowIsHeld) {
-  const char* names[] = {"Yball1", "Yball2", "Yball3", "Redkey", "Gball1", "Gball2", "Gball3", "Bluekey"};
+  const char* names[] = {"Yball1", "Yball2", "Yball3", "Redkey",
+                         "Gball1", "Gball2", "Gball3", "Bluekey"};
   for (int i = 0; i < 7; ++i) scene().andInvFunc(icon(names[i]));
   scene().invArrangeFun();  // scrolled fully left: 100..700
   scene().andInvFunc(icon(names[7]));
@@ -171,7 +179,8 @@ TEST(Clock, Formats) {
   struct {
     int seconds;
     const char* text;
-  } cases[] = {{0, "00:00"}, {59, "00:59"}, {60, "01:00"}, {425, "07:05"}, {600, "10:00"}, {5999, "99:59"}, {6000, "100:00"}};
+  } cases[] = {{0, "00:00"},   {59, "00:59"},   {60, "01:00"},   {425, "07:05"},
+               {600, "10:00"}, {5999, "99:59"}, {6000, "100:00"}};
   for (const auto& c : cases) EXPECT_EQ(RoomScene::clockText(c.seconds), c.text) << c.seconds;
 }
 
@@ -180,15 +189,20 @@ TEST_F(SceneTest, TheClockCountsPlayAndHoldsWhileTheHelpMenuIsOpen) {
   // The next tick of the clock counts the 425th second.
   EXPECT_EQ(game.run("wait 1000\nexpect text gameAll.games.times 07:05\n"), "");
   int before = MyVar::gcount;
-  EXPECT_EQ(game.run("tap gameAll.games.speedControl.helpBut\nwait 3000\nswipe 500 460 300 460\n"), "");
+  EXPECT_EQ(game.run("tap gameAll.games.speedControl.helpBut\nwait 3000\nswipe 500 460 300 460\n"),
+            "");
   EXPECT_EQ(MyVar::gcount, before);
   EXPECT_EQ(view(), "main");
-  EXPECT_EQ(game.run("tap gameAll.games.HelpMc.clsBtn\nexpect visible gameAll.games.HelpMc false\nwait 1000\n"), "");
+  EXPECT_EQ(game.run("tap gameAll.games.HelpMc.clsBtn\nexpect visible gameAll.games.HelpMc "
+                     "false\nwait 1000\n"),
+            "");
   EXPECT_EQ(MyVar::gcount, before + 1);
   // Opening the menu again doubles nothing: one tap on its close button closes it.
-  EXPECT_EQ(game.run("tap gameAll.games.speedControl.helpBut\ntap gameAll.games.speedControl.helpBut\n"
-                     "expect visible gameAll.games.HelpMc true\ntap gameAll.games.HelpMc.clsBtn\n"
-                     "expect visible gameAll.games.HelpMc false\nexpect field gameAll Pause false\n"), "");
+  EXPECT_EQ(
+      game.run("tap gameAll.games.speedControl.helpBut\ntap gameAll.games.speedControl.helpBut\n"
+               "expect visible gameAll.games.HelpMc true\ntap gameAll.games.HelpMc.clsBtn\n"
+               "expect visible gameAll.games.HelpMc false\nexpect field gameAll Pause false\n"),
+      "");
 }
 
 struct HotspotCase {
@@ -242,7 +256,8 @@ TEST_F(SceneTest, PopUpsReturnToTheViewTheyWereOpenedFrom) {
     const char* popup;
     bool* done;
     const char* icon;
-  } cases[] = {{"f9", "f24", &MyVar::Check1, "Box1"}, {"f3", "f24", &MyVar::Check1, "Box1"},
+  } cases[] = {{"f9", "f24", &MyVar::Check1, "Box1"},
+               {"f3", "f24", &MyVar::Check1, "Box1"},
                {"f12", "f37", &MyVar::greenkey_Taken, "Box2"}};
   for (const auto& c : cases)
     for (bool done : {false, true}) {

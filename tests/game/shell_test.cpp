@@ -29,11 +29,14 @@ TEST_F(ShellTest, FinishingTheGameShowsTheCongratulationsScreen) {
   EXPECT_EQ(MyVar::gcount, seconds);  // the old scene's clock is gone with it
 
   // The quit button reacts to a click and opens the exit dialog; continuing comes back here.
-  EXPECT_EQ(game.run("tap gameAll.QuitBtn\nexpect visible gameAll.exitBg true\nexpect music stopped\n"
-                     "tap gameAll.exitBg.conBtn\nexpect screen cong\nexpect music playing\n"), "");
+  EXPECT_EQ(
+      game.run("tap gameAll.QuitBtn\nexpect visible gameAll.exitBg true\nexpect music stopped\n"
+               "tap gameAll.exitBg.conBtn\nexpect screen cong\nexpect music playing\n"),
+      "");
   EXPECT_EQ(game.run("tap gameAll.logoMc\n"), "");
   ASSERT_EQ(game.urls_.opened.size(), 1u);
-  EXPECT_EQ(game.urls_.opened[0], GameFixture::offline().storePage(GameFixture::offline().featuredStoreId));
+  EXPECT_EQ(game.urls_.opened[0],
+            GameFixture::offline().storePage(GameFixture::offline().featuredStoreId));
   EXPECT_NE(game.urls_.opened[0].find("https://"), std::string::npos);
   EXPECT_NE(game.urls_.opened[0].find("/store/apps/details?id="), std::string::npos);
 }
@@ -47,16 +50,23 @@ TEST_F(ShellTest, ReplayClearsTheWorldStateAndStartsAFreshGame) {
   game.shell().walkLoaded = true;
   game.shell().soundVolume = 0.3;
   scene().callCong();
-  EXPECT_EQ(game.run("tap gameAll.plyAgain\nexpect screen start\nexpect field gameAll walkLoaded false\n"), "");
+  EXPECT_EQ(
+      game.run(
+          "tap gameAll.plyAgain\nexpect screen start\nexpect field gameAll walkLoaded false\n"),
+      "");
   for (const auto& f : MyVar::fields()) {
     if (f.name == "cframe") continue;
-    if (auto b = std::get_if<bool*>(&f.ref)) EXPECT_FALSE(**b) << f.name;
-    else EXPECT_EQ(*std::get<int*>(f.ref), 0) << f.name;
+    if (auto b = std::get_if<bool*>(&f.ref))
+      EXPECT_FALSE(**b) << f.name;
+    else
+      EXPECT_EQ(*std::get<int*>(f.ref), 0) << f.name;
   }
-  EXPECT_EQ(MyVar::cframe, 11);                // cleared by neither reset, and never read before written
-  EXPECT_EQ(game.shell().soundVolume, 0.3);    // the shell's own fields stay
-  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect view main\nexpect text gameAll.games.times 00:00\n"
-                     "wait 1000\nexpect text gameAll.games.times 00:01\nexpect strip\n"), "");
+  EXPECT_EQ(MyVar::cframe, 11);  // cleared by neither reset, and never read before written
+  EXPECT_EQ(game.shell().soundVolume, 0.3);  // the shell's own fields stay
+  EXPECT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect view main\nexpect text "
+                     "gameAll.games.times 00:00\n"
+                     "wait 1000\nexpect text gameAll.games.times 00:01\nexpect strip\n"),
+            "");
 }
 
 TEST(WorldState, ResetchLeavesTheClockAndTheDrag) {
@@ -85,9 +95,12 @@ TEST_F(ShellTest, BackClosesAnOpenWalkthroughInsteadOfOpeningTheDialog) {
   game.root().wthrw = true;
   game.shell().Pause = game.shell().gameDisable = true;
   game.shell().pauseSoundStop();
-  EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg false\nexpect visible gameAll.games.wthrough1 false\n"
-                     "expect field . wthrw false\nexpect field gameAll Pause false\nexpect field gameAll gameDisable false\n"
-                     "expect music playing\nswipe 500 460 300 460\nexpect view f1\n"), "");
+  EXPECT_EQ(game.run("key back\nexpect visible gameAll.exitBg false\nexpect visible "
+                     "gameAll.games.wthrough1 false\n"
+                     "expect field . wthrw false\nexpect field gameAll Pause false\nexpect field "
+                     "gameAll gameDisable false\n"
+                     "expect music playing\nswipe 500 460 300 460\nexpect view f1\n"),
+            "");
   // The panel's player had not come up yet: nothing to release, nothing cued.
   EXPECT_EQ(game.video_.destroys, 0);
   EXPECT_TRUE(game.video_.cues.empty());
@@ -98,13 +111,16 @@ TEST_F(ShellTest, ThePauseToggleHoldsAndReleasesTheGame) {
   toGame();
   scene().pauseit();
   EXPECT_EQ(game.run("expect visible gameAll.games.pausemc true\nexpect field gameAll Pause true\n"
-                     "expect field gameAll gameDisable true\nexpect music stopped\n"), "");
+                     "expect field gameAll gameDisable true\nexpect music stopped\n"),
+            "");
   int seconds = MyVar::gcount;
   EXPECT_EQ(game.run("wait 3000\n"), "");
   EXPECT_EQ(MyVar::gcount, seconds);
   scene().pauseit();
-  EXPECT_EQ(game.run("expect visible gameAll.games.pausemc false\nexpect field gameAll Pause false\nexpect music playing\n"
-                     "wait 990\n"), "");
+  EXPECT_EQ(game.run("expect visible gameAll.games.pausemc false\nexpect field gameAll Pause "
+                     "false\nexpect music playing\n"
+                     "wait 990\n"),
+            "");
   EXPECT_EQ(MyVar::gcount, seconds);  // the next tick comes a full period after the restart
   EXPECT_EQ(game.run("wait 20\n"), "");
   EXPECT_EQ(MyVar::gcount, seconds + 1);
@@ -122,7 +138,8 @@ TEST_F(ShellTest, EffectsPlayAtTheirOwnVolumeAndFollowTheSlider) {
   EXPECT_EQ(e->loops, 0);
   // Moving the effects slider changes the effect still playing, at once.
   EXPECT_EQ(game.run("tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.musicMc\n"
-                     "press gameAll.soundMc.sound_mc.slider_mc\nmove 0 0\nframes 1\n"), "");
+                     "press gameAll.soundMc.sound_mc.slider_mc\nmove 0 0\nframes 1\n"),
+            "");
   EXPECT_EQ(game.sound_.find(game.shell().scm)->volume, 0);
   EXPECT_EQ(game.run("release\n"), "");
   // A third of the usable width reads 33.

@@ -2,9 +2,10 @@
 // calls its set's check at its last frame; the set is complete whatever the order of placing; a
 // socket cut short completes its set at the next showing; display copies and the diamond board
 // follow the world state at each showing.
+#include "objects/sockets.h"
+
 #include <algorithm>
 
-#include "objects/sockets.h"
 #include "state/items.h"
 #include "tests/game/game_fixture.h"
 
@@ -18,8 +19,9 @@ struct Set {
   const char* target;
   std::vector<const char*> icons;
   const char* flag;
-  const char* opens;  // starts playing when the set is complete (nullptr: the check leaves the view)
-  bool onBoard;       // dropped on the red-arrow board, frame 2 of the box
+  const char*
+      opens;     // starts playing when the set is complete (nullptr: the check leaves the view)
+  bool onBoard;  // dropped on the red-arrow board, frame 2 of the box
 };
 
 const Set kSets[] = {
@@ -27,9 +29,18 @@ const Set kSets[] = {
     {"f12", "gdoor", {"Gball1", "Gball2", "Gball3"}, "gballs", "gdoor", false},
     {"f16", "rdoor", {"Rball1", "Rball2", "Rball3"}, "rballs", "rdoor", false},
     {"f27", "vdoor", {"Vball1", "Vball2", "Vball3"}, "vballs", nullptr, false},
-    {"f35", "ddoor", {"Diamond1", "Diamond2", "Diamond3", "Diamond4", "Diamond5", "Diamond6"}, "diamonds", nullptr,
+    {"f35",
+     "ddoor",
+     {"Diamond1", "Diamond2", "Diamond3", "Diamond4", "Diamond5", "Diamond6"},
+     "diamonds",
+     nullptr,
      false},
-    {"f37", "b2Win.b2.rHit", {"Redarr1", "Redarr2", "Redarr3", "Redarr4", "Redarr5"}, "redarrows", nullptr, true},
+    {"f37",
+     "b2Win.b2.rHit",
+     {"Redarr1", "Redarr2", "Redarr3", "Redarr4", "Redarr5"},
+     "redarrows",
+     nullptr,
+     true},
     {"f21", "kdoor", {"Key1"}, "key1", "kdoor", false},
     {"f23", "k2door", {"Key2"}, "key2", "k2door", false},
 };
@@ -50,7 +61,9 @@ class SocketsTest : public InGameTest {
   }
   // Drops the icon on the set's target; the socket starts at the release.
   void drop(const Set& s, const char* name) {
-    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + name + " gameAll.games." + s.target + "\n"), "")
+    ASSERT_EQ(game.run(std::string("drag gameAll.games.speedControl.") + name + " gameAll.games." +
+                       s.target + "\n"),
+              "")
         << name;
     ASSERT_TRUE(flag(lower(name) + "_Hitted")) << name;
   }
@@ -80,7 +93,8 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
       show(s);
       // Held: a check that leaves the view takes the socket off the stage.
-      std::shared_ptr<Clip> opens = s.opens ? GameFixture::must(at(s.opens), s.opens).shared_from_this() : nullptr;
+      std::shared_ptr<Clip> opens =
+          s.opens ? GameFixture::must(at(s.opens), s.opens).shared_from_this() : nullptr;
       drop(s, name);
       std::shared_ptr<Clip> held = socketClip(m).shared_from_this();
       Clip& socket = *held;
@@ -180,7 +194,8 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
 }
 
 TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
-  const char* sets[] = {"yballs", "gballs", "rballs", "vballs", "diamonds", "redarrows", "key1", "key2"};
+  const char* sets[] = {"yballs",   "gballs",    "rballs", "vballs",
+                        "diamonds", "redarrows", "key1",   "key2"};
   for (const auto& cm : SocketCopy::members()) {
     // Where the content shows it (a copy of a socket stands in a view other than the socket's).
     const auto views = viewsPlacing(*scene().clip().symbol(), cm.symbol);

@@ -11,14 +11,17 @@
 namespace he::testing {
 namespace {
 
-constexpr const char* kOpen = "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.wthrwMc\n";
+constexpr const char* kOpen =
+    "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.wthrwMc\n";
 constexpr const char* kOpenState =
     "expect visible gameAll.games.wthrough1 true\nexpect visible gameAll.games.HelpMc false\n"
-    "expect visible gameAll.games.pausebut false\nexpect field . wthrw true\nexpect field gameAll Pause true\n"
+    "expect visible gameAll.games.pausebut false\nexpect field . wthrw true\nexpect field gameAll "
+    "Pause true\n"
     "expect field gameAll gameDisable true\nexpect music stopped\n";
 constexpr const char* kClosedState =
     "expect visible gameAll.games.wthrough1 false\nexpect visible gameAll.games.HelpMc false\n"
-    "expect visible gameAll.games.pausebut false\nexpect field . wthrw false\nexpect field gameAll Pause false\n"
+    "expect visible gameAll.games.pausebut false\nexpect field . wthrw false\nexpect field gameAll "
+    "Pause false\n"
     "expect field gameAll gameDisable false\nexpect music playing\n";
 
 // One step of a table row: what happens, then what must hold.

@@ -1,9 +1,10 @@
 // The colour wheels and the dial locks on the real content: presses bring a wheel to its rest
 // frames and set its colour flag for good; taps (clicks) bring a dial to its labels; the lock
 // opens only on the solution with every colour flag set; taps during a turn do nothing.
+#include "objects/wheels.h"
+
 #include <algorithm>
 
-#include "objects/wheels.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -64,7 +65,8 @@ class WheelsTest : public InGameTest {
 TEST_F(WheelsTest, PressesBringEachWheelToItsRestFramesAndSetItsFlagForGood) {
   const struct {
     int presses, rest;
-  } rows[] = {{1, 5}, {2, 9}, {3, 13}, {4, 17}, {5, 21}, {6, 25}, {7, 29}, {8, 33}, {9, 1}, {10, 5}};
+  } rows[] = {{1, 5},  {2, 9},  {3, 13}, {4, 17}, {5, 21},
+              {6, 25}, {7, 29}, {8, 33}, {9, 1},  {10, 5}};
   for (int i = 0; i < 3; ++i) {
     MyVar::resetch();
     Clip* p = panel();
@@ -137,8 +139,9 @@ TEST_F(WheelsTest, OnlyTheSecondLockTurnsOnAClickThatIsNoTap) {
     Clip* lk = lock(l);
     Clip* d = lk->child("n2");
     Rect b = d->bounds(nullptr);
-    ASSERT_EQ(run("move " + std::to_string(b.x + 4) + " " + std::to_string(b.y + b.h / 2) + "\npress " + d->path() +
-                  "\nmove " + std::to_string(b.x + b.w - 4) + " " + std::to_string(b.y + b.h / 2) + "\nrelease\n"),
+    ASSERT_EQ(run("move " + std::to_string(b.x + 4) + " " + std::to_string(b.y + b.h / 2) +
+                  "\npress " + d->path() + "\nmove " + std::to_string(b.x + b.w - 4) + " " +
+                  std::to_string(b.y + b.h / 2) + "\nrelease\n"),
               "");
     settle();
     EXPECT_EQ(d->currentLabel(), std::string(l.view) == "f20" ? "a2" : "a1") << l.view;
@@ -180,14 +183,16 @@ TEST_F(WheelsTest, TheLockOpensOnlyWhenEveryConditionHolds) {
       MyVar::clr2 = r.clr2;
       MyVar::clr3 = r.clr3;
       int corrects = sounds("correct");
-      std::string what = std::string(l.view) + " " + r.n1 + r.n2 + r.n3 + (r.check1 ? " Check1" : "") +
-                         (r.clr1 ? "" : " !clr1") + (r.clr2 ? "" : " !clr2") + (r.clr3 ? "" : " !clr3");
+      std::string what = std::string(l.view) + " " + r.n1 + r.n2 + r.n3 +
+                         (r.check1 ? " Check1" : "") + (r.clr1 ? "" : " !clr1") +
+                         (r.clr2 ? "" : " !clr2") + (r.clr3 ? "" : " !clr3");
       game.stage().deliver([lk] { lk->as<DialLock>()->check_Fun(); });
       EXPECT_EQ(sounds("correct"), corrects + (r.opens ? 1 : 0)) << what;
       EXPECT_EQ(MyVar::Check1, r.opens || r.check1) << what;
       const auto strip = scene().stripNames();
       EXPECT_EQ(std::count(strip.begin(), strip.end(), "Box1"), r.opens ? 0 : 1) << what;
-      EXPECT_EQ(lk->child("n1")->has(EventType::Tap, "num_Fun") || lk->child("n1")->has(EventType::Click, "num_Fun"),
+      EXPECT_EQ(lk->child("n1")->has(EventType::Tap, "num_Fun") ||
+                    lk->child("n1")->has(EventType::Click, "num_Fun"),
                 !r.opens)
           << what;
       EXPECT_EQ(locked(), r.opens) << what;
@@ -196,7 +201,8 @@ TEST_F(WheelsTest, TheLockOpensOnlyWhenEveryConditionHolds) {
       frames(1);
       EXPECT_EQ(lk->currentFrame(), r.opens ? 2 : 1) << what;
       if (r.opens) {
-        // The lock is given back as it opens; the colour cabinet then opens by itself, under its own.
+        // The lock is given back as it opens; the colour cabinet then opens by itself, under its
+        // own.
         Clip* cab = lk->find("clrNest.clrcab");
         ASSERT_NE(cab, nullptr) << what;
         EXPECT_EQ(cab->currentFrame(), 2) << what;
@@ -226,7 +232,8 @@ TEST_F(WheelsTest, AFlagSetLateOpensAtTheNextRestAndTheLockStaysOpen) {
     frames(30);
     EXPECT_FALSE(MyVar::Check1) << l.view << ": nothing until a dial rests again";
     // Once round: eight taps bring n3 back to "a6"; the rest on the way there opens it.
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(run("tap " + lk->child("n3")->path() + "\nwait 300\n"), "");
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(run("tap " + lk->child("n3")->path() + "\nwait 300\n"), "");
     EXPECT_TRUE(MyVar::Check1) << l.view;
     frames(45);
     EXPECT_EQ(lk->currentFrame(), 2);
@@ -263,7 +270,9 @@ TEST_F(WheelsTest, TapsDuringATurnDoNothing) {
   for (const auto& l : kLocks) {
     Clip* lk = lock(l);
     Clip* d1 = lk->child("n1");
-    ASSERT_EQ(run("tap " + d1->path() + "\nframes 1\ntap " + d1->path() + "\ntap " + lk->child("n2")->path() + "\n"), "");
+    ASSERT_EQ(run("tap " + d1->path() + "\nframes 1\ntap " + d1->path() + "\ntap " +
+                  lk->child("n2")->path() + "\n"),
+              "");
     settle();
     EXPECT_EQ(count(*d1), 1) << l.view;
     EXPECT_EQ(d1->currentLabel(), "a2") << l.view;

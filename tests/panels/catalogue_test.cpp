@@ -1,12 +1,13 @@
 // The more-games catalogue: the feed's pure parts, the icon decoder, and the whole panel in the
 // game against the local promotion server (tools/promo_server.h), in every shape it can serve.
+#include "panels/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "../game/game_fixture.h"
-#include "panels/catalogue.h"
 #include "platform/icon_image.h"
 #include "platform/text_field.h"
 #include "tools/promo_server.h"
@@ -21,9 +22,23 @@ TEST(CatalogueFeed, CounterIdIsTheNumberInDecimal) {
     const char* id;
     const char* sent;
   } cases[] = {
-      {"42", "42"},  {"007", "7"},   {"", "0"},        {"  ", "0"},     {" 12 ", "12"},  {"abc", "NaN"},
-      {"12abc", "NaN"}, {"1.5", "1.5"}, {"-3", "-3"},  {"+8", "8"},     {"1e3", "1000"}, {"0x1A", "26"},
-      {"-0", "0"},   {".", "NaN"},   {"1e", "NaN"},    {"0x", "NaN"},   {"Infinity", "Infinity"},
+      {"42", "42"},
+      {"007", "7"},
+      {"", "0"},
+      {"  ", "0"},
+      {" 12 ", "12"},
+      {"abc", "NaN"},
+      {"12abc", "NaN"},
+      {"1.5", "1.5"},
+      {"-3", "-3"},
+      {"+8", "8"},
+      {"1e3", "1000"},
+      {"0x1A", "26"},
+      {"-0", "0"},
+      {".", "NaN"},
+      {"1e", "NaN"},
+      {"0x", "NaN"},
+      {"Infinity", "Infinity"},
   };
   for (const Case& c : cases) EXPECT_EQ(counterId(c.id), c.sent) << "id \"" << c.id << "\"";
 }
@@ -35,25 +50,39 @@ TEST(CatalogueFeed, OnlyWebAddressesAreFetchedOrOpened) {
     const char* url;
     bool ok;
   } cases[] = {
-      {"http://a.example/x.png", true}, {"HTTPS://a.example/", true},  {"https://a.example", true},
-      {"HTTP://A.EXAMPLE/X", true},     {"hTtP://a.example/", true},    {"HTTP:/a.example", false},
-      {"file:///etc/passwd", false},    {"javascript:alert(1)", false}, {"ftp://a.example/", false},
-      {"FILE:///etc/passwd", false},    {"JavaScript:alert(1)", false}, {"httpx://a.example/", false},
-      {"http://", false},               {"http:///x", false},           {"data:image/png;base64,AA", false},
-      {"http://a b/", false},           {"//a.example/x", false},       {"", false},
+      {"http://a.example/x.png", true},
+      {"HTTPS://a.example/", true},
+      {"https://a.example", true},
+      {"HTTP://A.EXAMPLE/X", true},
+      {"hTtP://a.example/", true},
+      {"HTTP:/a.example", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://a.example/", false},
+      {"FILE:///etc/passwd", false},
+      {"JavaScript:alert(1)", false},
+      {"httpx://a.example/", false},
+      {"http://", false},
+      {"http:///x", false},
+      {"data:image/png;base64,AA", false},
+      {"http://a b/", false},
+      {"//a.example/x", false},
+      {"", false},
   };
   RecordingUrlOpener twin;
   for (const Case& c : cases) {
     EXPECT_EQ(webAddress(c.url), c.ok) << c.url;
     twin.opened.clear();
     twin.open(c.url);
-    EXPECT_EQ(twin.opened, c.ok ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+    EXPECT_EQ(twin.opened, c.ok ? std::vector<std::string>{c.url} : std::vector<std::string>{})
+        << c.url;
   }
 }
 
 TEST(CatalogueFeed, EntriesOfTheChosenCategoryInDocumentOrder) {
   const std::string feed =
-      "<root><Escape_Game><data><game_name>A</game_name><icon>ia</icon><goole_play_link>la</goole_play_link>"
+      "<root><Escape_Game><data><game_name>A</game_name><icon>ia</icon><goole_play_link>la</"
+      "goole_play_link>"
       "<id>1</id></data><data><game_name>B</game_name></data></Escape_Game>"
       "<Kissing_Game><data><id>9</id></data></Kissing_Game>"
       "<Escape_Game><data><game_name>C</game_name><other>x</other></data><note/></Escape_Game>"
@@ -62,7 +91,8 @@ TEST(CatalogueFeed, EntriesOfTheChosenCategoryInDocumentOrder) {
     std::string bytes, category;
     std::optional<std::vector<FeedEntry>> entries;
   } cases[] = {
-      {feed, "1", std::vector<FeedEntry>{{"A", "ia", "la", "1"}, {"B", "", "", ""}, {"C", "", "", ""}}},
+      {feed, "1",
+       std::vector<FeedEntry>{{"A", "ia", "la", "1"}, {"B", "", "", ""}, {"C", "", "", ""}}},
       {feed, "3", std::vector<FeedEntry>{{"", "", "", "9"}}},
       {feed, "2", std::vector<FeedEntry>{}},
       {feed, "5", std::vector<FeedEntry>{}},
@@ -71,14 +101,16 @@ TEST(CatalogueFeed, EntriesOfTheChosenCategoryInDocumentOrder) {
       {"", "1", std::nullopt},
       {"not xml at all", "1", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parseFeed(c.bytes, c.category), c.entries) << c.bytes << " / " << c.category;
+  for (const Case& c : cases)
+    EXPECT_EQ(parseFeed(c.bytes, c.category), c.entries) << c.bytes << " / " << c.category;
 }
 
 TEST(CatalogueFeed, PicksAreDistinctAndAllOfASmallCategory) {
   std::mt19937 rng(7);
   for (int n : {25, 11, 10, 3, 0}) {
     std::vector<FeedEntry> entries;
-    for (int i = 0; i < n; ++i) entries.push_back({"t" + std::to_string(i), "", "", std::to_string(i)});
+    for (int i = 0; i < n; ++i)
+      entries.push_back({"t" + std::to_string(i), "", "", std::to_string(i)});
     for (int round = 0; round < 50; ++round) {
       const std::vector<FeedEntry> picks = drawPicks(entries, 10, rng);
       ASSERT_EQ(static_cast<int>(picks.size()), std::min(n, 10)) << n;
@@ -139,7 +171,8 @@ class CatalogueTest : public ::testing::Test {
   int iconsShown() {
     int n = 0;
     for (int k = 1; k <= 10; ++k)
-      for (const auto& holder : more().child("refMc" + std::to_string(k))->children()) n += int(holder->children().size());
+      for (const auto& holder : more().child("refMc" + std::to_string(k))->children())
+        n += int(holder->children().size());
     return n;
   }
   // Lets the network and the clock run until the catalogue has stopped changing.
@@ -170,15 +203,19 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
     int shown;     // icons and titles shown
     bool loading;  // the indicator at the end
   } cases[] = {
-      {Shape::Sample, 1, 10, false},        {Shape::Sample, 2, 10, false},       {Shape::Sample, 3, 3, false},
-      {Shape::Sample, 4, 0, false},         {Shape::MissingFields, 1, 10, false}, {Shape::Malformed, 1, 0, true},
-      {Shape::Empty, 1, 0, true},           {Shape::Error500, 1, 0, true},       {Shape::Oversized, 1, 0, true},
-      {Shape::RedirectLoop, 1, 0, true},    {Shape::BigIcons, 1, 0, true},       {Shape::TextIcons, 1, 0, true},
-      {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},         {Shape::LongTitles, 1, 10, false},
-      {Shape::HugeTitle, 1, 10, false},     {Shape::TitleLines, 1, 10, false},   {Shape::ManyScans, 1, 0, true},
+      {Shape::Sample, 1, 10, false},        {Shape::Sample, 2, 10, false},
+      {Shape::Sample, 3, 3, false},         {Shape::Sample, 4, 0, false},
+      {Shape::MissingFields, 1, 10, false}, {Shape::Malformed, 1, 0, true},
+      {Shape::Empty, 1, 0, true},           {Shape::Error500, 1, 0, true},
+      {Shape::Oversized, 1, 0, true},       {Shape::RedirectLoop, 1, 0, true},
+      {Shape::BigIcons, 1, 0, true},        {Shape::TextIcons, 1, 0, true},
+      {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},
+      {Shape::LongTitles, 1, 10, false},    {Shape::HugeTitle, 1, 10, false},
+      {Shape::TitleLines, 1, 10, false},    {Shape::ManyScans, 1, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " + std::to_string(c.category));
+    SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " +
+                 std::to_string(c.category));
     server.setShape(c.shape);
     choose(c.category);
     EXPECT_EQ(more().y(), 0);
@@ -187,13 +224,16 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
     EXPECT_EQ(static_cast<int>(titles().size()), c.shown);
     EXPECT_EQ(loadingShown(), c.loading);
     const std::vector<std::string> t = titles();
-    EXPECT_EQ(std::set<std::string>(t.begin(), t.end()).size(), c.shape == Shape::MissingFields ? 8u : t.size());
+    EXPECT_EQ(std::set<std::string>(t.begin(), t.end()).size(),
+              c.shape == Shape::MissingFields ? 8u : t.size());
     // A title is cut to what its label shows (three lines of 90 characters) before it is laid out.
     for (const std::string& title : t) EXPECT_LE(title.size(), 270u) << title.substr(0, 40);
     ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
     EXPECT_EQ(iconsShown(), 0);
     EXPECT_TRUE(loadingShown());
-    ASSERT_EQ(game->run("tap gameAll.games.catMc.closeBtn\ntap gameAll.games.HelpMc.mgame\nwait 200\n"), "");
+    ASSERT_EQ(
+        game->run("tap gameAll.games.catMc.closeBtn\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
+        "");
   }
 }
 
@@ -215,7 +255,9 @@ TEST_F(CatalogueTest, TenOfTwentyFiveAllOfTenAndAnUnknownCategory) {
   std::vector<std::string> t = titles();
   std::sort(t.begin(), t.end());
   EXPECT_EQ(t.size(), 10u);
-  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& s) { return s.find(" Dress Up ") != std::string::npos; }));
+  EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](const std::string& s) {
+    return s.find(" Dress Up ") != std::string::npos;
+  }));
   EXPECT_EQ(std::unique(t.begin(), t.end()), t.end());
   ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
 
@@ -262,12 +304,14 @@ TEST_F(CatalogueTest, ATapOpensTheStoreLinkThenTheCounter) {
     ASSERT_EQ(game->run("tap gameAll.games.moreMc.refMc" + std::to_string(k) + "\n"), "");
     const std::size_t at = static_cast<std::size_t>(k);
     EXPECT_EQ(game->urls_.opened,
-              (std::vector<std::string>{catalogue().randTarArray[at], counter + catalogue().randidArray[at]}));
+              (std::vector<std::string>{catalogue().randTarArray[at],
+                                        counter + catalogue().randidArray[at]}));
   }
   // The driver sees the same.
   const std::size_t k = 2;
-  EXPECT_EQ(game->run("expect opened\ntap gameAll.games.moreMc.refMc2\nexpect opened " + catalogue().randTarArray[k] + " " +
-                      counter + catalogue().randidArray[k] + "\nexpect opened\n"),
+  EXPECT_EQ(game->run("expect opened\ntap gameAll.games.moreMc.refMc2\nexpect opened " +
+                      catalogue().randTarArray[k] + " " + counter + catalogue().randidArray[k] +
+                      "\nexpect opened\n"),
             "");
 }
 
@@ -278,13 +322,16 @@ TEST_F(CatalogueTest, LinksThatAreNotWebAddressesAreNeitherFetchedNorOpened) {
   const int shown = iconsShown();
   EXPECT_EQ(shown, catalogue().FimgInd - 1);
   // The first pick whose icon is not a web address ends the chain.
-  for (int k = 1; k <= shown; ++k) EXPECT_TRUE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(k)]));
+  for (int k = 1; k <= shown; ++k)
+    EXPECT_TRUE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(k)]));
   if (shown < 10) {
     EXPECT_FALSE(webAddress(catalogue().randImgArray[static_cast<std::size_t>(shown + 1)]));
   }
-  for (int k = 1; k <= shown; ++k) ASSERT_EQ(game->run("tap gameAll.games.moreMc.refMc" + std::to_string(k) + "\n"), "");
+  for (int k = 1; k <= shown; ++k)
+    ASSERT_EQ(game->run("tap gameAll.games.moreMc.refMc" + std::to_string(k) + "\n"), "");
   EXPECT_EQ(static_cast<int>(game->urls_.opened.size()), shown);
-  for (const std::string& u : game->urls_.opened) EXPECT_EQ(u.rfind("http://" + server.host() + "/admin/?page=counter&id=", 0), 0u) << u;
+  for (const std::string& u : game->urls_.opened)
+    EXPECT_EQ(u.rfind("http://" + server.host() + "/admin/?page=counter&id=", 0), 0u) << u;
 }
 
 TEST_F(CatalogueTest, ARefusedConnectionLeavesTheCatalogueLoading) {
@@ -315,7 +362,9 @@ TEST_F(CatalogueTest, NothingOfAnEarlierFillShowsAfterCloseAndReopen) {
   EXPECT_EQ(more().child("nameCont")->children().size(), 3u);
   for (int k = 1; k <= 10; ++k) {
     const auto& inSlot = more().child("refMc" + std::to_string(k))->children();
-    EXPECT_EQ(std::count_if(inSlot.begin(), inSlot.end(), [](const auto& c) { return c->name().rfind("holder", 0) == 0; }), 1)
+    EXPECT_EQ(std::count_if(inSlot.begin(), inSlot.end(),
+                            [](const auto& c) { return c->name().rfind("holder", 0) == 0; }),
+              1)
         << "slot " << k;
   }
 
@@ -374,9 +423,12 @@ TEST(IconImage, HeadersAndCaps) {
     ImageHeader::Type type;
     bool decodes;
   } cases[] = {
-      {"/icons/1.png", ImageHeader::Type::Png, true},  {"/icons/2.jpg", ImageHeader::Type::Jpeg, true},
-      {"/bad/text.png", ImageHeader::Type::Unknown, false}, {"/bad/vast.png", ImageHeader::Type::Png, false},
-      {"/bad/scans.jpg", ImageHeader::Type::Jpeg, false}, {"/bad/scans-stray.jpg", ImageHeader::Type::Jpeg, false},
+      {"/icons/1.png", ImageHeader::Type::Png, true},
+      {"/icons/2.jpg", ImageHeader::Type::Jpeg, true},
+      {"/bad/text.png", ImageHeader::Type::Unknown, false},
+      {"/bad/vast.png", ImageHeader::Type::Png, false},
+      {"/bad/scans.jpg", ImageHeader::Type::Jpeg, false},
+      {"/bad/scans-stray.jpg", ImageHeader::Type::Jpeg, false},
   };
   for (const Case& c : cases) {
     const std::string bytes = fetch(c.path);
@@ -394,7 +446,8 @@ TEST(IconImage, HeadersAndCaps) {
     }
     // Cut short anywhere, it never decodes into something it is not.
     for (std::size_t n : {std::size_t(0), std::size_t(7), std::size_t(30), bytes.size() / 2})
-      EXPECT_TRUE(decodeIcon(bytes.substr(0, n), 96, 96, 3).svg.empty()) << c.path << " cut at " << n;
+      EXPECT_TRUE(decodeIcon(bytes.substr(0, n), 96, 96, 3).svg.empty())
+          << c.path << " cut at " << n;
   }
 }
 

@@ -7,7 +7,6 @@
 // behaviour to, so the pack also defines each of those, empty (`game.xml`, from the game's own
 // binding): nothing places them, and the pack's own symbols stay the ones a case breaks.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,7 +43,8 @@ constexpr const char* kMain = R"(<content>
 </content>
 )";
 
-constexpr const char* kBox = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
+constexpr const char* kBox =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
 <rect width="100" height="100" fill="#840"/></svg>
 )";
 
@@ -59,7 +59,9 @@ std::string gameSymbols() {
 
 // The first frame drawn (into `frame.png` beside the pack), then a tap on the drawing: it builds
 // the drawing's hit mask, as a player's first tap does.
-std::string script(const fs::path& top) { return "shot " + (top / "frame.png").string() + "\ntap box\n"; }
+std::string script(const fs::path& top) {
+  return "shot " + (top / "frame.png").string() + "\ntap box\n";
+}
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -92,7 +94,8 @@ class Pack {
  public:
   // The process id keeps test runs side by side (two build folders, two checkouts) apart.
   explicit Pack(const std::string& name)
-      : top_(fs::path(::testing::TempDir()) / ("he_bad_content_" + std::to_string(::getpid()) + "_" + name)) {
+      : top_(fs::path(::testing::TempDir()) /
+             ("he_bad_content_" + std::to_string(::getpid()) + "_" + name)) {
     clear();
     write(top_ / "pack/main.xml", kMain);
     write(top_ / "pack/art/box.svg", kBox);
@@ -117,9 +120,9 @@ class Pack {
     std::string cmd = "timeout 120 ";
     if (!cache.empty()) cmd += "env HE_CACHE_DIR='" + cache + "' ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() + "' --sounds '" +
-           sounds().string() + "' --script '" + (top_ / "script.txt").string() + "' >/dev/null 2>'" +
-           (top_ / "stderr.txt").string() + "'";
+    cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() +
+           "' --sounds '" + sounds().string() + "' --script '" + (top_ / "script.txt").string() +
+           "' >/dev/null 2>'" + (top_ / "stderr.txt").string() + "'";
     pid_t pid = ::fork();
     if (pid == 0) {
       ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -128,15 +131,17 @@ class Pack {
     int status = 0;
     struct rusage use {};  // of the shell and all it waited for: the game's own peak
     if (pid < 0 || ::wait4(pid, &status, 0, &use) != pid) return {-1, "could not run the game", 0};
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(top_ / "stderr.txt"), use.ru_maxrss / 1024};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(top_ / "stderr.txt"),
+            use.ru_maxrss / 1024};
   }
 
  private:
   void clear() {
     std::error_code ec;
-    if (fs::exists(top_, ec)) fs::permissions(top_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(top_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    if (fs::exists(top_, ec))
+      fs::permissions(top_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(top_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       if (!it->is_symlink(ec) && it->is_directory(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(top_, ec);
@@ -162,7 +167,8 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string svg(const std::string& attrs, const std::string& body = "<rect width=\"100\" height=\"100\"/>") {
+std::string svg(const std::string& attrs,
+                const std::string& body = "<rect width=\"100\" height=\"100\"/>") {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + ">" + body + "</svg>\n";
 }
 
@@ -178,7 +184,8 @@ void nest(const Pack& p, const std::string& prefix, int levels, int copies) {
     for (int c = 0; c < copies; ++c) symbols += "<place symbol=\"" + next + "\"/>";
     symbols += "</key></layer></symbol>\n";
   }
-  edit(p.pack() / "main.xml", "<place name=\"box\"", "<place symbol=\"" + prefix + "0\"/><place name=\"box\"");
+  edit(p.pack() / "main.xml", "<place name=\"box\"",
+       "<place symbol=\"" + prefix + "0\"/><place name=\"box\"");
   edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
 }
 
@@ -192,70 +199,92 @@ std::string repeat(const std::string& s, size_t n) {
 const std::vector<Case> kCases = {
     // Sizes of drawings.
     {"SvgWiderThanCairoDraws",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\"")); },
-     2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\"", Through::Both},
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\"", Through::Both},
     // librsvg aborts the program on some text sizes far past any screen.
     {"SvgTextOfAHugeSize",
      [](const Pack& p) {
        write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"", "<text x=\"5\" y=\"50\" font-size=\"268888888888888888888\">Box</text>"));
+             svg("width=\"100\" height=\"100\"",
+                 "<text x=\"5\" y=\"50\" font-size=\"268888888888888888888\">Box</text>"));
      },
-     2, "pack/main.xml:11: ", "pack/art/box.svg: a font-size must be at most 2048 px, not \"268888888888888888888\"",
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: a font-size must be at most 2048 px, not \"268888888888888888888\"",
      Through::Both},
     {"SvgTextOfAHugeSizeInItsStyle",
      [](const Pack& p) {
        write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"", "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
+             svg("width=\"100\" height=\"100\"",
+                 "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
      },
      2, "pack/main.xml:11: ", "a font-size must be at most 2048 px", Through::Both},
     {"SvgHeightOf1e10",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\"")); },
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\""));
+     },
      2, "pack/main.xml:11: ", "the SVG's height must be at most 8192 px, not \"1e10\""},
     {"SvgViewBoxOnlyOf1e10",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); },
-     2, "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); }, 2,
+     "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
     // Drawings are read on several threads while the XML is: still the first fault in pack order.
     {"BrokenDrawingBeforeAFaultInTheXml",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
-       edit(p.pack() / "main.xml", "</content>", "<symbol name=\"Late\" colour=\"red\"/>\n</content>");
+       write(p.pack() / "art/box.svg",
+             svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+       edit(p.pack() / "main.xml", "</content>",
+            "<symbol name=\"Late\" colour=\"red\"/>\n</content>");
      },
-     2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\""},
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\""},
     {"FirstOfManyBrokenDrawingSizes",
      [](const Pack& p) {
        std::string symbols;
        for (int i = 1; i <= 80; ++i) {
          std::string file = "art/many" + std::to_string(i) + ".svg";
-         write(p.pack() / file, i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
+         write(p.pack() / file,
+               i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
          symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
        }
        edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
      },
-     2, "pack/main.xml:42: ", "pack/art/many31.svg: the SVG's width must be at most 8192 px, not \"9000\""},
+     2, "pack/main.xml:42: ",
+     "pack/art/many31.svg: the SVG's width must be at most 8192 px, not \"9000\""},
     {"SvgViewBoxFarFromItsOrigin",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\"")); },
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\""));
+     },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
 
     // Links, folders and files that cannot be read.
     {"SymlinkLoopInThePack",
-     [](const Pack& p) { fs::create_symlink("loop", p.pack() / "art/loop"); },
-     2, "pack/art/loop: ", "cannot read: symlink loop", Through::Both},
+     [](const Pack& p) { fs::create_symlink("loop", p.pack() / "art/loop"); }, 2,
+     "pack/art/loop: ", "cannot read: symlink loop", Through::Both},
     {"XmlFileThatIsADanglingLink",
-     [](const Pack& p) { fs::create_symlink("gone.xml", p.pack() / "more.xml"); },
-     2, "pack/more.xml: ", "cannot read: No such file or directory"},
+     [](const Pack& p) { fs::create_symlink("gone.xml", p.pack() / "more.xml"); }, 2,
+     "pack/more.xml: ", "cannot read: No such file or directory"},
     {"DrawingThatIsAFolder",
-     [](const Pack& p) { replaceBox(p.pack(), [](const fs::path& f) { fs::create_directory(f); }); },
+     [](const Pack& p) {
+       replaceBox(p.pack(), [](const fs::path& f) { fs::create_directory(f); });
+     },
      2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg is a folder, not a file"},
     {"DrawingThatIsAFifo",
-     [](const Pack& p) { replaceBox(p.pack(), [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }); },
+     [](const Pack& p) {
+       replaceBox(p.pack(), [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); });
+     },
      2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg is not a regular file"},
     {"UnreadableXmlFile",
-     [](const Pack& p) { fs::permissions(p.pack() / "main.xml", fs::perms::none); },
-     2, "pack/main.xml: ", "cannot read: Permission denied", Through::Nobody},
+     [](const Pack& p) { fs::permissions(p.pack() / "main.xml", fs::perms::none); }, 2,
+     "pack/main.xml: ", "cannot read: Permission denied", Through::Nobody},
     {"UnreadableDrawing",
-     [](const Pack& p) { fs::permissions(p.pack() / "art/box.svg", fs::perms::none); },
-     2, "pack/main.xml:11: ", "drawing \"art/box.svg\": pack/art/box.svg cannot read: Permission denied",
-     Through::Nobody},
+     [](const Pack& p) { fs::permissions(p.pack() / "art/box.svg", fs::perms::none); }, 2,
+     "pack/main.xml:11: ",
+     "drawing \"art/box.svg\": pack/art/box.svg cannot read: Permission denied", Through::Nobody},
     {"UnreadableFolder",
      [](const Pack& p) {
        write(p.pack() / "rooms/room.xml", "<content/>");
@@ -266,15 +295,19 @@ const std::vector<Case> kCases = {
     // Drawings that librsvg refuses.
     {"SvgEntityLoop",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg", "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"&b;\">\n<!ENTITY b \"&a;\">\n]>\n" +
-                                           svg(kSize, "<text>&a;</text>"));
+       write(p.pack() / "art/box.svg",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"&b;\">\n<!ENTITY b "
+             "\"&a;\">\n]>\n" +
+                 svg(kSize, "<text>&a;</text>"));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG", Through::Both},
     {"SvgBadUtf8",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<text>\xff\xfe</text>")); },
-     2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
+     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<text>\xff\xfe</text>")); }, 2,
+     "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
     {"SvgUndefinedNamespacePrefix",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>")); },
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
+     },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
     {"SvgNestedTooDeep",
      [](const Pack& p) {
@@ -299,50 +332,63 @@ const std::vector<Case> kCases = {
     {"InlineSvgThatLibrsvgRefuses",
      [](const Pack& p) {
        edit(p.pack() / "main.xml", "<text name",
-            "<draw><svg width=\"10\" height=\"10\"><foo:rect width=\"10\" height=\"10\"/></svg></draw> <text name");
+            "<draw><svg width=\"10\" height=\"10\"><foo:rect width=\"10\" "
+            "height=\"10\"/></svg></draw> <text name");
      },
      2, "pack/main.xml:7: ", "pack/main.xml:7: not valid SVG"},
 
     // Numbers out of range.
-    {"XOf1e308",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"1e308\""); },
-     2, "pack/main.xml:6: ", "<place>: attribute \"x\" must be from -100000 to 100000, not \"1e308\""},
-    {"XPastADouble",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"-1e400\""); },
-     2, "pack/main.xml:6: ", "<place>: attribute \"x\" must be from -100000 to 100000, not \"-1e400\""},
+    {"XOf1e308", [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"1e308\""); }, 2,
+     "pack/main.xml:6: ", "<place>: attribute \"x\" must be from -100000 to 100000, not \"1e308\""},
+    {"XPastADouble", [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"-1e400\""); },
+     2, "pack/main.xml:6: ",
+     "<place>: attribute \"x\" must be from -100000 to 100000, not \"-1e400\""},
     {"ScaleOf1e300",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" scaleY=\"1e300\""); },
-     2, "pack/main.xml:6: ", "<place>: attribute \"scaleY\" must be from -1000 to 1000, not \"1e300\""},
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" scaleY=\"1e300\""); }, 2,
+     "pack/main.xml:6: ",
+     "<place>: attribute \"scaleY\" must be from -1000 to 1000, not \"1e300\""},
     {"RotationOf1e300",
      [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" rotation=\"1e300\""); },
      2, "pack/main.xml:6: ", "<place>: attribute \"rotation\" must be from -100000 to 100000"},
     {"AlphaAboveOne",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" alpha=\"2\""); },
-     2, "pack/main.xml:6: ", "<place>: attribute \"alpha\" must be from 0 to 1, not \"2\""},
+     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" alpha=\"2\""); }, 2,
+     "pack/main.xml:6: ", "<place>: attribute \"alpha\" must be from 0 to 1, not \"2\""},
     {"MaskOf1e300",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 1e300 10\""); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 1e300 10\"");
+     },
      2, "pack/main.xml:6: ", "<place>: attribute \"mask\" must be \"x y w h\""},
     {"MaskWithMoreThanFourNumbers",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 10 10 10\""); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "x=\"50\"", "x=\"50\" mask=\"0 0 10 10 10\"");
+     },
      2, "pack/main.xml:6: ", "<place>: attribute \"mask\" must be \"x y w h\""},
     {"TextSizeOf100000",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\"", "size=\"100000\""); },
-     2, "pack/main.xml:7: ", "<text>: attribute \"size\" must be from 1 to 1000, not \"100000\"", Through::Both},
+     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\"", "size=\"100000\""); }, 2,
+     "pack/main.xml:7: ", "<text>: attribute \"size\" must be from 1 to 1000, not \"100000\"",
+     Through::Both},
     {"TextFieldWidthOf1e9",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "width=\"200\" height=\"30\"", "width=\"1e9\" height=\"30\""); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "width=\"200\" height=\"30\"", "width=\"1e9\" height=\"30\"");
+     },
      2, "pack/main.xml:7: ", "<text>: attribute \"width\" must be from 1 to 8192, not \"1e9\""},
     {"ZeroFrames",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "<symbol name=\"Box\"", "<symbol name=\"Box\" frames=\"0\""); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "<symbol name=\"Box\"", "<symbol name=\"Box\" frames=\"0\"");
+     },
      2, "pack/main.xml:11: ", "<symbol>: attribute \"frames\" must be from 1 to 100000, not \"0\""},
     {"KeyFrameOf200000",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "<key frame=\"1\">", "<key frame=\"200000\">"); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "<key frame=\"1\">", "<key frame=\"200000\">");
+     },
      2, "pack/main.xml:5: ", "<key>: attribute \"frame\" must be from 1 to 100000, not \"200000\""},
     {"StageWidthOf1e9",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "width=\"200\"", "width=\"1e9\""); },
-     2, "pack/main.xml:2: ", "<stage>: attribute \"width\" must be from 16 to 8192, not \"1e9\"", Through::Both},
+     [](const Pack& p) { edit(p.pack() / "main.xml", "width=\"200\"", "width=\"1e9\""); }, 2,
+     "pack/main.xml:2: ", "<stage>: attribute \"width\" must be from 16 to 8192, not \"1e9\"",
+     Through::Both},
     {"StageHeightOf4",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "height=\"100\"", "height=\"4\""); },
-     2, "pack/main.xml:2: ", "<stage>: attribute \"height\" must be from 16 to 8192, not \"4\""},
+     [](const Pack& p) { edit(p.pack() / "main.xml", "height=\"100\"", "height=\"4\""); }, 2,
+     "pack/main.xml:2: ", "<stage>: attribute \"height\" must be from 16 to 8192, not \"4\""},
 
     // Reads outside the pack, and files too large.
     {"DrawingPathOutOfThePack",
@@ -354,13 +400,15 @@ const std::vector<Case> kCases = {
     {"DrawingAbsolutePath",
      [](const Pack& p) {
        write(p.top() / "outside.svg", kBox);
-       edit(p.pack() / "main.xml", "src=\"art/box.svg\"", "src=\"" + (p.top() / "outside.svg").string() + "\"");
+       edit(p.pack() / "main.xml", "src=\"art/box.svg\"",
+            "src=\"" + (p.top() / "outside.svg").string() + "\"");
      },
      2, "pack/main.xml:11: ", "outside the content folder"},
     {"DrawingLinkOutOfThePack",
      [](const Pack& p) {
        write(p.top() / "outside.svg", kBox);
-       replaceBox(p.pack(), [&](const fs::path& f) { fs::create_symlink(p.top() / "outside.svg", f); });
+       replaceBox(p.pack(),
+                  [&](const fs::path& f) { fs::create_symlink(p.top() / "outside.svg", f); });
      },
      2, "pack/main.xml:11: ", "drawing \"art/box.svg\": outside the content folder", Through::Both},
     {"XmlLinkOutOfThePack",
@@ -372,7 +420,8 @@ const std::vector<Case> kCases = {
     {"InlineSvgOf3MiB",
      [](const Pack& p) {
        edit(p.pack() / "main.xml", "<text name",
-            "<draw>" + svg(kSize, "<desc>" + std::string(3 << 20, '-') + "</desc>") + "</draw> <text name");
+            "<draw>" + svg(kSize, "<desc>" + std::string(3 << 20, '-') + "</desc>") +
+                "</draw> <text name");
      },
      2, "pack/main.xml:7: ", "the inline <svg> is larger than 2 MiB"},
     {"SvgOf3MiB",
@@ -381,37 +430,50 @@ const std::vector<Case> kCases = {
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg is larger than 2 MiB"},
     {"XmlOf5MiB",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "</content>", "<!--" + std::string(5 << 20, '-') + "--></content>"); },
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "</content>",
+            "<!--" + std::string(5 << 20, '-') + "--></content>");
+     },
      2, "pack/main.xml: ", "is larger than 4 MiB"},
     // What the pack makes: nesting, instances and texts past what any screen needs.
     {"SymbolsNested7000Deep",  // the game's pack nests 8 deep
-     [](const Pack& p) { nest(p, "N", 7000, 1); },
-     2, "pack/main.xml:6948: ", "symbol \"N6936\" places \"N6937\": symbols nest more than 64 levels deep", Through::Both},
+     [](const Pack& p) { nest(p, "N", 7000, 1); }, 2, "pack/main.xml:6948: ",
+     "symbol \"N6936\" places \"N6937\": symbols nest more than 64 levels deep", Through::Both},
     {"TenMillionInstancesFromTenCopiesOnSevenLevels",  // the game's pack makes at most 1193
-     [](const Pack& p) { nest(p, "W", 7, 10); },
-     2, "pack/main.xml:14: ", "symbol \"W2\" makes more than 100000 instances", Through::Both},
+     [](const Pack& p) { nest(p, "W", 7, 10); }, 2,
+     "pack/main.xml:14: ", "symbol \"W2\" makes more than 100000 instances", Through::Both},
     {"TextOf1300000Lines",
-     [](const Pack& p) { edit(p.pack() / "main.xml", ">Box</text>", ">" + repeat("a\n", 1300000) + "</text>"); },
-     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 512 characters, not 2600000", Through::Both},
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", ">Box</text>", ">" + repeat("a\n", 1300000) + "</text>");
+     },
+     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 512 characters, not 2600000",
+     Through::Both},
     {"TextOf3900000CharactersOfSize1000",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(3900000, 'W')); },
-     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 512 characters, not 3900000", Through::Both},
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(3900000, 'W'));
+     },
+     2, "pack/main.xml:7: ", "<text> \"label\": a text holds at most 512 characters, not 3900000",
+     Through::Both},
     {"TextThatReachesTooFarAtItsSize",
-     [](const Pack& p) { edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(200, 'W')); },
-     2, "pack/main.xml:7: ", "<text> \"label\": its characters times its size must be at most 100000 px, not 200 x 1000",
+     [](const Pack& p) {
+       edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"1000\">" + std::string(200, 'W'));
+     },
+     2, "pack/main.xml:7: ",
+     "<text> \"label\": its characters times its size must be at most 100000 px, not 200 x 1000",
      Through::Both},
 
     {"SoundFromOutsideTheSoundFolder",
      [](const Pack& p) {
        write(p.top() / "elsewhere/tap.wav", "RIFF");
-       edit(p.pack() / "main.xml", "</content>", "<sound id=\"tap\" file=\"../elsewhere/tap.wav\"/></content>");
+       edit(p.pack() / "main.xml", "</content>",
+            "<sound id=\"tap\" file=\"../elsewhere/tap.wav\"/></content>");
      },
      2, "pack/main.xml:12: ", "is outside the sound folder"},
 
     // A pack that is not the game's: it lacks a symbol the game binds behaviour to.
     {"NoSymbolForTheShellsBehaviour",
-     [](const Pack& p) { edit(p.pack() / "game.xml", "<symbol name=\"jkl_3\"/>", ""); },
-     2, "", "pack: no symbol \"jkl_3\", which the game gives behaviour to", Through::Game},
+     [](const Pack& p) { edit(p.pack() / "game.xml", "<symbol name=\"jkl_3\"/>", ""); }, 2, "",
+     "pack: no symbol \"jkl_3\", which the game gives behaviour to", Through::Game},
 };
 
 TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
@@ -428,27 +490,33 @@ TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
 TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   auto text = [](const std::string& body, int size) {
     return [=](const Pack& p) {
-      edit(p.pack() / "main.xml", "size=\"20\">Box", "size=\"" + std::to_string(size) + "\">" + body);
+      edit(p.pack() / "main.xml", "size=\"20\">Box",
+           "size=\"" + std::to_string(size) + "\">" + body);
     };
   };
-  auto instances = [](int draws) {  // Root: itself, the text, Box (2), W0 (1 + 49997 Box) and the draws
-    return [=](const Pack& p) {
-      nest(p, "W", 1, 49997);
-      edit(p.pack() / "main.xml", "<text name", repeat("<draw src=\"art/box.svg\"/>", draws) + "<text name");
-    };
-  };
+  auto instances =
+      [](int draws) {  // Root: itself, the text, Box (2), W0 (1 + 49997 Box) and the draws
+        return [=](const Pack& p) {
+          nest(p, "W", 1, 49997);
+          edit(p.pack() / "main.xml", "<text name",
+               repeat("<draw src=\"art/box.svg\"/>", draws) + "<text name");
+        };
+      };
   struct Limit {
     const char* what;
     std::function<void(const Pack&)> at, past;
     const char* says;
   };
   const std::vector<Limit> limits = {
-      {"64 levels", [](const Pack& p) { nest(p, "N", 62, 1); }, [](const Pack& p) { nest(p, "N", 63, 1); },
+      {"64 levels", [](const Pack& p) { nest(p, "N", 62, 1); },
+       [](const Pack& p) { nest(p, "N", 63, 1); },
        "symbol \"Root\" places \"N0\": symbols nest more than 64 levels deep"},
-      {"100000 instances", instances(1), instances(2), "symbol \"Root\" makes more than 100000 instances"},
+      {"100000 instances", instances(1), instances(2),
+       "symbol \"Root\" makes more than 100000 instances"},
       {"512 characters", text(repeat("\u00e9", 512), 20), text(repeat("\u00e9", 513), 20),
        "a text holds at most 512 characters, not 513"},
-      {"characters x size 100000", text(std::string(100, 'W'), 1000), text(std::string(101, 'W'), 1000),
+      {"characters x size 100000", text(std::string(100, 'W'), 1000),
+       text(std::string(101, 'W'), 1000),
        "its characters times its size must be at most 100000 px, not 101 x 1000"},
   };
   for (const auto& l : limits) {
@@ -475,13 +543,16 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
     bool seen(std::uint64_t) override { return seenIt; }
     void passed(std::uint64_t h) override { told.push_back(h); }
   };
-  auto breakBox = [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>")); };
+  auto breakBox = [](const Pack& p) {
+    write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
+  };
   for (bool deferred : {false, true}) {
     Pack good("memo_good");
     auto memo = std::make_shared<Memo>();
     auto lib = loadContent(good.pack().string(), good.sounds().string(), deferred, memo);
     lib->finishChecks();
-    EXPECT_EQ(memo->told, std::vector<std::uint64_t>{lib->packHash()}) << "a pack that passed is told, once";
+    EXPECT_EQ(memo->told, std::vector<std::uint64_t>{lib->packHash()})
+        << "a pack that passed is told, once";
 
     Pack broken("memo_broken");
     breakBox(broken);
@@ -493,11 +564,13 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
     }
     EXPECT_TRUE(memo->told.empty()) << "a broken pack is never told as passed";
     memo->seenIt = true;  // what a memo says of a pack it has seen pass
-    EXPECT_NO_THROW(loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)->finishChecks())
+    EXPECT_NO_THROW(loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)
+                        ->finishChecks())
         << "a pack seen before is not checked again";
   }
 
-  // The game: the pack passes and is remembered; then a drawing of it breaks, and every run says so.
+  // The game: the pack passes and is remembered; then a drawing of it breaks, and every run says
+  // so.
   Pack p("memo_game");
   const std::string cache = (p.top() / "cache").string();
   auto played = p.play(false, cache);
@@ -507,7 +580,10 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
   for (int run = 0; run < 2; ++run) {
     played = p.play(false, cache);
     EXPECT_EQ(played.status, 2) << played.err;
-    EXPECT_EQ(played.err.rfind("house-escape: broken content: pack/main.xml:11: pack/art/box.svg: not valid SVG", 0), 0u)
+    EXPECT_EQ(
+        played.err.rfind(
+            "house-escape: broken content: pack/main.xml:11: pack/art/box.svg: not valid SVG", 0),
+        0u)
         << played.err;
     EXPECT_EQ(played.err.find('\n'), played.err.size() - 1) << "one line: " << played.err;
   }
@@ -541,7 +617,9 @@ TEST_P(BadContent, IsOneClearLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadContent, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace he

@@ -24,16 +24,14 @@ std::string str(const Rect& r) {
 TEST(Bounds, OfWhatIsDrawnInStageOrAnotherClipsSpace) {
   struct Row {
     const char* clip;
-    const char* space;  // nullptr: the stage
+    const char* space;   // nullptr: the stage
     const char* bounds;  // x y w h
   } rows[] = {
-      {"plain", nullptr, "10 20 100 50"},
-      {"scaled", nullptr, "200 20 200 25"},
-      {"turned", nullptr, "450 100 50 100"},   // a quarter turn about its origin
-      {"centred", nullptr, "370 270 60 60"},   // the viewBox puts the origin in the middle
-      {"pair", nullptr, "0 300 200 125"},      // both visible children; the hidden one is left out
-      {"pair.small", nullptr, "150 400 50 25"},
-      {"pair.small", "pair", "150 100 50 25"},
+      {"plain", nullptr, "10 20 100 50"},          {"scaled", nullptr, "200 20 200 25"},
+      {"turned", nullptr, "450 100 50 100"},  // a quarter turn about its origin
+      {"centred", nullptr, "370 270 60 60"},  // the viewBox puts the origin in the middle
+      {"pair", nullptr, "0 300 200 125"},     // both visible children; the hidden one is left out
+      {"pair.small", nullptr, "150 400 50 25"},    {"pair.small", "pair", "150 100 50 25"},
       {"pair", "pair.small", "-300 -200 400 250"},
   };
   Runtime rt("bounds");
@@ -50,14 +48,9 @@ TEST(Bounds, HitTestObjectComparesBoundingBoxesOnTheStage) {
     const char *a, *b;
     bool hit;
   } rows[] = {
-      {"plain", "overlapping", true},
-      {"plain", "touching", false},  // edges meet, nothing overlaps
-      {"plain", "scaled", false},
-      {"turned", "scaled", false},
-      {"centred", "pair", false},
-      {"pair", "pair.hidden", false},
-      {"backdrop", "centred", true},
-      {"plain", "plain", true},
+      {"plain", "overlapping", true}, {"plain", "touching", false},  // edges meet, nothing overlaps
+      {"plain", "scaled", false},     {"turned", "scaled", false},   {"centred", "pair", false},
+      {"pair", "pair.hidden", false}, {"backdrop", "centred", true}, {"plain", "plain", true},
   };
   Runtime rt("bounds");
   rt.start();
@@ -108,7 +101,8 @@ TEST(Bounds, PointInsideFindsAPointOnTheDrawnShape) {
   Clip* hit = rt.stage().hitTest(*p);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->parent(), &rt.at("pair")) << "hit " << hit->path();
-  EXPECT_FALSE(rt.stage().pointInside(rt.at("pair.hidden"))) << "nothing of it is drawn on the stage";
+  EXPECT_FALSE(rt.stage().pointInside(rt.at("pair.hidden")))
+      << "nothing of it is drawn on the stage";
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST(Clock, TimersFireOnTheGameClock) {
     rt.start();
     std::string fired;
     auto fn = [&] { fired += (fired.empty() ? "" : " ") + num(rt.stage().now()); };
-    TimerId id = row.repeat ? rt.stage().every(row.ms, rt.root(), fn) : rt.stage().after(row.ms, rt.root(), fn);
+    TimerId id = row.repeat ? rt.stage().every(row.ms, rt.root(), fn)
+                            : rt.stage().after(row.ms, rt.root(), fn);
     rt.wait(1000);
     EXPECT_EQ(fired, row.fired) << row.what;
     EXPECT_EQ(rt.stage().active(id), row.repeat) << row.what;
@@ -110,7 +111,8 @@ TEST(Clock, TweensStepEachFrameAndCompleteOnce) {
     Clip& kid = rt.at("kid");
     kid.setY(7);
     int done = 0;
-    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, rt.root(), [&] { ++done; });
+    rt.stage().tween(kid, TweenDef{.seconds = 0.3, .ease = row.ease, .x = 90.0}, rt.root(),
+                     [&] { ++done; });
     std::string xs;
     std::vector<int> doneAfter;
     for (int i = 0; i < 4; ++i) {
@@ -131,7 +133,8 @@ TEST(Clock, ACancelledTweenStopsWhereItIsWithoutItsCompletion) {
   rt.start();
   Clip& kid = rt.at("kid");
   bool done = false;
-  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, rt.root(), [&] { done = true; });
+  TweenId id = rt.stage().tween(kid, TweenDef{.seconds = 0.4, .alpha = 0.0}, rt.root(),
+                                [&] { done = true; });
   rt.frames(2);
   EXPECT_TRUE(rt.stage().tweening(kid));
   rt.stage().cancelTween(id);
@@ -161,8 +164,10 @@ TEST(Clock, TimersAndTweensOutliveTheViewTheirClipWasIn) {
               (c.parent() ? "with a parent" : "without a parent") + ", x=" + num(c.x()));
         c.gotoAndStop(1);  // a goto off the stage: its script is not run
       };
-      if (row.by == By::Timer) r.after(500, finish);
-      else r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, r.clip(), finish);
+      if (row.by == By::Timer)
+        r.after(500, finish);
+      else
+        r.stage().tween(r.clip(), TweenDef{.seconds = 0.3, .x = 40.0}, r.clip(), finish);
     });
     rt.start();
     rt.take();
@@ -200,10 +205,12 @@ TEST(Clock, ADelayDueExactlyOnAFrameFiresOnThatFrameAfterLongPlay) {
       firedTick = rt.stage().ticks();
     });
     // Stepped the way the hosts step: a frame's length at a time.
-    std::uint64_t frames = static_cast<std::uint64_t>(std::llround((row.startMs + row.ms) * 30 / 1000));
+    std::uint64_t frames =
+        static_cast<std::uint64_t>(std::llround((row.startMs + row.ms) * 30 / 1000));
     while (rt.stage().ticks() < frames) rt.stage().advance(rt.stage().frameMs());
     EXPECT_EQ(firedTick, frames) << "after " << row.ms << " set at " << row.startMs;
-    EXPECT_NEAR(firedAt, row.startMs + row.ms, 1e-6) << "after " << row.ms << " set at " << row.startMs;
+    EXPECT_NEAR(firedAt, row.startMs + row.ms, 1e-6)
+        << "after " << row.ms << " set at " << row.startMs;
   }
 }
 
@@ -216,17 +223,18 @@ TEST(PlayedClock, MovesByTheTimeSleptUpToAStallPastWhatWasDue) {
     std::optional<double> due;
     double moved;
   } cases[] = {
-      {1000, 1000, 1000},                // asleep until the room clock's tick
-      {1010, 1000, 1010},                // woken a little late
-      {400, 1000, 400},                  // woken early by input
-      {33, 33, 33},                      // a display frame
-      {60000, 1000, 1000 + kStallMs},    // a stall: no minute of frames replayed
-      {5000, std::nullopt, kStallMs},    // nothing was due
+      {1000, 1000, 1000},              // asleep until the room clock's tick
+      {1010, 1000, 1010},              // woken a little late
+      {400, 1000, 400},                // woken early by input
+      {33, 33, 33},                    // a display frame
+      {60000, 1000, 1000 + kStallMs},  // a stall: no minute of frames replayed
+      {5000, std::nullopt, kStallMs},  // nothing was due
       {100, std::nullopt, 100},
       {0, 0, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(clockCatchUp(c.slept, c.due), c.moved) << c.slept << " slept, " << c.due.value_or(-1) << " due";
+    EXPECT_EQ(clockCatchUp(c.slept, c.due), c.moved)
+        << c.slept << " slept, " << c.due.value_or(-1) << " due";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The content pack loader: each broken pack stops loading with the file, the line and what is
 // wrong. Every case is a tiny pack written into a temporary folder.
-#include <unistd.h>
+#include "platform/content.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/content.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace he::runtime_test {
@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 class TempPack {
  public:
   TempPack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files)
-      : top_(fs::path(::testing::TempDir()) / ("he_content_" + std::to_string(::getpid()) + "_" + name)) {
+      : top_(fs::path(::testing::TempDir()) /
+             ("he_content_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(top_);
     fs::create_directories(top_ / "pack");
     fs::create_directories(top_ / "sounds");
@@ -39,14 +40,16 @@ class TempPack {
   fs::path top_;
 };
 
-const char* kSquare = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+const char* kSquare =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
 <rect width="10" height="10"/></svg>)";
 
 TEST(Content, ABrokenPackReportsFileLineAndFault) {
   struct Row {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
-    const char* file;  // as reported: relative to the pack's parent folder ("" for the folder itself)
+    const char*
+        file;  // as reported: relative to the pack's parent folder ("" for the folder itself)
     int line;
     const char* says;
   } rows[] = {
@@ -57,14 +60,18 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     <layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 5, "bad XML"},
+       "pack/main.xml",
+       5,
+       "bad XML"},
       {"an unknown element",
        {{"main.xml", R"(<content>
   <stage root="A"/>
   <symbol name="A"/>
   <sprite name="B"/>
 </content>)"}},
-       "pack/main.xml", 4, "unknown element <sprite>"},
+       "pack/main.xml",
+       4,
+       "unknown element <sprite>"},
       {"an unknown element in a key",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -74,14 +81,18 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     </layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 5, "symbol \"A\": unknown element <image> in a <key>"},
+       "pack/main.xml",
+       5,
+       "symbol \"A\": unknown element <image> in a <key>"},
       {"an unknown attribute",
        {{"main.xml", R"(<content>
   <stage root="A"/>
   <symbol name="A"
           colour="red"/>
 </content>)"}},
-       "pack/main.xml", 3, "<symbol>: unknown attribute \"colour\""},
+       "pack/main.xml",
+       3,
+       "<symbol>: unknown attribute \"colour\""},
       {"an attribute that is not a number",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -90,7 +101,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
   </symbol>
   <symbol name="B"/>
 </content>)"}},
-       "pack/main.xml", 4, "<place>: attribute \"x\" is not a number: \"ten\""},
+       "pack/main.xml",
+       4,
+       "<place>: attribute \"x\" is not a number: \"ten\""},
       {"a missing symbol",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -103,7 +116,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
   </symbol>
   <symbol name="PlayButton"/>
 </content>)"}},
-       "pack/main.xml", 6, "symbol \"A\": no symbol \"PlayButon\" (placed as \"playbtn\")"},
+       "pack/main.xml",
+       6,
+       "symbol \"A\": no symbol \"PlayButon\" (placed as \"playbtn\")"},
       {"a duplicate symbol in another file",
        {{"a.xml", R"(<content>
   <stage root="A"/>
@@ -113,7 +128,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
 
   <symbol name="A"/>
 </content>)"}},
-       "pack/rooms/b.xml", 3, "duplicate symbol \"A\" (first in pack/a.xml:3)"},
+       "pack/rooms/b.xml",
+       3,
+       "duplicate symbol \"A\" (first in pack/a.xml:3)"},
       {"a duplicate label",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -122,7 +139,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     <label frame="3" name="open"/>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 5, "symbol \"A\": duplicate label \"open\""},
+       "pack/main.xml",
+       5,
+       "symbol \"A\": duplicate label \"open\""},
       {"keys out of order",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -133,7 +152,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     </layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 6, "symbol \"A\", layer \"door\": key frame 2 is not after the key before it"},
+       "pack/main.xml",
+       6,
+       "symbol \"A\", layer \"door\": key frame 2 is not after the key before it"},
       {"a key beyond the symbol's frames",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -141,13 +162,17 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     <layer><key frame="5"/></layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 3, "symbol \"A\" has 3 frames but a key or label on frame 5"},
+       "pack/main.xml",
+       3,
+       "symbol \"A\" has 3 frames but a key or label on frame 5"},
       {"a missing drawing file",
        {{"main.xml", R"(<content>
   <stage root="A"/>
   <symbol name="A" src="gone.svg"/>
 </content>)"}},
-       "pack/main.xml", 3, "drawing \"gone.svg\" not found (pack/gone.svg)"},
+       "pack/main.xml",
+       3,
+       "drawing \"gone.svg\" not found (pack/gone.svg)"},
       {"a drawing that is not SVG",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -158,7 +183,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
   </symbol>
 </content>)"},
         {"bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect"}},
-       "pack/main.xml", 5, "pack/bad.svg: not valid SVG"},
+       "pack/main.xml",
+       5,
+       "pack/bad.svg: not valid SVG"},
       {"a drawing without a size",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -168,14 +195,18 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     </key></layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 5, "SVG has no size"},
+       "pack/main.xml",
+       5,
+       "SVG has no size"},
       {"a missing sound file",
        {{"main.xml", R"(<content>
   <stage root="A"/>
   <symbol name="A"/>
   <sound id="puzzle fix" file="fix.wav"/>
 </content>)"}},
-       "pack/main.xml", 4, "sound \"puzzle fix\": no file"},
+       "pack/main.xml",
+       4,
+       "sound \"puzzle fix\": no file"},
       {"a symbol placing itself",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -185,7 +216,9 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     </key></layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 5, "symbol \"A\" places \"A\", which contains \"A\" again"},
+       "pack/main.xml",
+       5,
+       "symbol \"A\" places \"A\", which contains \"A\" again"},
       {"two symbols placing each other",
        {{"main.xml", R"(<content>
   <stage root="A"/>
@@ -196,22 +229,30 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     <layer><key frame="1"><place name="a" symbol="A"/></key></layer>
   </symbol>
 </content>)"}},
-       "pack/main.xml", 7, "symbol \"B\" places \"A\", which contains \"B\" again"},
+       "pack/main.xml",
+       7,
+       "symbol \"B\" places \"A\", which contains \"B\" again"},
       {"no <stage>",
        {{"main.xml", R"(<content>
   <symbol name="A"/>
 </content>)"}},
-       "", 0, "no <stage> element in the content pack"},
+       "",
+       0,
+       "no <stage> element in the content pack"},
       {"a second <stage>",
        {{"a.xml", "<content><stage root=\"A\"/><symbol name=\"A\"/></content>"},
         {"b.xml", "<content>\n<stage root=\"A\"/>\n</content>"}},
-       "pack/b.xml", 2, "a second <stage> (the first is in pack/a.xml)"},
+       "pack/b.xml",
+       2,
+       "a second <stage> (the first is in pack/a.xml)"},
       {"a root symbol that does not exist",
        {{"main.xml", R"(<content>
   <symbol name="A"/>
   <stage root="Main"/>
 </content>)"}},
-       "pack/main.xml", 3, "<stage>: no root symbol \"Main\""},
+       "pack/main.xml",
+       3,
+       "<stage>: no root symbol \"Main\""},
   };
   int n = 0;
   for (const auto& row : rows) {
@@ -223,10 +264,12 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
     } catch (const ContentError& e) {
       EXPECT_EQ(e.file(), file) << row.what << ": " << e.what();
       EXPECT_EQ(e.line(), row.line) << row.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos) << row.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(row.says), std::string::npos)
+          << row.what << ": " << e.what();
       std::string where = file + (row.line ? ":" + std::to_string(row.line) : std::string()) + ": ";
       EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u)
-          << row.what << ": the one line starts with file:line: (file: without a line) " << e.what();
+          << row.what << ": the one line starts with file:line: (file: without a line) "
+          << e.what();
     }
   }
 }
@@ -254,7 +297,8 @@ TEST(Content, AGoodPackOfSeveralFilesLoads) {
   EXPECT_EQ(a.frames, 4);
   EXPECT_TRUE(a.restStopped);
   ASSERT_EQ(a.layers.size(), 2u);
-  EXPECT_EQ(a.layers[0].name, "front") << "depth 0 stacks below depth 1, whatever file it came from";
+  EXPECT_EQ(a.layers[0].name, "front")
+      << "depth 0 stacks below depth 1, whatever file it came from";
   EXPECT_EQ(a.layers[0].keys[0].elements[0].drawing, a.layers[1].keys[0].elements[0].drawing)
       << "one file, one drawing";
   ASSERT_EQ(lib->sounds().size(), 1u);

@@ -20,32 +20,43 @@ TEST(Due, OnlyWhatMovesWhatCanBeSeenOrRunsScriptsWantsFrames) {
     std::optional<double> due;  // ms of game time; nullopt: nothing is due
   };
   const Row rows[] = {
-      {"a still screen: timelines hidden, faded, off the stage, masked away, stopped", false, [](Runtime&) {},
-       std::nullopt},
+      {"a still screen: timelines hidden, faded, off the stage, masked away, stopped", false,
+       [](Runtime&) {}, std::nullopt},
       {"a timeline that shows", false, [](Runtime& rt) { rt.at("shown").setVisible(true); }, 100.0},
-      {"a timeline moved into its mask", false, [](Runtime& rt) { rt.at("masked").setPosition(600, 300); }, 100.0},
-      {"a stopped timeline set playing", false, [](Runtime& rt) { rt.at("resting").play(); }, 100.0},
+      {"a timeline moved into its mask", false,
+       [](Runtime& rt) { rt.at("masked").setPosition(600, 300); }, 100.0},
+      {"a stopped timeline set playing", false, [](Runtime& rt) { rt.at("resting").play(); },
+       100.0},
       {"a hidden timeline with a script", true, [](Runtime&) {}, 100.0},
       {"a timer: the tick at or after it", false,
        [](Runtime& rt) { rt.stage().after(250, rt.root(), [] {}); }, 300.0},
-      {"a repeating timer", false, [](Runtime& rt) { rt.stage().every(1000, rt.root(), [] {}); }, 1000.0},
-      {"a tween", false, [](Runtime& rt) { rt.stage().tween(rt.at("hidden"), TweenDef{.seconds = 1, .x = 5.0}, rt.root(), {}); },
+      {"a repeating timer", false, [](Runtime& rt) { rt.stage().every(1000, rt.root(), [] {}); },
+       1000.0},
+      {"a tween", false,
+       [](Runtime& rt) {
+         rt.stage().tween(rt.at("hidden"), TweenDef{.seconds = 1, .x = 5.0}, rt.root(), {});
+       },
        100.0},
-      {"a frame listener", false, [](Runtime& rt) { rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}); },
+      {"a frame listener", false,
+       [](Runtime& rt) { rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}); },
        100.0},
       {"a frame listener with no work", false,
        [](Runtime& rt) {
-         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return false; });
+         rt.stage().on(
+             EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return false; });
        },
        std::nullopt},
       {"a frame listener with work", false,
        [](Runtime& rt) {
-         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return true; });
+         rt.stage().on(
+             EventType::EnterFrame, rt.root(), "f", [](Event&) {}, [] { return true; });
        },
        100.0},
       {"a frame listener whose wish throws", false,
        [](Runtime& rt) {
-         rt.stage().on(EventType::EnterFrame, rt.root(), "f", [](Event&) {}, []() -> bool { throw ScriptError("no"); });
+         rt.stage().on(
+             EventType::EnterFrame, rt.root(), "f", [](Event&) {},
+             []() -> bool { throw ScriptError("no"); });
        },
        std::nullopt},
   };
@@ -68,11 +79,13 @@ TEST(Due, AFrameListenerOfAnOwnerOffTheStageIsNotAsked) {
   Clip& owner = rt.at("hidden");
   const std::shared_ptr<Clip> kept = owner.shared_from_this();
   int asked = 0;
-  rt.stage().on(EventType::EnterFrame, owner, "f", [](Event&) {}, [&] {
-    ++asked;
-    if (!kept->onStage()) throw ScriptError("the clip has no containers");
-    return true;
-  });
+  rt.stage().on(
+      EventType::EnterFrame, owner, "f", [](Event&) {},
+      [&] {
+        ++asked;
+        if (!kept->onStage()) throw ScriptError("the clip has no containers");
+        return true;
+      });
   EXPECT_EQ(rt.stage().msUntilDue(), 100.0);
   ASSERT_EQ(asked, 1);
   owner.parent()->removeChild(&owner);

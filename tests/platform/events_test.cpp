@@ -47,7 +47,8 @@ TEST(Events, PointerHitsUseTheDrawnShape) {
   Runtime rt("events");
   rt.start();
   for (const auto& row : rows)
-    EXPECT_EQ(hitAt(rt, row.x, row.y), row.hit) << "at (" << row.x << ", " << row.y << "): " << row.why;
+    EXPECT_EQ(hitAt(rt, row.x, row.y), row.hit)
+        << "at (" << row.x << ", " << row.y << "): " << row.why;
 }
 
 TEST(Events, MouseEnabledAndMouseChildrenDecideTheTarget) {
@@ -67,7 +68,8 @@ TEST(Events, MouseEnabledAndMouseChildrenDecideTheTarget) {
          rt.at("group").setMouseChildren(false);
        },
        "under"},
-      {"invisible: the hit goes to what is below", [](Runtime& rt) { rt.at("group").setVisible(false); }, "under"},
+      {"invisible: the hit goes to what is below",
+       [](Runtime& rt) { rt.at("group").setVisible(false); }, "under"},
       {"the whole root locked: nothing",
        [](Runtime& rt) {
          rt.root().setMouseEnabled(false);
@@ -88,15 +90,15 @@ TEST(Events, MouseEnabledAndMouseChildrenDecideTheTarget) {
 // stage).
 TEST(Events, TapAndClick) {
   struct Row {
-    double w, h;           // stage size
+    double w, h;            // stage size
     double x1, y1, x2, y2;  // press, then move and release
     const char* events;
   } rows[] = {
       {800, 480, 50, 50, 50, 50, "a:click | a:tap"},
-      {800, 480, 10, 50, 35, 50, "a:click | a:tap"},  // 25 px: within the slop
-      {800, 480, 10, 50, 90, 50, "a:click"},          // 80 px: on a still, but no tap
-      {800, 480, 50, 50, 170, 50, ""},                // released on b
-      {800, 480, 110, 50, 50, 50, ""},                // pressed on nothing
+      {800, 480, 10, 50, 35, 50, "a:click | a:tap"},   // 25 px: within the slop
+      {800, 480, 10, 50, 90, 50, "a:click"},           // 80 px: on a still, but no tap
+      {800, 480, 50, 50, 170, 50, ""},                 // released on b
+      {800, 480, 110, 50, 50, 50, ""},                 // pressed on nothing
       {1600, 960, 10, 50, 60, 50, "a:click | a:tap"},  // 50 px on a stage twice the size
       {1600, 960, 10, 50, 80, 50, "a:click"},
       {400, 240, 10, 50, 35, 50, "a:click"},  // 25 px on a stage half the size
@@ -115,8 +117,8 @@ TEST(Events, TapAndClick) {
     rt.stage().pointerMove(row.x2, row.y2);
     rt.stage().pointerUp(row.x2, row.y2);
     EXPECT_EQ(joined(rt.take()), row.events)
-        << "stage " << row.w << "x" << row.h << ", press (" << row.x1 << ", " << row.y1 << "), release ("
-        << row.x2 << ", " << row.y2 << ")";
+        << "stage " << row.w << "x" << row.h << ", press (" << row.x1 << ", " << row.y1
+        << "), release (" << row.x2 << ", " << row.y2 << ")";
   }
 }
 
@@ -144,7 +146,8 @@ TEST(Events, ATapNeverMovesAsFarAsASwipe) {
     rt.stage().pointerDown(1000.9, 50);
     rt.stage().pointerMove(1000.9 + row.dx, 50);
     rt.stage().pointerUp(1000.9 + row.dx, 50);
-    EXPECT_EQ(joined(rt.take()), row.events) << "stage " << row.w << "x" << row.h << ", moved " << row.dx;
+    EXPECT_EQ(joined(rt.take()), row.events)
+        << "stage " << row.w << "x" << row.h << ", moved " << row.dx;
   }
 }
 
@@ -179,7 +182,8 @@ TEST(Events, APressBubblesFromTheTargetUpItsParents) {
       log("root")(e);
     });
     rt.stage().pointerDown(50, 200);
-    EXPECT_EQ(joined(rt.take()), row.calls) << (row.stopAtGroup ? "stopped at group" : "not stopped");
+    EXPECT_EQ(joined(rt.take()), row.calls)
+        << (row.stopAtGroup ? "stopped at group" : "not stopped");
   }
 }
 
@@ -230,7 +234,8 @@ TEST(Events, StageListenersHearThePointerThroughALock) {
   for (EventType t :
        {EventType::PointerDown, EventType::PointerUp, EventType::TouchBegin, EventType::TouchEnd}) {
     rt.stage().on(t, rt.root(), "stage", [&rt](Event& e) {
-      rt.trace.push_back(std::string("stage:") + eventName(e.type) + " at " + std::to_string(int(e.stageX)));
+      rt.trace.push_back(std::string("stage:") + eventName(e.type) + " at " +
+                         std::to_string(int(e.stageX)));
     });
     rt.at("a").on(t, "a",
                   [&rt](Event& e) { rt.trace.push_back(std::string("a:") + eventName(e.type)); });
@@ -238,7 +243,8 @@ TEST(Events, StageListenersHearThePointerThroughALock) {
   rt.stage().pointerDown(50, 50);
   rt.stage().pointerUp(50, 50);
   EXPECT_EQ(joined(rt.take()),
-            "stage:pointerDown at 50 | stage:touchBegin at 50 | stage:pointerUp at 50 | stage:touchEnd at 50");
+            "stage:pointerDown at 50 | stage:touchBegin at 50 | stage:pointerUp at 50 | "
+            "stage:touchEnd at 50");
 }
 
 // The volume knob: dragged along a horizontal line in its parent's coordinates, keeping the

@@ -23,7 +23,8 @@ TEST(FrameOrder, ChildrenAreSetUpBeforeTheFrameScriptOfTheirParent) {
       // The goto moves the playhead and makes frame 3's children at once; their set-ups and
       // frame 3's script run after the script that called it has returned.
       {"gotoAndStop(3) in the set-up", Way::GotoInSetUp, 0,
-       "+flow | +first | first@1 | flow@1 | +third | after the goto: frame 3, third made, not set up | "
+       "+flow | +first | first@1 | flow@1 | +third | after the goto: frame 3, third made, not set "
+       "up | "
        "third@1 | flow@3 | third is set up"},
       // first's set-up takes its parent to frame 3: first leaves while its own script runs, and
       // the parent's pending set-up is for a frame it has left, so it is dropped.
@@ -38,7 +39,8 @@ TEST(FrameOrder, ChildrenAreSetUpBeforeTheFrameScriptOfTheirParent) {
       Clip* third = r.clip().child("third");
       Recorder* rec = third ? third->as<Recorder>() : nullptr;
       r.log("after the goto: frame " + std::to_string(r.clip().currentFrame()) + ", third " +
-            (rec ? "made" : "missing") + ", " + (rec && rec->entries() == 0 ? "not set up" : "set up"));
+            (rec ? "made" : "missing") + ", " +
+            (rec && rec->entries() == 0 ? "not set up" : "set up"));
     });
     rt.onFrame("Flow", 3, [](Recorder& r) {
       Clip* third = r.get("third");

@@ -72,9 +72,8 @@ class LocalServer {
     server_.Get("/user-agent", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_header_value("User-Agent"), "text/plain");
     });
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/ok");
-    });
+    server_.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
     server_.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const int left = std::stoi(req.matches[1]);
       if (left == 0) {
@@ -157,7 +156,8 @@ class RefusingPort {
     address.sin_port = 0;
     socklen_t length = sizeof address;
     auto* generic = reinterpret_cast<sockaddr*>(&address);
-    if (fd_ >= 0 && ::bind(fd_, generic, length) == 0 && ::getsockname(fd_, generic, &length) == 0) {
+    if (fd_ >= 0 && ::bind(fd_, generic, length) == 0 &&
+        ::getsockname(fd_, generic, &length) == 0) {
       port_ = ntohs(address.sin_port);
     }
   }

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <new>
 #include <future>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -18,8 +18,8 @@ namespace he::runtime_test {
 namespace {
 
 // Each case arms a callback owned by `item` (inside `view`), takes the view off the stage, lets
-// half a second pass and pokes the stage (a tap on `button`, a service completion); the trace says what
-// ran and when the item was destroyed.
+// half a second pass and pokes the stage (a tap on `button`, a service completion); the trace says
+// what ran and when the item was destroyed.
 TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
   struct Row {
     const char* pending;
@@ -34,24 +34,27 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
        "-view | root@2 | -item"},
       {"a tween of another clip with the owner's completion: the owner is kept until it ran",
        [](Runtime& rt, Recorder& item) {
-         item.tween(rt.at("button"), TweenDef{.seconds = 0.2, .x = 10.0}, [&item] { item.log("slide done"); });
+         item.tween(rt.at("button"), TweenDef{.seconds = 0.2, .x = 10.0},
+                    [&item] { item.log("slide done"); });
        },
        "-view | root@2 | slide done | -item"},
       {"a stage listener: it never runs again, and holds nothing",
        [](Runtime&, Recorder& item) {
-         item.listen(EventType::EnterFrame, "each frame", [&item](Event&) { item.log("enterFrame"); });
+         item.listen(EventType::EnterFrame, "each frame",
+                     [&item](Event&) { item.log("enterFrame"); });
        },
        "-view | -item | root@2"},
       {"a handler on a clip that stays: it does not run for the owner that went",
        [](Runtime& rt, Recorder& item) {
-         item.handle(rt.at("button"), EventType::Tap, "button_fun", [&item](Event&) { item.log("tapped"); });
+         item.handle(rt.at("button"), EventType::Tap, "button_fun",
+                     [&item](Event&) { item.log("tapped"); });
        },
        "-view | -item | root@2"},
       {"a service's completion bound to the owner: dropped",
        [](Runtime& rt, Recorder& item) {
-         rt.http.get("http://example.test/", item.bound<const HttpResult&>([&item](const HttpResult&) {
-           item.log("download done");
-         }));
+         rt.http.get("http://example.test/",
+                     item.bound<const HttpResult&>(
+                         [&item](const HttpResult&) { item.log("download done"); }));
        },
        "-view | -item | root@2"},
       {"a job off the game's thread with the owner's end: the end is dropped",
@@ -60,8 +63,7 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
        },
        "-view | -item | root@2"},
       {"a frame script queued just before the owner left: dropped",
-       [](Runtime&, Recorder& item) { item.clip().gotoAndStop(2); },
-       "-view | -item | root@2"},
+       [](Runtime&, Recorder& item) { item.clip().gotoAndStop(2); }, "-view | -item | root@2"},
   };
   for (const auto& row : rows) {
     Runtime rt("lifetime");
@@ -70,7 +72,8 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
     rt.onFrame("Main", 1, [](Recorder& r) { r.clip().stop(); });
     rt.start();
     // The button's own handler shows that the tap arrives.
-    rt.at("button").on(EventType::Tap, "control", [&rt](Event&) { rt.trace.push_back("button tapped"); });
+    rt.at("button").on(EventType::Tap, "control",
+                       [&rt](Event&) { rt.trace.push_back("button tapped"); });
     rt.take();
     // Armed and left within one callback, as a tap handler would.
     rt.stage().after(0, rt.root(), [&] {
@@ -84,7 +87,8 @@ TEST(Lifetime, AnOwnerThatGoesAwayWhileItsCallbackIsPending) {
     rt.trace.push_back("answered");
     rt.http.poll();
     rt.wait(200);
-    EXPECT_EQ(joined(rt.take()), std::string(row.after) + " | tap | button tapped | answered") << row.pending;
+    EXPECT_EQ(joined(rt.take()), std::string(row.after) + " | tap | button tapped | answered")
+        << row.pending;
     EXPECT_TRUE(rt.stage().faults().empty()) << row.pending;
   }
 }
@@ -104,16 +108,19 @@ TEST(Lifetime, WorkOffTheGameThread) {
   std::atomic<int> ran{0};
   std::thread::id workedOn, endedOn;
   Recorder& item = rt.recorder("view.item");
-  item.offThread<int>([released, &workedOn] {
-    workedOn = std::this_thread::get_id();
-    released.wait();
-    return 7;
-  }, [&endedOn, &item](int& r) {
-    endedOn = std::this_thread::get_id();
-    item.log("ended with " + std::to_string(r));
-  });
+  item.offThread<int>(
+      [released, &workedOn] {
+        workedOn = std::this_thread::get_id();
+        released.wait();
+        return 7;
+      },
+      [&endedOn, &item](int& r) {
+        endedOn = std::this_thread::get_id();
+        item.log("ended with " + std::to_string(r));
+      });
   // A job that throws ends with no result, and the worker goes on with the next.
-  item.offThread<int>([]() -> int { throw std::bad_alloc(); }, [&item](int&) { item.log("a result"); });
+  item.offThread<int>([]() -> int { throw std::bad_alloc(); },
+                      [&item](int&) { item.log("a result"); });
   item.offThread<int>([&ran] { return ++ran; }, [](int&) {});
   const std::uint64_t ticks = rt.stage().ticks();
   rt.stage().advance(1000);  // 10 frames
@@ -131,16 +138,19 @@ TEST(Lifetime, WorkOffTheGameThread) {
   EXPECT_NE(workedOn, game);
   EXPECT_EQ(endedOn, game);
 
-  // Shut down with a job in work and one queued: the one in work is waited for, the other never runs.
+  // Shut down with a job in work and one queued: the one in work is waited for, the other never
+  // runs.
   std::promise<void> second;
   std::shared_future<void> secondGo = second.get_future().share();
   std::atomic<bool> began{false}, finished{false};
-  item.offThread<int>([secondGo, &began, &finished] {
-    began = true;
-    secondGo.wait();
-    finished = true;
-    return 0;
-  }, [&item](int&) { item.log("never"); });
+  item.offThread<int>(
+      [secondGo, &began, &finished] {
+        began = true;
+        secondGo.wait();
+        finished = true;
+        return 0;
+      },
+      [&item](int&) { item.log("never"); });
   item.offThread<int>([&ran] { return ran += 10; }, [&item](int&) { item.log("never either"); });
   while (!began) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::thread letGo([&second] {
@@ -164,7 +174,8 @@ TEST(Lifetime, StageListenersBelongToWhoAddedThem) {
   rt.handle([&] { rt.root().gotoAndStop(1); });
   Recorder& button = rt.recorder("button");
   Recorder& item = rt.recorder("view.item");
-  button.listen(EventType::EnterFrame, "onTouchEnd", [&button](Event&) { button.log("button hears"); });
+  button.listen(EventType::EnterFrame, "onTouchEnd",
+                [&button](Event&) { button.log("button hears"); });
   item.listen(EventType::EnterFrame, "onTouchEnd", [&item](Event&) { item.log("item hears"); });
   rt.take();
   rt.frames(1);

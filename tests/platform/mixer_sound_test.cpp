@@ -1,6 +1,6 @@
 // The real sound service opens the audio device on a thread of its own, when asked: what the
-// game plays before the device is open begins once it is, and without a device the game runs silent with
-// playbacks that behave as the recording twin's. SDL's dummy driver stands in for a device; a
+// game plays before the device is open begins once it is, and without a device the game runs silent
+// with playbacks that behave as the recording twin's. SDL's dummy driver stands in for a device; a
 // driver name SDL does not know stands in for a machine without one.
 #include <SDL.h>
 #include <SDL_mixer.h>

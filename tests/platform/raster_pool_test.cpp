@@ -1,31 +1,36 @@
 // Pictures drawn ahead on worker threads are the pictures the main thread would draw.
+#include "platform/raster_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
-
-#include "platform/raster_pool.h"
 
 namespace he {
 namespace {
 
 std::shared_ptr<Drawing> picture(const char* fill) {
   std::string svg =
-      std::string("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30' viewBox='-20 -15 40 30'>"
-                  "<defs><linearGradient id='g'><stop offset='0' stop-color='#fff'/><stop offset='1' stop-color='") +
-      fill + "'/></linearGradient></defs><circle r='14' fill='url(#g)' opacity='0.8'/>"
-             "<text y='5' font-family='Lato' font-size='12'>A</text></svg>";
+      std::string(
+          "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30' viewBox='-20 -15 40 30'>"
+          "<defs><linearGradient id='g'><stop offset='0' stop-color='#fff'/><stop offset='1' "
+          "stop-color='") +
+      fill +
+      "'/></linearGradient></defs><circle r='14' fill='url(#g)' opacity='0.8'/>"
+      "<text y='5' font-family='Lato' font-size='12'>A</text></svg>";
   return Drawing::fromData(svg, "test.svg");
 }
 
 TEST(RasterPool, DrawsWhatTheMainThreadDraws) {
   RasterPool pool(3);
-  std::vector<std::shared_ptr<Drawing>> ds = {picture("#d7263d"), picture("#3da35d"), picture("#7b4fbf")};
+  std::vector<std::shared_ptr<Drawing>> ds = {picture("#d7263d"), picture("#3da35d"),
+                                              picture("#7b4fbf")};
   struct Size {
     int w, h;
   } sizes[] = {{40, 30}, {80, 60}, {133, 45}};
   for (size_t i = 0; i < ds.size(); ++i)
-    for (const auto& s : sizes) pool.request(ds[i], s.w, s.h, std::to_string(i) + ":" + std::to_string(s.w));
+    for (const auto& s : sizes)
+      pool.request(ds[i], s.w, s.h, std::to_string(i) + ":" + std::to_string(s.w));
   // Give the workers time to start, so that most pictures come from them.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   int compared = 0;
@@ -71,7 +76,8 @@ TEST(RasterPool, BuildsHitMasksWithThePictures) {
   auto drawn = picture("#d7263d"), alone = picture("#3da35d"), here = picture("#7b4fbf");
   pool.request(drawn, 80, 60, "drawn");
   pool.requestMask(alone);
-  for (int i = 0; i < 5000 && pool.pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && pool.pending() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(pool.pending(), 0u);
   EXPECT_TRUE(drawn->hitMaskReady());
   EXPECT_TRUE(alone->hitMaskReady());
@@ -94,8 +100,9 @@ TEST(HitMask, StaysSmallForLargeDrawings) {
     bool fullResolution;
   } sizes[] = {{40, 30, true}, {300, 300, true}, {800, 480, false}, {2400, 1080, false}};
   for (const auto& s : sizes) {
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(s.w) + "' height='" +
-                      std::to_string(s.h) + "'><rect x='10' y='10' width='20' height='20'/></svg>";
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(s.w) +
+                      "' height='" + std::to_string(s.h) +
+                      "'><rect x='10' y='10' width='20' height='20'/></svg>";
     auto d = Drawing::fromData(svg, "size.svg");
     EXPECT_TRUE(d->hits({20, 20}));
     EXPECT_FALSE(d->hits({5, 20}));

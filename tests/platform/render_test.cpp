@@ -1,9 +1,8 @@
 // What asks for a render: a frame is drawn only when the picture differs from the last one drawn.
 // Changes that cannot be seen — a clip off the stage, hidden, at alpha 0 or masked away — draw
 // nothing, whatever they mark.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -56,9 +55,11 @@ TEST(Render, OnlyWhatCanBeSeenDraws) {
        [](Runtime& r) { r.at("b").setRotation(20); }, false},
       {"a hidden box moves", nullptr, [](Runtime& r) { r.at("hidden").setX(130); }, false},
       {"a box at alpha 0 moves", nullptr, [](Runtime& r) { r.at("ghost").setX(250); }, false},
-      {"a box at alpha 0 fades a little", nullptr, [](Runtime& r) { r.at("ghost").setAlpha(0.001); }, false},
+      {"a box at alpha 0 fades a little", nullptr,
+       [](Runtime& r) { r.at("ghost").setAlpha(0.001); }, false},
       {"a box fades in", nullptr, [](Runtime& r) { r.at("ghost").setAlpha(0.5); }, true},
-      {"a masked box moves within its mask", nullptr, [](Runtime& r) { r.at("masked").setX(350); }, true},
+      {"a masked box moves within its mask", nullptr, [](Runtime& r) { r.at("masked").setX(350); },
+       true},
       {"a box masked away moves", [](Runtime& r) { r.at("masked").setX(600); },
        [](Runtime& r) { r.at("masked").setX(620); }, false},
       {"a box is hidden", nullptr, [](Runtime& r) { r.at("b").setVisible(false); }, true},
@@ -129,7 +130,12 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
       {"a ball fades", [](Runtime& r) { r.at("ball").setAlpha(0.4); }, 0.05},
       {"a box over another goes", [](Runtime& r) { r.at("top").setVisible(false); }, 0.05},
       {"a masked box moves within its mask", [](Runtime& r) { r.at("masked").setX(340); }, 0.05},
-      {"two boxes far apart move", [](Runtime& r) { r.at("a").setY(10); r.at("wide").setY(310); }, 0.12},
+      {"two boxes far apart move",
+       [](Runtime& r) {
+         r.at("a").setY(10);
+         r.at("wide").setY(310);
+       },
+       0.12},
       {"everything moves", [](Runtime& r) { r.root().setX(40); }, 1},
       {"everything grows", [](Runtime& r) { r.root().setScaleX(2); }, 1},
   };
@@ -237,7 +243,9 @@ TEST(Render, AFrameWaitsForItsPicturesWithoutDrawingThemItself) {
   Target whole;
   rt.stage().markDirty();
   ASSERT_TRUE(whole.frame(rt.stage()));
-  EXPECT_EQ(std::memcmp(t.surf->pixels, whole.surf->pixels, static_cast<std::size_t>(t.surf->pitch) * 480), 0);
+  EXPECT_EQ(std::memcmp(t.surf->pixels, whole.surf->pixels,
+                        static_cast<std::size_t>(t.surf->pitch) * 480),
+            0);
 }
 
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
@@ -278,7 +286,9 @@ TEST(Render, HugeAndNestedScalesDrawSafely) {
     rt.at("group").setRotation(0);
     rt.stage().markDirty();
     ASSERT_TRUE(t.frame(rt.stage())) << row.what;
-    EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels, static_cast<std::size_t>(t.surf->pitch) * 480), 0)
+    EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels,
+                          static_cast<std::size_t>(t.surf->pitch) * 480),
+              0)
         << row.what;
   }
 }

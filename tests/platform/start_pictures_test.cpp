@@ -2,9 +2,8 @@
 // from the cache is the frame drawn without it; a cache file is outside input, and one that is
 // damaged, cut short, hostile, of another size or another pack, or that cannot be read or
 // written, is passed over: the frame is drawn as if there were none, and nothing crashes.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +35,15 @@ std::string slurp(const fs::path& p) {
   return ss.str();
 }
 
-void spit(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // A folder of the test's own, gone after.
 struct Folder {
   explicit Folder(const std::string& name)
-      : path(fs::path(::testing::TempDir()) / ("he_start_pictures_" + std::to_string(::getpid()) + "_" + name)) {
+      : path(fs::path(::testing::TempDir()) /
+             ("he_start_pictures_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(path);
   }
   ~Folder() {
@@ -62,7 +64,8 @@ std::vector<std::uint8_t> firstFrame(const std::string& cache) {
   std::vector<std::uint8_t> px;
   {
     Renderer r(sdl);
-    if (!cache.empty()) r.useStartPictures(std::make_unique<StartPictures>(cache, rt.stage().library().packHash()));
+    if (!cache.empty())
+      r.useStartPictures(std::make_unique<StartPictures>(cache, rt.stage().library().packHash()));
     r.prepare(rt.stage());
     r.draw(rt.stage());
     r.keepStartPictures();
@@ -84,7 +87,8 @@ TEST(StartPictures, AFrameFromTheCacheIsTheFrameDrawnWithoutIt) {
   const auto drawn = firstFrame("");
   const auto missed = firstFrame(dir.path.string());
   StartPictures cache(dir.path.string(), eventsPackHash());
-  ASSERT_TRUE(fs::exists(cache.path(800, 480))) << "a first frame drawn without the cache keeps its pictures";
+  ASSERT_TRUE(fs::exists(cache.path(800, 480)))
+      << "a first frame drawn without the cache keeps its pictures";
   EXPECT_EQ(missed, drawn);
   const auto kept = cache.read(800, 480);
   ASSERT_FALSE(kept.empty());
@@ -165,7 +169,8 @@ TEST(StartPictures, AnotherSizeOrAnotherPackMisses) {
   EXPECT_TRUE(StartPictures(dir.path.string(), pack).read(480, 800).empty());
   EXPECT_TRUE(StartPictures(dir.path.string(), pack + 1).read(800, 480).empty());
   // The file of one size is not another's, even renamed to be.
-  fs::rename(StartPictures(dir.path.string(), pack).path(800, 480), StartPictures(dir.path.string(), pack).path(801, 480));
+  fs::rename(StartPictures(dir.path.string(), pack).path(800, 480),
+             StartPictures(dir.path.string(), pack).path(801, 480));
   EXPECT_TRUE(StartPictures(dir.path.string(), pack).read(801, 480).empty());
 }
 
@@ -178,7 +183,8 @@ TEST(StartPictures, APackChangedAnywhereHasAnotherHash) {
   auto hash = [&] { return loadContent(pack, pack)->packHash(); };
   const std::uint64_t first = hash();
   EXPECT_EQ(hash(), first);
-  const std::string xml = slurp(dir.path / "events/events.xml"), box = slurp(dir.path / "events/box.svg");
+  const std::string xml = slurp(dir.path / "events/events.xml"),
+                    box = slurp(dir.path / "events/box.svg");
   std::string changedXml = xml;
   changedXml.insert(changedXml.rfind("</content>"), " ");
   spit(dir.path / "events/events.xml", changedXml);
@@ -206,8 +212,9 @@ TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
         for (const auto& key : layer.keys)
           for (const auto& e : key.elements)
             if (e.drawing)
-              out.push_back(e.drawing->source() + " " + std::to_string(e.drawing->bounds().w) + "x" +
-                            std::to_string(e.drawing->bounds().h) + (e.drawing->hasText() ? " text" : ""));
+              out.push_back(e.drawing->source() + " " + std::to_string(e.drawing->bounds().w) +
+                            "x" + std::to_string(e.drawing->bounds().h) +
+                            (e.drawing->hasText() ? " text" : ""));
     return out;
   };
   const auto read = boundsOf(nullptr);
@@ -310,8 +317,10 @@ TEST(StartPictures, TheCacheFolder) {
       if (const char* v = std::getenv(n)) was = v;
     }
     ~Env() {
-      if (was) ::setenv(name, was->c_str(), 1);
-      else ::unsetenv(name);
+      if (was)
+        ::setenv(name, was->c_str(), 1);
+      else
+        ::unsetenv(name);
     }
   } keepDir("HE_CACHE_DIR"), keepXdg("XDG_CACHE_HOME"), keepHome("HOME");
   struct Row {
@@ -332,14 +341,17 @@ TEST(StartPictures, TheCacheFolder) {
   };
   for (const auto& r : rows) {
     auto set = [](const char* name, const S& v) {
-      if (v) ::setenv(name, v->c_str(), 1);
-      else ::unsetenv(name);
+      if (v)
+        ::setenv(name, v->c_str(), 1);
+      else
+        ::unsetenv(name);
     };
     set("HE_CACHE_DIR", r.dir);
     set("XDG_CACHE_HOME", r.xdg);
     set("HOME", r.home);
-    EXPECT_EQ(cacheFolder(r.headless), r.folder) << r.dir.value_or("-") << " " << r.xdg.value_or("-") << " "
-                                                   << r.home.value_or("-") << (r.headless ? " headless" : "");
+    EXPECT_EQ(cacheFolder(r.headless), r.folder)
+        << r.dir.value_or("-") << " " << r.xdg.value_or("-") << " " << r.home.value_or("-")
+        << (r.headless ? " headless" : "");
   }
 }
 

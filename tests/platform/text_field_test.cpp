@@ -2,6 +2,8 @@
 // tab order, and change notifications only for the player's own edits (fixture pack
 // tests/data/text: d1 d2 d3 one digit each at x 0, 100, 200; "note" of up to four characters,
 // starting "ab", at x 300; the dynamic "times" at x 600); and what of a text a field lays out.
+#include "platform/text_field.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/text_field.h"
 #include "platform/text_raster.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -24,8 +25,9 @@ void tapAt(Runtime& rt, double x, double y) {
 // Every text change and focus-in, as "field:event", heard on the root as they bubble.
 void listen(Runtime& rt) {
   for (EventType t : {EventType::TextChange, EventType::FocusIn})
-    rt.root().on(t, "log",
-                 [&rt](Event& e) { rt.trace.push_back(e.target->name() + ":" + eventName(e.type)); });
+    rt.root().on(t, "log", [&rt](Event& e) {
+      rt.trace.push_back(e.target->name() + ":" + eventName(e.type));
+    });
 }
 
 TEST(TextField, ThePlayersEditsKeepToTheFieldsRestrictionAndLength) {
@@ -40,19 +42,22 @@ TEST(TextField, ThePlayersEditsKeepToTheFieldsRestrictionAndLength) {
       {"type a letter", [](Runtime& rt) { rt.stage().textInput("a"); }, "d1", "", ""},
       {"type 5", [](Runtime& rt) { rt.stage().textInput("5"); }, "d1", "5", "d1:textChange"},
       {"type 7 into a full field", [](Runtime& rt) { rt.stage().textInput("7"); }, "d1", "5", ""},
-      {"backspace", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "d1", "", "d1:textChange"},
+      {"backspace", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "d1", "",
+       "d1:textChange"},
       {"backspace on empty", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "d1", "", ""},
-      {"type 42: what fits", [](Runtime& rt) { rt.stage().textInput("42"); }, "d1", "4", "d1:textChange"},
+      {"type 42: what fits", [](Runtime& rt) { rt.stage().textInput("42"); }, "d1", "4",
+       "d1:textChange"},
       {"a non-ASCII letter", [](Runtime& rt) { rt.stage().textInput("\xc3\xa9"); }, "d1", "4", ""},
       {"setText by code", [](Runtime& rt) { rt.at("d1").text()->setText("9"); }, "d1", "9", ""},
       {"tap the dynamic field: no focus", [](Runtime& rt) { tapAt(rt, 650, 25); }, "d1", "9", ""},
       {"type with no focus", [](Runtime& rt) { rt.stage().textInput("1"); }, "d1", "9", ""},
       {"tap note", [](Runtime& rt) { tapAt(rt, 350, 25); }, "note", "ab", "note:focusIn"},
-      {"type c and e acute", [](Runtime& rt) { rt.stage().textInput("c\xc3\xa9"); }, "note", "abc\xc3\xa9",
-       "note:textChange"},
-      {"type into a full field", [](Runtime& rt) { rt.stage().textInput("x"); }, "note", "abc\xc3\xa9", ""},
-      {"backspace takes the whole letter", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); }, "note", "abc",
-       "note:textChange"},
+      {"type c and e acute", [](Runtime& rt) { rt.stage().textInput("c\xc3\xa9"); }, "note",
+       "abc\xc3\xa9", "note:textChange"},
+      {"type into a full field", [](Runtime& rt) { rt.stage().textInput("x"); }, "note",
+       "abc\xc3\xa9", ""},
+      {"backspace takes the whole letter", [](Runtime& rt) { rt.stage().keyDown(Key::Backspace); },
+       "note", "abc", "note:textChange"},
   };
   Runtime rt("text");
   rt.start();
@@ -182,7 +187,10 @@ TEST(TextField, APartOfTheTextsPictureIsThatPartOfTheWhole) {
     for (int y = 0; y < part.height; ++y)
       for (int x = 0; x < part.width; ++x)
         for (int k = 0; k < 4; ++k) {
-          const int a = whole.rgba[((static_cast<std::size_t>(y) + c.crop.y) * whole.width + x + c.crop.x) * 4 + k];
+          const int a =
+              whole.rgba[((static_cast<std::size_t>(y) + c.crop.y) * whole.width + x + c.crop.x) *
+                             4 +
+                         k];
           const int b = part.rgba[(static_cast<std::size_t>(y) * part.width + x) * 4 + k];
           worst = std::max(worst, std::abs(a - b));
           inked += k == 3 && b > 0;

@@ -18,8 +18,8 @@ std::string children(Runtime& rt) {
   std::string out;
   for (const auto& c : rt.root().children()) {
     auto* r = c->as<Recorder>();
-    out += (out.empty() ? "" : " ") + c->name() + "#" + (r ? std::to_string(r->serial()) : "?") + ":" +
-           std::to_string(c->currentFrame());
+    out += (out.empty() ? "" : " ") + c->name() + "#" + (r ? std::to_string(r->serial()) : "?") +
+           ":" + std::to_string(c->currentFrame());
   }
   return out;
 }
@@ -37,14 +37,19 @@ TEST(Timeline, ChildrenFollowTheirSpansWhileThePlayheadPlays) {
     const char* children;
   } rows[] = {
       {1, "kept#2:1 back#3:1"},
-      {2, "kept#2:2 late#4:1"},            // back's span ended at the empty key; late's began
-      {3, "kept#2:3 late#4:2 back#5:1"},   // kept goes on into its next key; back starts afresh
-      {4, "kept#2:1 late#6:1 back#5:2"},   // late: same name, other symbol -> a new instance
-      {5, "kept#2:2 other#7:1 back#5:3"},  // other name -> a new instance
+      // back's span ended at the empty key; late's began
+      {2, "kept#2:2 late#4:1"},
+      // kept goes on into its next key; back starts afresh
+      {3, "kept#2:3 late#4:2 back#5:1"},
+      // late: same name, other symbol -> a new instance
+      {4, "kept#2:1 late#6:1 back#5:2"},
+      // other name -> a new instance
+      {5, "kept#2:2 other#7:1 back#5:3"},
       {6, "other#7:1 back#5:1"},
       {7, "back#5:2"},
       {8, "back#5:3"},
-      {1, "kept#8:1 back#9:1"},  // looped: back's span from frame 3 is not the one on frame 1
+      // looped: back's span from frame 3 is not the one on frame 1
+      {1, "kept#8:1 back#9:1"},
       {2, "kept#8:2 late#10:1"},
   };
   Runtime rt("timeline");
@@ -73,14 +78,12 @@ TEST(Timeline, AGotoKeepsAChildOnlyWhenItsSpanRunsUnbrokenBetweenTheFrames) {
     int from, to;
     bool kept;
   } rows[] = {
-      {"kept", 1, 1, true},   // a goto to the frame it is on
-      {"kept", 1, 4, true},   // forward into the next key of the same instance
-      {"kept", 4, 2, true},   // backward into the previous one
-      {"back", 1, 1, true},
-      {"back", 1, 3, false},  // forward over the empty key: another span
-      {"back", 4, 1, false},  // backward over it
-      {"back", 3, 8, true},
-      {"late", 2, 3, true},
+      {"kept", 1, 1, true},  // a goto to the frame it is on
+      {"kept", 1, 4, true},  // forward into the next key of the same instance
+      {"kept", 4, 2, true},  // backward into the previous one
+      {"back", 1, 1, true},  {"back", 1, 3, false},  // forward over the empty key: another span
+      {"back", 4, 1, false},                         // backward over it
+      {"back", 3, 8, true},  {"late", 2, 3, true},
       {"late", 3, 4, false},  // the next key places another symbol under that name
   };
   for (const auto& row : rows) {
@@ -90,8 +93,8 @@ TEST(Timeline, AGotoKeepsAChildOnlyWhenItsSpanRunsUnbrokenBetweenTheFrames) {
     std::weak_ptr<Clip> before = rt.at(row.child).shared_from_this();
     int serial = rt.recorder(row.child).serial();
     rt.handle([&] { rt.root().gotoAndStop(row.to); });
-    const std::string what = std::string(row.child) + " from frame " + std::to_string(row.from) + " to " +
-                             std::to_string(row.to);
+    const std::string what = std::string(row.child) + " from frame " + std::to_string(row.from) +
+                             " to " + std::to_string(row.to);
     ASSERT_NE(rt.root().find(row.child), nullptr) << what;
     EXPECT_EQ(rt.root().find(row.child) == before.lock().get(), row.kept) << what;
     EXPECT_EQ(rt.recorder(row.child).serial() == serial, row.kept) << what;
@@ -106,8 +109,9 @@ TEST(Timeline, FrameScriptsRunOnEveryFrameEnteredByPlay) {
   rt.record("Main");
   rt.start();
   rt.frames(9);
-  EXPECT_EQ(joined(without(rt.take(), '+')),
-            "root@1 | root@2 | root@3 | root@4 | root@5 | root@6 | root@7 | root@8 | root@1 | root@2");
+  EXPECT_EQ(
+      joined(without(rt.take(), '+')),
+      "root@1 | root@2 | root@3 | root@4 | root@5 | root@6 | root@7 | root@8 | root@1 | root@2");
 }
 
 TEST(Timeline, GotoEntersTheFrameAndRunsItsScript) {
@@ -139,7 +143,8 @@ TEST(Timeline, GotoEntersTheFrameAndRunsItsScript) {
     EXPECT_EQ(rt.root().isPlaying(), row.playing) << row.what;
     if (*row.fault) {
       ASSERT_EQ(rt.stage().faults().size(), 1u) << row.what;
-      EXPECT_NE(rt.stage().faults()[0].find(row.fault), std::string::npos) << rt.stage().faults()[0];
+      EXPECT_NE(rt.stage().faults()[0].find(row.fault), std::string::npos)
+          << rt.stage().faults()[0];
     } else {
       EXPECT_TRUE(rt.stage().faults().empty()) << row.what;
     }
@@ -157,8 +162,11 @@ TEST(Timeline, LabelsOnAndBeforeTheCurrentFrame) {
     int frame;
     const char* on;      // frameLabel()
     const char* latest;  // currentLabel()
-  } rows[] = {{1, "start", "start"}, {2, "", "start"}, {4, "middle", "middle"},
-              {7, "", "middle"},     {8, "end", "end"}};
+  } rows[] = {{1, "start", "start"},
+              {2, "", "start"},
+              {4, "middle", "middle"},
+              {7, "", "middle"},
+              {8, "end", "end"}};
   Runtime rt("timeline");
   rt.start();
   for (const auto& row : rows) {
@@ -187,7 +195,8 @@ TEST(Timeline, ARestingSymbolStaysOnFrameOneWhileAnotherLoops) {
   EXPECT_EQ(loop, (std::vector<int>{2, 3, 1, 2}));
   EXPECT_FALSE(rt.at("still").isPlaying());
   Trace t = rt.take();
-  EXPECT_EQ(std::count(t.begin(), t.end(), "still@1"), 0) << "its set-up ran once, when it was made";
+  EXPECT_EQ(std::count(t.begin(), t.end(), "still@1"), 0)
+      << "its set-up ran once, when it was made";
   EXPECT_EQ(std::count(t.begin(), t.end(), "loop@1"), 1) << "looping back to 1 runs frame 1 again";
   // It plays when told to.
   rt.handle([&] { rt.at("still").play(); });

@@ -29,8 +29,8 @@ long residentKiB(const char* which = "VmRSS:") {
 }
 
 std::string residentMiB() {
-  return std::to_string(residentKiB() / 1024) + " MiB resident, peak " + std::to_string(residentKiB("VmHWM:") / 1024) +
-         " MiB";
+  return std::to_string(residentKiB() / 1024) + " MiB resident, peak " +
+         std::to_string(residentKiB("VmHWM:") / 1024) + " MiB";
 }
 
 long envNumber(const char* name, long fallback) {
@@ -56,7 +56,8 @@ void tappables(Stage& stage, Clip& c, std::vector<Clip*>& out) {
 
 std::string pathOf(const Clip& c) {
   std::string p;
-  for (const Clip* k = &c; k && k->parent(); k = k->parent()) p = k->name() + (p.empty() ? "" : "." + p);
+  for (const Clip* k = &c; k && k->parent(); k = k->parent())
+    p = k->name() + (p.empty() ? "" : "." + p);
   return p.empty() ? "." : p;
 }
 
@@ -81,7 +82,8 @@ class Soak {
       fresh();
       return "";
     }
-    if (!why.empty() && why.find("nothing drawn") == std::string::npos && why.find("not visible") == std::string::npos &&
+    if (!why.empty() && why.find("nothing drawn") == std::string::npos &&
+        why.find("not visible") == std::string::npos &&
         why.find("no object at") == std::string::npos)
       return "the driver refused \"" + line + "\": " + why;
     return check();
@@ -108,8 +110,10 @@ class Soak {
       if (!ending) record("hint\n");
       if (!why.empty()) return why;
       const RouteStep* named = ending ? nullptr : s->help().step();
-      if (named && holds(named->done, game_->stage())) return "the hint names a step already done: " + named->done;
-      if (named && !holds(named->needs, game_->stage())) return "the hint names a step not yet possible: " + named->done;
+      if (named && holds(named->done, game_->stage()))
+        return "the hint names a step already done: " + named->done;
+      if (named && !holds(named->needs, game_->stage()))
+        return "the hint names a step not yet possible: " + named->done;
       why = game_->run("play hint\n");
       record("play hint\n");
       if (!why.empty()) return why;
@@ -121,7 +125,8 @@ class Soak {
   std::string log() const {
     std::string out;
     if (leftOut_ > 0)
-      out = "(the first " + std::to_string(leftOut_) + " moves left out: HE_SOAK_SEED and HE_SOAK_STEPS play them)\n";
+      out = "(the first " + std::to_string(leftOut_) +
+            " moves left out: HE_SOAK_SEED and HE_SOAK_STEPS play them)\n";
     for (const auto& m : log_) out += m;
     return out;
   }
@@ -150,38 +155,54 @@ class Soak {
     Stage& st = game_->stage();
     const int w = 800, h = 480;
     switch (roll(20)) {
-      case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: {  // a tap on anything
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7: {  // a tap on anything
         std::vector<Clip*> all;
         tappables(st, st.root(), all);
         if (all.empty()) return "wait 100\n";
-        return "tap " + pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) + "\n";
+        return "tap " + pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) +
+               "\n";
       }
-      case 8: case 9: case 10: {  // an icon of the strip dragged onto anything
+      case 8:
+      case 9:
+      case 10: {  // an icon of the strip dragged onto anything
         RoomScene* s = game_->scene();
         if (!s || !s->clip().onStage() || s->andInvArray.size() < 2) return "wait 50\n";
-        Clip* ic = s->andInvArray[1 + static_cast<size_t>(roll(static_cast<int>(s->andInvArray.size()) - 1))];
+        Clip* ic = s->andInvArray[1 + static_cast<size_t>(
+                                          roll(static_cast<int>(s->andInvArray.size()) - 1))];
         std::vector<Clip*> all;
         tappables(st, s->clip(), all);
         if (all.empty()) return "wait 50\n";
-        return "drag " + pathOf(*ic) + " " + pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) + "\n";
+        return "drag " + pathOf(*ic) + " " +
+               pathOf(*all[static_cast<size_t>(roll(static_cast<int>(all.size())))]) + "\n";
       }
       case 11:
-        return "swipe " + std::to_string(roll(w)) + " " + std::to_string(roll(h)) + " " + std::to_string(roll(w)) +
-               " " + std::to_string(roll(h)) + "\n";
+        return "swipe " + std::to_string(roll(w)) + " " + std::to_string(roll(h)) + " " +
+               std::to_string(roll(w)) + " " + std::to_string(roll(h)) + "\n";
       case 12:
         return std::string("press gameAll.games.") + (roll(2) ? "Larrow" : "Rarrow") + "\nframes " +
                std::to_string(roll(60)) + "\nrelease\n";
       case 13: {
-        static const char* texts[] = {"1", "38", "3851", "abc", "\\b", "9\\b\\b7", "!?%", "0000000000000"};
+        static const char* texts[] = {"1",   "38",       "3851", "abc",
+                                      "\\b", "9\\b\\b7", "!?%",  "0000000000000"};
         return std::string("type ") + texts[roll(8)] + "\n";
       }
-      case 14: return roll(3) ? "key back\n" : "key menu\n";
-      case 15: return "deactivate\nwait " + std::to_string(roll(800)) + "\nactivate\n";
+      case 14:
+        return roll(3) ? "key back\n" : "key menu\n";
+      case 15:
+        return "deactivate\nwait " + std::to_string(roll(800)) + "\nactivate\n";
       case 16: {
         static const char* shapes[] = {"800 480", "2400 1080", "1080 2400", "1280 720"};
         return std::string("resize ") + shapes[roll(4)] + "\n";
       }
-      default: return "wait " + std::to_string(roll(2000)) + "\n";
+      default:
+        return "wait " + std::to_string(roll(2000)) + "\n";
     }
   }
 
@@ -202,8 +223,10 @@ class Soak {
       if (!b) continue;
       const std::string name(f.name);
       if (name == "IsClick") continue;
-      if (**b) seen_.insert(name);
-      else if (seen_.count(name)) return "the world-state flag " + name + " fell back to false";
+      if (**b)
+        seen_.insert(name);
+      else if (seen_.count(name))
+        return "the world-state flag " + name + " fell back to false";
     }
     // Whatever locked the scene has ended within a few seconds. The scene is asked for afresh
     // after every step: a step may end the game and take the scene away.
@@ -219,7 +242,7 @@ class Soak {
   // Closes whatever panel the random player left open and brings the game back to the room.
   std::string settle() {
     struct Closer {
-      const char* open;  // an expectation that holds while the panel is open
+      const char* open;   // an expectation that holds while the panel is open
       const char* close;  // the command that closes it
     };
     static const Closer closers[] = {
@@ -229,7 +252,8 @@ class Soak {
         {"expect field gameAll.games.moreMc y 0", "tap gameAll.games.moreMc.closeBtn"},
         {"expect field gameAll.games.catMc y 0", "tap gameAll.games.catMc.closeBtn"},
         {"expect visible gameAll.games.HelpMc true", "tap gameAll.games.HelpMc.clsBtn"},
-        // The twin player never becomes ready, so the walkthrough has no close button: the back key.
+        // The twin player never becomes ready, so the walkthrough has no close button: the back
+        // key.
         {"expect visible gameAll.games.wthrough1 true", "key back"},
     };
     game_->run("resize 800 480\nactivate\nwait 3000\n");
@@ -278,23 +302,27 @@ TEST(Soak, RandomPlayKeepsTheGameSoundAndWinnable) {
       fromKiB = residentKiB("RssAnon:");
       fromMove = soak.steps;
     }
-    ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n" << soak.log();
+    ASSERT_EQ(why, "") << "seed " << seed << ", move " << n + 1 << "; the moves so far:\n"
+                       << soak.log();
   }
   const long toKiB = residentKiB("RssAnon:"), toMove = soak.steps;
   std::string why = soak.finish();
   EXPECT_EQ(why, "") << "seed " << seed << ", after " << soak.steps << " moves:\n" << soak.log();
-  std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart << ", at the end "
-            << residentMiB() << "\n";
+  std::cout << "soak: seed " << seed << ", " << soak.steps << " moves; after 100 moves " << atStart
+            << ", at the end " << residentMiB() << "\n";
   if (fromKiB < 0 || toMove - fromMove < 1000) {
-    std::cout << "soak: growth not measured (it is measured after the first minute, over 1000 moves or more)\n";
+    std::cout << "soak: growth not measured (it is measured after the first minute, over 1000 "
+                 "moves or more)\n";
   } else {
     double mib = static_cast<double>(toKiB - fromKiB) / 1024;
-    std::printf("soak: growth after the first minute %+.2f MiB over %ld moves: %+.3f MiB per 10000 moves%s\n", mib,
-                toMove - fromMove, mib * 10000 / static_cast<double>(toMove - fromMove),
+    std::printf(
+        "soak: growth after the first minute %+.2f MiB over %ld moves: %+.3f MiB per 10000 "
+        "moves%s\n",
+        mib, toMove - fromMove, mib * 10000 / static_cast<double>(toMove - fromMove),
 #if defined(__SANITIZE_ADDRESS__)
-                " (sanitizer build: its quarantine holds freed memory)"
+        " (sanitizer build: its quarantine holds freed memory)"
 #else
-                ""
+        ""
 #endif
     );
   }
@@ -310,7 +338,8 @@ namespace {
 TEST(Soak, HintsAloneWinFromWhereRandomPlayStops) {
   for (unsigned seed : {2u, 3u}) {
     Soak soak(seed);
-    for (int n = 0; n < 150; ++n) ASSERT_EQ(soak.move(), "") << "seed " << seed << "; the moves:\n" << soak.log();
+    for (int n = 0; n < 150; ++n)
+      ASSERT_EQ(soak.move(), "") << "seed " << seed << "; the moves:\n" << soak.log();
     EXPECT_EQ(soak.finishByHints(), "") << "seed " << seed << "; the moves:\n" << soak.log();
   }
 }

@@ -27,7 +27,9 @@
 
 namespace he::runtime_test {
 
-inline std::string dataDir(const std::string& pack) { return std::string(HE_TEST_DATA) + "/" + pack; }
+inline std::string dataDir(const std::string& pack) {
+  return std::string(HE_TEST_DATA) + "/" + pack;
+}
 
 using Trace = std::vector<std::string>;
 
@@ -81,16 +83,18 @@ class Runtime {
  public:
   explicit Runtime(const std::string& pack)
       : lib_(loadContent(dataDir(pack), dataDir(pack))),
-        stage_(std::make_unique<Stage>(*lib_, registry_,
-                                       Services{&sound, &http, &urls, &video, nullptr, &lifecycle})) {}
+        stage_(std::make_unique<Stage>(
+            *lib_, registry_, Services{&sound, &http, &urls, &video, nullptr, &lifecycle})) {}
   ~Runtime() { stage_->shutdown(); }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   // Before start(): instances of `symbol` record into the trace.
   void record(const std::string& symbol) {
-    if (!lib_->symbol(symbol)) throw std::runtime_error("no symbol " + symbol + " in the fixture pack");
-    if (!registry_.has(symbol)) registry_.add(symbol, [this](Clip& c) { return std::make_unique<Recorder>(c, *this); });
+    if (!lib_->symbol(symbol))
+      throw std::runtime_error("no symbol " + symbol + " in the fixture pack");
+    if (!registry_.has(symbol))
+      registry_.add(symbol, [this](Clip& c) { return std::make_unique<Recorder>(c, *this); });
   }
   // Before start(): the script an instance of `symbol` runs on entering `frame` (it records too).
   void onFrame(const std::string& symbol, int frame, Recorder::Script fn) {
