@@ -11,7 +11,10 @@ Library::Library() = default;
 Library::~Library() = default;
 
 void Library::finishChecks() {
-  if (auto c = std::move(checks_)) c->finish();
+  if (auto c = std::move(checks_)) {
+    c->finish();
+    if (checked_) checked_->passed(packHash_);
+  }
 }
 
 double applyEase(Ease e, double t) {

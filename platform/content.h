@@ -2,6 +2,7 @@
 // Immutable once loaded; clips point into it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,23 @@ struct StageDef {
 
 class DrawingChecks;
 
+// What earlier loads learnt of packs, kept between runs:
+//  - the packs whose drawings have all passed librsvg's checks, known by their hash
+//    (Library::packHash): such a pack is not checked again. A pack that changed has another hash
+//    and is checked; a pack with a broken drawing is never told as passed;
+//  - the size of each drawing read (by Drawing::contentHash: the same bytes), so that a drawing
+//    read before is not parsed for it again. Only sizes that were read are told.
+class PackMemo {
+ public:
+  virtual ~PackMemo() = default;
+  virtual bool seen(std::uint64_t packHash) = 0;
+  virtual void passed(std::uint64_t packHash) = 0;
+  // The area and whether it holds text, of a drawing read before; false when unknown.
+  virtual bool sizeOf(std::uint64_t, Rect&, bool&) { return false; }
+  // After a load that read sizes itself: every drawing's, by its hash.
+  virtual void sized(const std::vector<std::shared_ptr<const Drawing>>&) {}
+};
+
 class Library {
  public:
   Library();
@@ -144,6 +162,8 @@ class Library {
   // ContentError for the first drawing (in pack order) that librsvg refuses. Then, and on later
   // calls, nothing.
   void finishChecks();
+  // A hash of every file the pack was read from, their paths in the folder and their bytes.
+  std::uint64_t packHash() const { return packHash_; }
 
   const SymbolDef* symbol(const std::string& name) const;
   const SymbolDef& root() const { return *root_; }
@@ -171,6 +191,8 @@ class Library {
   StageDef stage_;
   const SymbolDef* root_ = nullptr;
   std::unique_ptr<DrawingChecks> checks_;  // still running (deferred), or none
+  std::shared_ptr<PackMemo> checked_;  // told when the checks have passed
+  std::uint64_t packHash_ = 0;
   mutable std::mutex derivedMutex_;
   mutable std::map<std::type_index, std::shared_ptr<const void>> derived_;
 };
@@ -178,8 +200,9 @@ class Library {
 // Reads every *.xml under `contentDir`; sound files are looked up in `soundDir`.
 // Throws ContentError on the first fault. With `deferDrawingChecks` librsvg's check of every
 // drawing is still running when it returns (a host shows its first frame meanwhile) and
-// Library::finishChecks() reports its outcome.
+// Library::finishChecks() reports its outcome. A pack that `checked` has seen pass is not
+// checked again, and one that passes is told to it.
 std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
-                                     bool deferDrawingChecks = false);
+                                     bool deferDrawingChecks = false, std::shared_ptr<PackMemo> checked = nullptr);
 
 }  // namespace he

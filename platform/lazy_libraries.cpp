@@ -60,8 +60,7 @@ F* resolve(LazyLibrary& lib, const char* name) {
 }  // namespace
 
 void openLibrariesAhead(LazyLibraries which) {
-  if (which == LazyLibraries::Network) curl.open();
-  else mixer.open();
+  if (which == LazyLibraries::Sound) mixer.open();
 }
 
 }  // namespace he

@@ -3,7 +3,7 @@
 
 namespace he {
 
-enum class LazyLibraries { Network, Sound };
+enum class LazyLibraries { Sound };
 
 // Opens the library now (a thread that will need it soon calls this ahead, off the main path).
 void openLibrariesAhead(LazyLibraries which);

@@ -28,6 +28,14 @@ void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const
   wake_.notify_one();
 }
 
+void RasterPool::offer(const std::string& key, Raster r) {
+  std::lock_guard lock(m_);
+  if (slots_.count(key)) return;
+  Slot& s = slots_[key];
+  s.state = State::Done;
+  s.raster = std::move(r);
+}
+
 void RasterPool::requestMask(std::shared_ptr<const Drawing> d) {
   if (!d || d->hitMaskReady()) return;
   {

@@ -45,6 +45,9 @@ class RasterPool {
                                     PixelRect crop = {});
   // Queues building `d`'s hit mask alone (a drawing drawn on the main thread, or not drawn).
   void requestMask(std::shared_ptr<const Drawing> d);
+  // A finished picture for `key` that was drawn elsewhere (kept from an earlier run), unless the
+  // key is already queued, in work or done.
+  void offer(const std::string& key, Raster r);
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
   // Forgets the pictures queued and not begun (the views they were for are no longer next);

@@ -155,25 +155,17 @@ Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
 
 }  // namespace
 
-// The size in pixels a drawing is shown at under `t`, the part of it the stage (stageW × stageH)
-// shows when it is larger than the stage, and its cache key. The part is rounded out to 64 px
-// so that a small move does not make a new picture.
-struct Shown {
-  int pw, ph;
-  PixelRect crop;  // w = 0: all of it
-  std::string key;
-};
-// `view` is the part of the stage it can show in (the stage within the masks in force): a large
-// picture of which less than half can be seen — larger than the stage, or a backdrop masked to a
-// strip of it — is drawn only for that part, rounded out to 64 px so that a small move does not
-// make a new picture.
-static Shown shown(const Drawing& d, const Transform& t, double viewX, double viewY, double viewW, double viewH) {
-  int pw = std::max(1, px(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
-  int ph = std::max(1, px(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
+// The part to draw of a picture of `bounds` (its own units) shown at pw × ph pixels under `t`
+// (w = 0: all of it). `view` is the part of the stage it can show in (the stage within the masks
+// in force): a large picture of which less than half can be seen — larger than the stage, or a
+// backdrop masked to a strip of it — is drawn only for that part, rounded out to 64 px so that a
+// small move does not make a new picture. Drawings and text fields alike.
+static PixelRect partShown(const Rect& bounds, const Transform& t, int pw, int ph, double viewX, double viewY,
+                           double viewW, double viewH) {
   PixelRect crop;
   bool upright = t.b == 0 && t.c == 0 && t.a > 0 && t.d > 0;
   if (upright) {
-    Point o = t.apply({d.bounds().x, d.bounds().y});
+    Point o = t.apply({bounds.x, bounds.y});
     constexpr int kStep = 64;
     auto lo = [](double v) { return std::max(0, px(std::floor(v / kStep)) * kStep); };
     auto hi = [](double v, int most) { return std::min(most, px(std::ceil(v / kStep)) * kStep); };
@@ -185,6 +177,19 @@ static Shown shown(const Drawing& d, const Transform& t, double viewX, double vi
     else if (whole > viewW * viewH && x1 > x0 && y1 > y0 && (x0 > 0 || y0 > 0 || x1 < pw || y1 < ph))
       crop = {x0, y0, x1 - x0, y1 - y0};
   }
+  return crop;
+}
+
+// The size in pixels a drawing is shown at under `t`, the part of it to draw, and its cache key.
+struct Shown {
+  int pw, ph;
+  PixelRect crop;  // w = 0: all of it
+  std::string key;
+};
+static Shown shown(const Drawing& d, const Transform& t, double viewX, double viewY, double viewW, double viewH) {
+  int pw = std::max(1, px(std::ceil(d.bounds().w * t.scaleXLength() - 0.01)));
+  int ph = std::max(1, px(std::ceil(d.bounds().h * t.scaleYLength() - 0.01)));
+  PixelRect crop = partShown(d.bounds(), t, pw, ph, viewX, viewY, viewW, viewH);
   char buf[96];
   if (crop.w > 0)
     std::snprintf(buf, sizeof buf, "d%llu:%dx%d:%d,%d,%dx%d", static_cast<unsigned long long>(d.id()), pw, ph, crop.x,
@@ -297,10 +302,54 @@ void Renderer::prepare(Stage& stage) {
   askMasks_ = false;
   list(stage);
   askMasks_ = true;
+  if (start_) takeStartPictures();
   for (const auto& cmd : cmds_)
     if (cmd.kind == Cmd::Kind::Shape && !cache_.count(cmd.key) && !pool_->known(cmd.key))
       pool_->request(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop);
   cmds_.clear();
+}
+
+void Renderer::takeStartPictures() {
+  int w = px(std::ceil(stageW_)), h = px(std::ceil(stageH_));
+  std::vector<StartPicture> kept = start_->read(w, h);
+  bool missing = false;
+  for (const Cmd& cmd : cmds_) {
+    if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key) || pool_->known(cmd.key)) continue;
+    StartPicture want{cmd.clip->drawing_->contentHash(), cmd.pw, cmd.ph, cmd.crop, {}};
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const StartPicture& p) {
+      return p.drawing == want.drawing && p.pw == want.pw && p.ph == want.ph && p.crop.x == want.crop.x &&
+             p.crop.y == want.crop.y && p.crop.w == want.crop.w && p.crop.h == want.crop.h && !p.raster.rgba.empty();
+    });
+    if (it != kept.end()) pool_->offer(cmd.key, std::move(it->raster));
+    else missing = true;
+    if (std::none_of(startWanted_.begin(), startWanted_.end(), [&](const auto& got) { return got.first == cmd.key; }))
+      startWanted_.emplace_back(cmd.key, std::move(want));
+  }
+  if (!missing) {  // all there: nothing to write
+    start_.reset();
+    startWanted_.clear();
+    return;
+  }
+  startW_ = w;
+  startH_ = h;
+}
+
+void Renderer::keepForStart(const std::string& key, const Raster& r) {
+  for (auto& [k, p] : startWanted_)
+    if (k == key && p.raster.rgba.empty()) p.raster = r;
+}
+
+void Renderer::keepStartPictures() {
+  if (start_ && !startWanted_.empty()) {
+    std::vector<StartPicture> all;
+    for (auto& [key, p] : startWanted_) {
+      if (p.raster.rgba.empty()) break;  // the frame shown was not the one prepared
+      all.push_back(std::move(p));
+    }
+    if (all.size() == startWanted_.size()) start_->write(startW_, startH_, all);
+  }
+  start_.reset();
+  startWanted_.clear();
 }
 
 Renderer::Entry* Renderer::cached(const std::string& key) {
@@ -311,10 +360,12 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
 }
 
 Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
+  largest_ = std::max<std::uint64_t>(largest_, static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height));
   // Room is made before the new picture arrives, not after: the cache never holds the old
   // pictures and the new ones of a view at once (what the current frame shows always stays).
   if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
     evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
+  if (!startWanted_.empty()) keepForStart(key, r);
   // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
@@ -768,9 +819,21 @@ void Renderer::listText(const Placing& at, const Glow* glow) {
   std::string key = "t" + f.font + ":" + std::to_string(f.size) + ":" + std::to_string(f.align) + (f.bold ? "b" : "") +
                     ":" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":" + std::to_string(pw) + "x" +
                     std::to_string(ph) + ":" + std::to_string(f.color) + (caret ? ":c:" : ":");
+  // A field much larger than the stage is drawn only for the part the stage shows, as a drawing is.
+  const PixelRect crop = partShown({0, 0, f.width, f.height}, at.t, pw, ph, at.area.x, at.area.y, at.area.w, at.area.h);
+  if (crop.w > 0)
+    key += std::to_string(crop.x) + "," + std::to_string(crop.y) + "," + std::to_string(crop.w) + "x" +
+           std::to_string(crop.h) + ":";
   key += shownPart(f, tf.text());  // what lies past it is never drawn
   Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
   at.place(cmd, {0, 0, f.width, f.height}, clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back());
+  if (crop.w > 0) {
+    cmd.crop = crop;
+    cmd.x += static_cast<float>(crop.x);
+    cmd.y += static_cast<float>(crop.y);
+    cmd.w = static_cast<float>(crop.w);
+    cmd.h = static_cast<float>(crop.h);
+  }
   cmd.caret = caret;
   cmds_.push_back(std::move(cmd));
 }
@@ -787,7 +850,8 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
       return upload(cmd.key, glowOf(c.drawing_->rasterisePixels(cmd.pw, cmd.ph), cmd.glow, cmd.rx, cmd.ry));
     case Cmd::Kind::Text: {
       const TextDef& f = c.text_->format();
-      return upload(cmd.key, rasteriseText(f, c.text_->text(), cmd.pw / f.width, cmd.ph / f.height, cmd.caret));
+      return upload(cmd.key,
+                    rasteriseText(f, c.text_->text(), cmd.pw / f.width, cmd.ph / f.height, cmd.caret, cmd.crop));
     }
   }
   return nullptr;

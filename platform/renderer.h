@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "clip.h"
+#include "picture_cache.h"
 #include "raster_pool.h"
 
 struct SDL_Renderer;
@@ -80,6 +81,8 @@ class Renderer {
   std::uint64_t renders() const { return renders_; }
   // Textures made for pictures so far (a spare taken again is not made; for tests).
   std::uint64_t texturesMade() const { return made_; }
+  // The most pixels a picture made into a texture so far had (for tests).
+  std::uint64_t largestPicture() const { return largest_; }
   // Between frames: turns pictures finished in the background into textures, so that the frame
   // that shows them has nothing left to do.
   // At most `most` bytes of them (about: the last picture may pass it); true when more wait.
@@ -97,6 +100,11 @@ class Renderer {
   // Starts drawing the pictures the stage shows now on the worker threads, so that the first
   // frame finds them ready (a window's first frame: while its renderer is being made).
   void prepare(Stage& stage);
+  // Keeps the first frame's pictures between runs (picture_cache.h): prepare() takes what
+  // `pictures` holds for the frame it lists. When that lacked any of them, the pictures the
+  // frame uploads are kept, and keepStartPictures() (once the frame is shown) writes them.
+  void useStartPictures(std::unique_ptr<StartPictures> pictures) { start_ = std::move(pictures); }
+  void keepStartPictures();
   // Writes the current target as PNG; false on failure.
   bool savePng(const std::string& path, int w, int h);
 
@@ -171,12 +179,15 @@ class Renderer {
   std::vector<Spare> spares_;
   std::size_t spareBytes_ = 0;
   std::uint64_t made_ = 0;
+  std::uint64_t largest_ = 0;
   SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
   void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
   void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
   void pushClip(double x, double y, double w, double h);
   void popClip();
+  void takeStartPictures();
+  void keepForStart(const std::string& key, const Raster& r);
 
   SDL_Renderer* sdl_;
   std::unordered_map<std::string, Entry> cache_;
@@ -213,6 +224,10 @@ class Renderer {
   double stageW_ = 0, stageH_ = 0;
   Stage* stage_ = nullptr;
   std::unique_ptr<RasterPool> pool_;
+  // The first frame's pictures kept between runs: what the prepared frame shows, by texture key.
+  std::unique_ptr<StartPictures> start_;
+  std::vector<std::pair<std::string, StartPicture>> startWanted_;  // in the frame's order; rasters once uploaded
+  int startW_ = 0, startH_ = 0;
 };
 
 }  // namespace he

@@ -50,7 +50,9 @@ struct HttpTimeouts {
   long connectMs = 4000;
   long totalMs = 10000;
 };
-std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts);
+// libcurl is opened on the service's own thread: at its first poll with a request waiting, or at
+// once (`openNow`) when a first request will be waited for (the headless clock's pacing).
+std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts, bool openNow = false);
 
 // ---------------------------------------------------------------- sound
 // A playback handle: 0 is "none". A handle whose sound ended or was stopped is simply ignored.

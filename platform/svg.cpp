@@ -1,6 +1,7 @@
 #include "svg.h"
 
 #include "cairo_raster.h"
+#include "content_hash.h"
 #include "resample.h"
 
 #include <cairo.h>
@@ -35,6 +36,8 @@ RsvgHandle* parseRsvg(const std::string& data, const std::string& source) {
   if (!h) {
     std::string msg = err ? err->message : "unreadable SVG";
     if (err) g_error_free(err);
+    // libxml2's messages end in a newline: a broken pack is told in one line.
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ')) msg.pop_back();
     throw std::runtime_error(source + ": not valid SVG: " + msg);
   }
   return h;
@@ -197,6 +200,7 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
   d->bounds_ = sizeOf(svg, sourceName, d->hasText_);
+  d->contentHash_ = ContentHash::of(svg);
   d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;
@@ -210,6 +214,17 @@ std::string Drawing::check() const {
   } catch (const std::runtime_error& e) {
     return e.what();
   }
+}
+
+std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName, Rect bounds, bool hasText) {
+  auto d = std::shared_ptr<Drawing>(new Drawing());
+  d->bounds_ = bounds;
+  d->hasText_ = hasText;
+  d->contentHash_ = ContentHash::of(svg);
+  d->data_ = std::move(svg);
+  d->source_ = std::move(sourceName);
+  d->id_ = nextId++;
+  return d;
 }
 
 Drawing::~Drawing() = default;

@@ -36,6 +36,9 @@ class Drawing {
   // go after; the content loader has librsvg check every drawing (check()) on worker threads
   // while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
+  // The same with its size known already (read from these very bytes before: see PackMemo):
+  // the document is not parsed for it.
+  static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName, Rect bounds, bool hasText);
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
   // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;
@@ -47,6 +50,8 @@ class Drawing {
   const Rect& bounds() const { return bounds_; }
   const std::string& source() const { return source_; }
   std::uint64_t id() const { return id_; }
+  // A hash of the SVG text: the same for the same drawing in any run (a cached picture's key).
+  std::uint64_t contentHash() const { return contentHash_; }
 
   // Whether it holds text. Such a drawing is laid out at one scale for both axes and its picture
   // stretched to the size asked for; any other is drawn at that size directly.
@@ -86,6 +91,7 @@ class Drawing {
   std::string source_;
   Rect bounds_;
   std::uint64_t id_ = 0;
+  std::uint64_t contentHash_ = 0;
   bool hasText_ = false;
   mutable std::mutex hitBuild_;     // held while a mask is built; readers of a ready mask skip it
   mutable std::atomic<bool> hitReady_{false};

@@ -1,6 +1,7 @@
 #include "text_raster.h"
 
 #include "cairo_raster.h"
+#include "resample.h"
 #include "text_field.h"
 
 #include <cairo.h>
@@ -79,15 +80,10 @@ std::string_view shownPart(const TextDef& def, std::string_view text) {
   return text;
 }
 
-Raster rasteriseText(const TextDef& def, const std::string& text, double sx, double sy, bool caret) {
-  int pw = std::max(1, static_cast<int>(std::ceil(def.width * sx)));
-  int ph = std::max(1, static_cast<int>(std::ceil(def.height * sy)));
-  // Laid out at one scale for both axes, then stretched to the field's shown size.
-  UniformPicture pic = uniformPicture(def.width, def.height, pw, ph);
-  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
-  cairo_t* cr = cairo_create(surf);
-  cairo_scale(cr, pic.scale, pic.scale);
+namespace {
 
+// Lays the text out and draws it on `cr`, whose units are the field's own.
+void drawText(cairo_t* cr, const TextDef& def, const std::string& text, bool caret) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   // Unhinted metrics and outlines, unrounded glyph positions: the layout, in the field's own
   // units, is then the same at every scale, and so are its line breaks.
@@ -106,7 +102,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
   pango_layout_set_font_description(layout, fd);
   pango_layout_set_width(layout, static_cast<int>(def.width * PANGO_SCALE));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_alignment(layout, def.align < 0 ? PANGO_ALIGN_LEFT : def.align > 0 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_CENTER);
+  pango_layout_set_alignment(layout, def.align < 0   ? PANGO_ALIGN_LEFT
+                                     : def.align > 0 ? PANGO_ALIGN_RIGHT
+                                                     : PANGO_ALIGN_CENTER);
   // Only what the field can show is laid out: a text of any length costs what a full field does.
   const std::string shown = withRunBreaks(shownPart(def, text), capacityOf(def).perLine);
   pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
@@ -131,12 +129,64 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
 
   pango_font_description_free(fd);
   g_object_unref(layout);
+}
+
+}  // namespace
+
+Raster rasteriseText(const TextDef& def, const std::string& text, double sx, double sy, bool caret,
+                     PixelRect crop) {
+  int pw = std::max(1, static_cast<int>(std::ceil(def.width * sx)));
+  int ph = std::max(1, static_cast<int>(std::ceil(def.height * sy)));
+  // Laid out at one scale for both axes, then stretched to the field's shown size.
+  UniformPicture pic = uniformPicture(def.width, def.height, pw, ph);
+  if (crop.w <= 0 || crop.h <= 0) {
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pic.w, pic.h);
+    cairo_t* cr = cairo_create(surf);
+    cairo_scale(cr, pic.scale, pic.scale);
+    drawText(cr, def, text, caret);
+    cairo_destroy(cr);
+    cairo_surface_flush(surf);
+    Raster out = pic.stretched
+                     ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
+                     : rasterFromCairo(surf);
+    cairo_surface_destroy(surf);
+    return out;
+  }
+  // Only `crop` of the shown picture (a field much larger than the stage): only the part of the
+  // laid-out picture under it is drawn, with a margin when it is stretched, so that its edge
+  // pixels have their true neighbours.
+  crop.x = std::clamp(crop.x, 0, pw - 1);
+  crop.y = std::clamp(crop.y, 0, ph - 1);
+  crop.w = std::clamp(crop.w, 1, pw - crop.x);
+  crop.h = std::clamp(crop.h, 1, ph - crop.y);
+  const double fx = def.width * pic.scale / pw, fy = def.height * pic.scale / ph;  // source px a shown px
+  const int margin = pic.stretched ? 2 : 0;
+  const double sx0 = crop.x * fx, sy0 = crop.y * fy;
+  const int ox = static_cast<int>(std::floor(sx0)) - margin, oy = static_cast<int>(std::floor(sy0)) - margin;
+  const int bw = pic.stretched ? static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + margin - ox : crop.w;
+  const int bh = pic.stretched ? static_cast<int>(std::ceil((crop.y + crop.h) * fy)) + margin - oy : crop.h;
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
+  if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surf);
+    return Raster{};
+  }
+  cairo_t* cr = cairo_create(surf);
+  cairo_translate(cr, -ox, -oy);
+  cairo_scale(cr, pic.scale, pic.scale);
+  drawText(cr, def, text, caret);
   cairo_destroy(cr);
   cairo_surface_flush(surf);
-
-  Raster out = pic.stretched
-                   ? stretchedFromCairo(surf, def.width * pic.scale, def.height * pic.scale, pw, ph)
-                   : rasterFromCairo(surf);
+  Raster out;
+  if (!pic.stretched) {
+    out = rasterFromCairo(surf);
+  } else {
+    out.width = crop.w;
+    out.height = crop.h;
+    out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    resamplePixels(cairo_image_surface_get_data(surf), bw, bh, cairo_image_surface_get_stride(surf), sx0 - ox,
+                   sy0 - oy, crop.w * fx, crop.h * fy, out.rgba.data(), out.width, out.height, out.width * 4);
+    straightenInPlace(out);
+  }
   cairo_surface_destroy(surf);
   return out;
 }

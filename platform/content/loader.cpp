@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../content.h"
+#include "../content_hash.h"
 #include "../svg.h"
 #include "drawing_checks.h"
 #include "limits.h"
@@ -23,16 +24,31 @@ class ContentLoader {
   ContentLoader(std::string contentDir, std::string soundDir)
       : pack_(std::move(contentDir)), soundDir_(std::move(soundDir)) {}
 
-  std::unique_ptr<Library> load(bool deferChecks) {
+  std::unique_ptr<Library> load(bool deferChecks, std::shared_ptr<PackMemo> checked) {
     lib_ = std::make_unique<Library>();
+    memo_ = checked.get();
     pack_.open();
     std::vector<fs::path> files = pack_.listFiles();
     if (files.empty()) throw ContentError(pack_.dir(), 0, "no .xml files in the content folder");
     for (const auto& f : files) readFile(f);
-    checks_->start();
+    lib_->packHash_ = packHash_.value();
+    // A pack seen to pass before (the same files, byte for byte) is not checked again.
+    if (checked && checked->seen(lib_->packHash_)) checks_.reset();
+    if (checks_) checks_->start();
     link();
-    if (deferChecks) lib_->checks_ = std::move(checks_);  // they go on; Library::finishChecks() waits
-    else checks_->finish();
+    if (checked && !read_.empty()) {  // sizes it had to read: all of the pack's, for the next load
+      std::vector<std::shared_ptr<const Drawing>> all;
+      for (const auto& [path, d] : drawings_) all.push_back(d);
+      checked->sized(all);
+    }
+    if (!checks_) return std::move(lib_);
+    lib_->checked_ = std::move(checked);
+    if (deferChecks) {
+      lib_->checks_ = std::move(checks_);  // they go on; Library::finishChecks() waits
+    } else {
+      checks_->finish();
+      if (lib_->checked_) lib_->checked_->passed(lib_->packHash_);
+    }
     return std::move(lib_);
   }
 
@@ -123,6 +139,7 @@ class ContentLoader {
     if (!pack_.resolve(path, real, why)) throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
     if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty()) throw ContentError(pack_.rel(path), 0, err);
     doc_ = Doc{pack_.rel(path), std::move(text), {0}};
+    packHash_.add(doc_.path).add(ContentHash::of(doc_.text));
     for (size_t i = 0; i < doc_.text.size(); ++i)
       if (doc_.text[i] == '\n') doc_.lineStarts.push_back(i + 1);
     folder_ = path.parent_path();
@@ -204,7 +221,14 @@ class ContentLoader {
     if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
       fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
     try {
-      auto d = Drawing::fromData(std::move(data), pack_.rel(p));
+      // A drawing of the very same bytes read before (the memo's) is not parsed for its size.
+      Rect known;
+      bool text = false;
+      bool was = memo_ && memo_->sizeOf(ContentHash::of(data), known, text);
+      auto d = was ? Drawing::fromKnownSize(std::move(data), pack_.rel(p), known, text)
+                   : Drawing::fromData(std::move(data), pack_.rel(p));
+      if (!was) read_.push_back(d);
+      packHash_.add(d->source()).add(d->contentHash());
       drawings_[key] = d;
       checks_->add(d, doc_.path, doc_.lineOf(n.offset_debug()));
       return d;
@@ -456,13 +480,16 @@ class ContentLoader {
   int layerOrder_ = 0;
   std::map<std::string, int> explicitFrames_;
   std::map<std::string, std::shared_ptr<Drawing>> drawings_;  // by resolved path
+  ContentHash packHash_;  // of every file read, in the order read
+  PackMemo* memo_ = nullptr;
+  std::vector<std::shared_ptr<const Drawing>> read_;  // drawings whose size was read, not known
   std::unique_ptr<DrawingChecks> checks_ = std::make_unique<DrawingChecks>();  // last: its workers stop first
   std::vector<PendingLayers> pending_;
 };
 
 std::unique_ptr<Library> loadContent(const std::string& contentDir, const std::string& soundDir,
-                                     bool deferDrawingChecks) {
-  return ContentLoader(contentDir, soundDir).load(deferDrawingChecks);
+                                     bool deferDrawingChecks, std::shared_ptr<PackMemo> checked) {
+  return ContentLoader(contentDir, soundDir).load(deferDrawingChecks, std::move(checked));
 }
 
 }  // namespace he

@@ -100,8 +100,8 @@ bool PackFolder::resolve(const fs::path& p, fs::path& out, std::string& why) con
   if (!links_) {
     // A pack without links (the usual one): where a path leads is plain from its words, and one
     // stat tells whether it is there — no call a path component to resolve links.
-    fs::path rel = p.lexically_normal().lexically_relative(fs::path(dir_).lexically_normal());
-    if (rel.empty() || p.is_absolute() != fs::path(dir_).is_absolute() || *rel.begin() == "..") {
+    fs::path rel = p.lexically_normal().lexically_relative(lexical_);
+    if (rel.empty() || p.is_absolute() != lexical_.is_absolute() || *rel.begin() == "..") {
       why = "outside the content folder";
       return false;
     }
@@ -127,8 +127,7 @@ bool PackFolder::resolve(const fs::path& p, fs::path& out, std::string& why) con
 // A path as messages show it: from the content folder's parent ("content/shell/shell.xml").
 // Lexical only: the loader touches the disk just to read what it loads.
 std::string PackFolder::rel(const fs::path& p) const {
-  fs::path base = fs::path(dir_).lexically_normal().parent_path();
-  fs::path r = p.lexically_normal().lexically_relative(base);
+  fs::path r = p.lexically_normal().lexically_relative(shownFrom_);
   return r.empty() ? p.string() : r.string();
 }
 

@@ -24,7 +24,8 @@ bool inside(const fs::path& root, const fs::path& p);
 
 class PackFolder {
  public:
-  explicit PackFolder(std::string dir) : dir_(std::move(dir)) {}
+  explicit PackFolder(std::string dir)
+      : dir_(std::move(dir)), lexical_(fs::path(dir_).lexically_normal()), shownFrom_(lexical_.parent_path()) {}
   // Resolves the folder; throws ContentError when it is missing or unreadable.
   void open();
   const std::string& dir() const { return dir_; }
@@ -37,6 +38,8 @@ class PackFolder {
 
  private:
   std::string dir_;
+  fs::path lexical_;    // the folder as named, normalised (once: every drawing's path is taken apart against it)
+  fs::path shownFrom_;  // its parent, which messages show paths from
   fs::path root_;       // the folder, resolved
   bool links_ = false;  // the pack holds a symbolic link somewhere: paths are resolved through them
 };

@@ -44,6 +44,7 @@ class OffscreenTarget final : public DriverTarget {
   std::string shot(const std::string& p) override { return inner_->shot(p); }
   void present() override {
     inner_->present();
+    inner_->keepStartPictures();
     if (exitAtFirstFrame()) leaveAtFirstFrame(s_);
   }
   RecordingSound& sound() override { return inner_->sound(); }
@@ -57,8 +58,9 @@ class OffscreenTarget final : public DriverTarget {
     makeInner();
     s_.stage->resize(w, h);
   }
-  // Starts drawing what the stage shows now on the renderer's worker threads.
-  void prepare() { inner_->prepare(); }
+  // Starts drawing what the stage shows now on the renderer's worker threads, taking what the
+  // start-up cache holds of it.
+  void prepare() { inner_->prepare(s_.startPictures()); }
 
  private:
   void makeInner() {

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "../driver/script.h"
-#include "../lazy_libraries.h"
 #include "session.h"
 
 namespace he {
@@ -30,22 +29,24 @@ constexpr const char* kUsage =
 std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding& game, bool realServices,
                                      std::string& broken) {
   auto s = std::make_unique<Session>();
-  // The font configuration (which the first text drawn needs) is read, and libcurl (which the
-  // probe at launch needs) opened, while the pack loads.
+  s->cacheFolder = cacheFolder(opts.headless);
+  // The font configuration (which the first text drawn needs) is read while the pack loads.
+  // libcurl, which the probe at launch needs, is opened by the HTTP service's own thread: in a
+  // window once the first frame is shown; headless while the pack loads, since the stepped clock
+  // keeps the first frame to real time until the probe has its answer.
   std::thread fonts([] { FcInit(); });
-  std::thread net([] { openLibrariesAhead(LazyLibraries::Network); });
+  s->http = makeCurlHttp(game.httpTimeouts, /*openNow=*/opts.headless);
   try {
     // librsvg's check of the drawings goes on while the first frame is made; the hosts wait for
     // it once that frame is shown (finishChecks), and a broken pack then ends the run.
-    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true);
+    // A pack that passed them before (the same files, this build) is not checked again.
+    s->library = loadContent(opts.contentDir, opts.soundDir, /*deferDrawingChecks=*/true, packMemoIn(s->cacheFolder));
   } catch (const ContentError& e) {
     fonts.join();
-    net.join();
     broken = e.what();
     return nullptr;
   }
   fonts.join();
-  net.join();
   game.registerBehaviours(s->behaviours);
   if (std::string missing = s->behaviours.firstUndefinedIn(*s->library); !missing.empty()) {
     broken = opts.contentDir + ": no symbol \"" + missing + "\", which the game gives behaviour to";
@@ -62,7 +63,6 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
       broken = "sound \"" + snd.id + "\": " + snd.path + " is not a readable sound";
       return nullptr;
     }
-  s->http = makeCurlHttp(game.httpTimeouts);
   if (realServices) s->urls = makeSystemUrlOpener();
   else s->urls = std::make_unique<RecordingUrlOpener>();
   // The real player plays in every window, scripted ones too (sound only when played); headless

@@ -761,6 +761,7 @@ int runPlayed(Session& s, SdlParts& sdl, Window& window, Renderer& renderer) {
   WindowPresenter presenter(s, sdl.window, sdl.renderer, renderer);
   presenter.show(true, false);
   s.stage->markDrawn();
+  renderer.keepStartPictures();  // for the next start, when it had to draw them
   if (exitAtFirstFrame()) leaveAtFirstFrame(s);
   // librsvg's checks of the pack end while the start screen shows; a broken pack ends the run.
   try {
@@ -827,6 +828,7 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   if (real) {
     session->stage->advance(session->stage->frameMs());
     played.emplace(nullptr);
+    played->useStartPictures(session->startPictures());
     played->prepare(*session->stage);
   }
   sdl.renderer = openRenderer(sdl.window, gpu);

@@ -6,6 +6,7 @@
 
 #include "../content.h"
 #include "../host.h"
+#include "../picture_cache.h"
 #include "../services.h"
 #include "../services/mpv_video.h"
 #include "../stage.h"
@@ -27,6 +28,14 @@ struct Session {
   std::unique_ptr<HostLifecycle> lifecycle;
   std::unique_ptr<Stage> stage;
   std::unique_ptr<GameProbe> probe;
+  std::string cacheFolder;  // what start-up keeps between runs (picture_cache.h); "" for none
+
+  // The first frame's pictures kept between runs, for a renderer to prepare that frame with;
+  // nullptr without a cache folder.
+  std::unique_ptr<StartPictures> startPictures() const {
+    if (cacheFolder.empty()) return nullptr;
+    return std::make_unique<StartPictures>(cacheFolder, library->packHash());
+  }
 
   ~Session() {
     if (stage) stage->shutdown();

@@ -40,8 +40,14 @@ class SteppedTarget : public DriverTarget {
     s_.stage->markDrawn();
   }
 
-  // Starts drawing what the stage shows now on the renderer's worker threads.
-  void prepare() { renderer_.prepare(*s_.stage); }
+  // Starts drawing what the stage shows now on the renderer's worker threads, taking what
+  // `kept` holds of it (nullptr: nothing).
+  void prepare(std::unique_ptr<StartPictures> kept = nullptr) {
+    if (kept) renderer_.useStartPictures(std::move(kept));
+    renderer_.prepare(*s_.stage);
+  }
+  // After the first frame is shown: keeps its pictures for the next start, if asked to.
+  void keepStartPictures() { renderer_.keepStartPictures(); }
 
   void present() override {
     renderer_.draw(*s_.stage);

@@ -84,16 +84,19 @@ HttpResult resultOf(Transfer& transfer, CURLcode code) {
 
 class CurlHttp final : public HttpService {
  public:
-  // libcurl (and the TLS libraries it brings) is opened with the first request, not before: a
-  // game that never goes online pays nothing for it, in start-up time or in memory.
-  explicit CurlHttp(HttpTimeouts timeouts) : timeouts_(timeouts) {}
+  // libcurl (and the TLS libraries it brings) is opened by the network thread, which the first
+  // poll with a request waiting begins (or the constructor, `openNow`): a game that never goes
+  // online pays nothing for it, and the game's thread never waits for it.
+  CurlHttp(HttpTimeouts timeouts, bool openNow) : timeouts_(timeouts) {
+    if (openNow) begin();
+  }
 
   ~CurlHttp() override {
     {
       std::lock_guard lock(m_);
       stopping_ = true;
     }
-    if (multi_ != nullptr) curl_multi_wakeup(multi_);
+    if (CURLM* m = wakeable_.load()) curl_multi_wakeup(m);
     if (thread_.joinable()) thread_.join();
     for (auto& [id, transfer] : transfers_) release(*transfer);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
@@ -111,38 +114,31 @@ class CurlHttp final : public HttpService {
     transfer->id = id;
     transfer->url = url;
     transfer->maxBytes = std::min(maxBytes, kMaxBodyBytes);
-    if (!started_) {
-      started_ = true;
-      if (initCurlOnce() == CURLE_OK) multi_ = curl_multi_init();
-      if (multi_ != nullptr) thread_ = std::thread([this] { run(); });
-    }
-    if (multi_ == nullptr) {
-      {
-        std::lock_guard lock(m_);
-        ended_.push_back({id, failure("curl could not be initialised")});
-      }
-      wakeMainLoop();
-      return id;
-    }
+    bool failed;
     {
       std::lock_guard lock(m_);
-      incoming_.push_back(std::move(transfer));
+      failed = failed_;
+      if (failed) ended_.push_back({id, failure(kNoCurl)});
+      else incoming_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    if (failed) wakeMainLoop();
+    else if (CURLM* m = wakeable_.load()) curl_multi_wakeup(m);
     return id;
   }
 
   void cancel(RequestId id) override {
     if (dones_.erase(id) == 0) return;  // unknown, delivered or cancelled already
-    if (multi_ == nullptr) return;
     {
       std::lock_guard lock(m_);
       cancels_.push_back(id);
     }
-    curl_multi_wakeup(multi_);
+    if (CURLM* m = wakeable_.load()) curl_multi_wakeup(m);
   }
 
   void poll() override {
+    // The network thread, which opens libcurl, begins at the first poll with a request waiting:
+    // a request made while the first frame is built (the probe at launch) does not hold it up.
+    if (!started_ && !dones_.empty()) begin();
     std::vector<Ended> ended;
     {
       std::lock_guard lock(m_);
@@ -160,8 +156,23 @@ class CurlHttp final : public HttpService {
     HttpResult result;
   };
 
+  void begin() {
+    started_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+
   // ---- the network thread
   void run() {
+    if (initCurlOnce() == CURLE_OK) multi_ = curl_multi_init();
+    if (multi_ == nullptr) {
+      std::lock_guard lock(m_);
+      failed_ = true;
+      for (auto& transfer : incoming_) ended_.push_back({transfer->id, failure(kNoCurl)});
+      incoming_.clear();
+      wakeMainLoop();
+      return;
+    }
+    wakeable_.store(multi_);
     for (;;) {
       std::vector<std::unique_ptr<Transfer>> incoming;
       std::vector<RequestId> cancels;
@@ -289,8 +300,10 @@ class CurlHttp final : public HttpService {
     }
   }
 
+  static constexpr const char* kNoCurl = "curl could not be initialised";
   HttpTimeouts timeouts_;
-  CURLM* multi_ = nullptr;
+  CURLM* multi_ = nullptr;                  // the network thread's (and the destructor's, after it)
+  std::atomic<CURLM*> wakeable_{nullptr};  // multi_ once made: how other threads wake that thread
 
   // The game's thread only.
   RequestId nextId_ = 1;
@@ -301,6 +314,7 @@ class CurlHttp final : public HttpService {
   // Shared, under m_.
   std::mutex m_;
   bool stopping_ = false;
+  bool failed_ = false;  // libcurl could not be opened: every request fails at once
   std::vector<std::unique_ptr<Transfer>> incoming_;
   std::vector<RequestId> cancels_;
   std::vector<Ended> ended_;
@@ -308,13 +322,13 @@ class CurlHttp final : public HttpService {
   // The network thread only (and the destructor, after it has stopped).
   std::unordered_map<RequestId, std::unique_ptr<Transfer>> transfers_;
   std::thread thread_;
-  bool started_ = false;  // the first request opened libcurl and started the thread
+  bool started_ = false;  // the game's thread: the network thread was started
 };
 
 }  // namespace
 
-std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts) {
-  return std::make_unique<CurlHttp>(timeouts);
+std::unique_ptr<HttpService> makeCurlHttp(HttpTimeouts timeouts, bool openNow) {
+  return std::make_unique<CurlHttp>(timeouts, openNow);
 }
 
 }  // namespace he

@@ -11,33 +11,34 @@
 namespace he::testing {
 namespace {
 
-// The two runs as the box shows them.
+// The two runs as the box shows them and the design describes them, written here and not taken
+// from the game's table, so that a wrong row there fails.
 struct TrayRun {
   const char* name;  // instance name inside `b2`
   int boxFrame;      // the frame of `b2` that holds it
-  const KeyTrayRun::Member& m;
+  // Its last frame, the letter of its key spots (1..8), the hover spot and the picture it
+  // enlarges, the frames that arm and disarm pointing, the green key's number, and the frame of
+  // `b2` its last frame shows (the other run).
+  struct Design {
+    int length;
+    char spot;
+    const char *hover, *picture;
+    int armFrame, disarmFrame, greenKey, nextFrame;
+  } m;
 };
 const TrayRun kRuns[] = {
-    {"runA", 3, KeyTrayRun::members()[0]},
-    {"runB", 4, KeyTrayRun::members()[1]},
+    {"runA", 3, {.length = 266, .spot = 'r', .hover = "d3", .picture = "d2", .armFrame = 45,
+                 .disarmFrame = 247, .greenKey = 5, .nextFrame = 4}},
+    {"runB", 4, {.length = 240, .spot = 'm', .hover = "e1", .picture = "d1", .armFrame = 17,
+                 .disarmFrame = 218, .greenKey = 7, .nextFrame = 3}},
 };
 
 class BoxesTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
   // A fresh world, the strip holding `names`, the pop-ups returning to "main".
-  void fresh(std::initializer_list<const char*> names = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const char* n : names) put(n);
+  void fresh(std::initializer_list<std::string> names = {}) {
+    freshStrip(names);
     scene().showViewDirect("main");
-  }
-  void put(const char* n) {
-    icon(n).setVisible(true);
-    scene().andInvFunc(&icon(n));
   }
   std::string run(const std::string& s) { return game.run(s); }
   Clip& box2() { return GameFixture::must(at("b2Win.b2"), "b2"); }

@@ -33,10 +33,12 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"expect strip\n", ":1: expected a strip, but there is no room scene"},
       {"frobnicate\n", ":1: unknown command \"frobnicate\""},
       {"tap gameAll.nothing\n", ":1: no object at gameAll.nothing"},
-      {"tap gameAll.exitBg.conBtn\n", ":1: gameAll.exitBg.conBtn is not visible, so it cannot be tapped"},
+      {"tap gameAll.exitBg.conBtn\n",
+       ":1: gameAll.exitBg.conBtn is not visible, so it cannot be tapped"},
       {"expect flag noSuchFlag true\n", ":1: no world-state field noSuchFlag"},
       {"expect flag yballs true\n", ":1: expected flag yballs true, found false"},
-      {"expect visible gameAll.playbtn false\n", ":1: expected gameAll.playbtn visible false, found true"},
+      {"expect visible gameAll.playbtn false\n",
+       ":1: expected gameAll.playbtn visible false, found true"},
       {"expect field gameAll Pause true\n", ":1: expected gameAll Pause true, found false"},
       {"expect field gameAll nonsense 1\n", ":1: gameAll has no field nonsense"},
       {"expect field gameAll scaleX 1\nexpect field . wthrw false\n", ""},
@@ -49,21 +51,26 @@ TEST(Driver, ReportsTheLineTheExpectationAndWhatWasFound) {
       {"key home\n", ":1: key must be back, menu, search or tab"},
       {"key back\nkey back\nexpect exit 0\n", ""},
       {"key back\nkey back\nexpect exit 1\n", ":3: expected exit 1, found exit 0"},
-      {"key back\nkey back\nwait 10\n", ":3: the game has exited; only \"expect exit CODE\" may follow"},
+      {"key back\nkey back\nwait 10\n",
+       ":3: the game has exited; only \"expect exit CODE\" may follow"},
       {"screen cong\nexpect screen cong\nscreen start\nexpect screen start\n", ""},
       {"screen nowhere\n", ":1: no screen \"nowhere\" in the shell"},
-      {"set yballs true\nset yballs_Door 2\nexpect flag yballs true\nexpect flag yballs_Door 2\n", ""},
+      {"set yballs true\nset yballs_Door 2\nexpect flag yballs true\nexpect flag yballs_Door 2\n",
+       ""},
       {"set yballs 1\n", ":1: yballs is true or false, not 1"},
       {"set yballs_Door -1\n", ":1: yballs_Door is a whole number from 0 to 1000000, not -1"},
       {"set nothing true\n", ":1: no world-state field nothing"},
       {"give Key1\n", ":1: there is no room scene"},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key1\ngive Box2\n"
-       "expect strip Key1 Box2\nexpect flag key1_Taken true\nexpect visible gameAll.games.speedControl.Box2 true\n", ""},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key1\ngive Key1\n", ":5: the icon Key1 is in the strip already"},
-      {"tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\ngive Key9\n", ":4: no icon \"Key9\" in the inventory bar"},
+      {kIntoTheRoom + "give Key1\ngive Box2\n"
+                      "expect strip Key1 Box2\nexpect flag key1_Taken true\nexpect visible "
+                      "gameAll.games.speedControl.Box2 true\n",
+       ""},
+      {kIntoTheRoom + "give Key1\ngive Key1\n", ":5: the icon Key1 is in the strip already"},
+      {kIntoTheRoom + "give Key9\n", ":4: no icon \"Key9\" in the inventory bar"},
       {"tap gameAll.*\n", ""},
       {"expect text gameAll.**.txt 50\n", ""},
-      {"expect text gameAll.soundMc.track_mc.slider_mc.txt 49\n", ":1: expected text \"49\" in gameAll.soundMc.track_mc.slider_mc.txt, found \"50\""},
+      {"expect text gameAll.soundMc.track_mc.slider_mc.txt 49\n",
+       ":1: expected text \"49\" in gameAll.soundMc.track_mc.slider_mc.txt, found \"50\""},
   };
   expectOutcomes(cases);
 }
@@ -219,7 +226,7 @@ TEST(Driver, RunsOnlyARegularFileWithinTheSizeLimit) {
 // the driver reads back (the sounds and addresses since its last look, the music) still holds.
 TEST(Driver, TheTwinsRecordsStayBoundedThroughALongRun) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect music playing\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom + "expect music playing\n"), "");
   const Playback before = game.sound_.played();
   for (int i = 0; i < 5000; ++i) {
     game.sound_.play("door", 0, 1);

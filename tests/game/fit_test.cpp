@@ -9,7 +9,7 @@ namespace {
 
 TEST(Fit, TheOverlayAndTheKeyboardRectangleFollowThePictureThatKeepsItsShape) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nresize 2400 1080\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom + "resize 2400 1080\n"), "");
   game.root().setKeepShape(true);  // 2.25 times, 300 px of band at each side
   game.video_.finishLoading();
   game.video_.becomeReady();

@@ -210,11 +210,23 @@ inline std::vector<std::string> viewsPlacing(const SymbolDef& scene, const std::
   return out;
 }
 
+// A boolean of the world state by its name (`yball1_Hitted`, `yballs`).
+inline bool& flag(const std::string& name) {
+  auto f = MyVar::field(name);
+  if (!f || !std::holds_alternative<bool*>(*f)) throw std::runtime_error("no flag " + name);
+  return *std::get<bool*>(*f);
+}
+
+// The driver's lines from the start screen into the room: play, skip the instructions, and wait
+// out the loading overlay (offline the probe fails at once, and the overlay goes at its 25th poll,
+// 2.5 s in).
+inline const std::string kIntoTheRoom = "tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n";
+
 // A test that starts on the game's "game" screen, the loading overlay gone and the bar set up.
 class InGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect visible gameAll.bLoader false\n"), "");
+    ASSERT_EQ(game.run(kIntoTheRoom + "expect visible gameAll.bLoader false\n"), "");
     ASSERT_NE(game.scene(), nullptr);
   }
   RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }
@@ -226,6 +238,23 @@ class InGameTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) game.step(game.stage().frameMs());
   }
   std::string tap(const Clip& c) { return game.run("tap " + c.path() + "\n"); }
+  // Whether the scene holds the input lock: no swipe turns the wall, no tap reaches the room.
+  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
+  // A fresh world in the same game: the world state reset, every icon hidden and out of the strip,
+  // then `names` put in the strip in that order.
+  void freshStrip(std::initializer_list<std::string> names = {}) {
+    MyVar::resetch();
+    MyVar::cframe = 2;
+    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
+    for (Clip* c : scene().invArray)
+      if (c) c->setVisible(false);
+    for (const std::string& n : names) put(n);
+  }
+  // The icon `name` shown and appended to the strip, as the end of its collect sequence does.
+  void put(const std::string& name) {
+    icon(name.c_str()).setVisible(true);
+    scene().andInvFunc(&icon(name.c_str()));
+  }
   // How often the effect `id` was played (of the playbacks the twin keeps).
   int sounds(const std::string& id) {
     const auto& log = game.sound_.log();

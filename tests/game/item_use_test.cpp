@@ -51,25 +51,11 @@ const Row kRows[] = {
     {"f38", "Greenkey", "kddoor", "greenkey_Hitted", "key", "kddoor.k3", true, 0},
 };
 
-bool& flag(const char* name) {
-  auto f = MyVar::field(name);
-  if (!f || !std::holds_alternative<bool*>(*f)) throw std::runtime_error(std::string("no flag ") + name);
-  return *std::get<bool*>(*f);
-}
-
 class ItemUseTest : public InGameTest {
  protected:
   // A fresh world with `names` in the strip, showing `v` freshly built.
-  void start(const char* v, std::initializer_list<const char*> names) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const char* n : names) {
-      icon(n).setVisible(true);
-      scene().andInvFunc(&icon(n));
-    }
+  void start(const char* v, std::initializer_list<std::string> names) {
+    freshStrip(names);
     // Shown as the driver's jump does, which also frees input from a socket still playing.
     scene().showViewDirect("main");
     scene().showViewDirect(v);

@@ -29,19 +29,10 @@ const Key kKeys[3] = {
 
 class KeyDoorTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-
   // A fresh world with `keys` in the strip.
   void fresh(std::initializer_list<const Key*> keys = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const Key* k : keys) {
-      icon(k->icon).setVisible(true);
-      scene().andInvFunc(&icon(k->icon));
-    }
+    freshStrip();
+    for (const Key* k : keys) put(k->icon);
   }
   // Shows `v` built afresh.
   void show(const char* v) {
@@ -55,18 +46,14 @@ class KeyDoorTest : public InGameTest {
   }
   Clip& part(const std::string& path) { return GameFixture::must(at(path), path.c_str()); }
 
-  static const KeyDoorPart::Member* row(const Clip& c) {
-    for (const auto& m : KeyDoorPart::members())
-      if (c.symbol() && c.symbol()->name == m.symbol) return &m;
-    return nullptr;
-  }
-  // Whether a live part of the door or the exit stands between its frame 2 and its unlock frame.
+  // Whether a part of the door or the exit stands between its frame 2 and the frame before its
+  // "end" (as the content labels it), the frames it holds the input lock for.
   bool moving() {
     for (const char* p : {"kddoor.k1", "kddoor.k2", "kddoor.k3", "kddoor.d1", "kddoor.d2", "kddoor.d3",
                           "kddoor.lr", "md.md1.md2"}) {
       Clip* c = at(p);
-      const KeyDoorPart::Member* m = c ? row(*c) : nullptr;
-      if (m && m->live && c->currentFrame() >= 2 && c->currentFrame() < m->lastFrame - 1) return true;
+      const int end = c && c->symbol() ? c->symbol()->frameOf("end") : 0;
+      if (end && c->currentFrame() >= 2 && c->currentFrame() < end - 1) return true;
     }
     return false;
   }
@@ -293,8 +280,7 @@ TEST_F(KeyDoorEndTest, TheBackKeyOnTheWayOutLeavesTheWinWhole) {
       if (game.shell().clip().child("exitBg")->visible()) {
         ASSERT_EQ(game.run("tap gameAll.exitBg.conBtn\n"), "");
       }
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "")
-          << c.what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << c.what;
     }
     const size_t faults = game.stage().faults().size();
     lastKey();
@@ -342,7 +328,7 @@ TEST_F(KeyDoorEndTest, AMenuTappedInAFreeFrameOfTheEndingOpensNothing) {
     for (bool walkthrough : {false, true}) {
       const std::string what = std::string(walkthrough ? "the walkthrough" : "the help menu") +
                                " tapped in the free frame " + std::to_string(f) + " after the drop";
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << what;
       lastKey();
       frames(f);
       ASSERT_FALSE(locked()) << what;
@@ -384,7 +370,7 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
   };
   for (const Case& c : cases) {
     if (game.shell().clip().frameLabel() == "cong") {
-      ASSERT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "") << c.what;
+      ASSERT_EQ(game.run("tap gameAll.plyAgain\n" + kIntoTheRoom), "") << c.what;
     }
     ASSERT_EQ(game.run(std::string("tap gameAll.games.speedControl.helpBut\n") + c.open), "") << c.what;
     const bool dialog = game.shell().clip().child("exitBg")->visible();
@@ -401,9 +387,12 @@ TEST_F(KeyDoorEndTest, TheGameEndsWithNothingOfItHoldingTheNext) {
                        "expect music playing\n"), "") << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
     // The next game: the clock counts, a swipe turns the wall, back opens the dialog.
-    EXPECT_EQ(game.run("tap gameAll.plyAgain\ntap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
-                       "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
-                       "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"), "") << c.what;
+    EXPECT_EQ(
+        game.run("tap gameAll.plyAgain\n" + kIntoTheRoom +
+                 "expect text gameAll.games.times 00:02\nswipe 500 460 300 460\nexpect view f1\n"
+                 "key back\nexpect visible gameAll.exitBg true\ntap gameAll.exitBg.conBtn\n"),
+        "")
+        << c.what;
     ASSERT_FALSE(game.lifecycle().exited) << c.what;
   }
 }

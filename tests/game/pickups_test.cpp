@@ -10,6 +10,29 @@
 namespace he::testing {
 namespace {
 
+// The plain pickups as the house's design lists them, written here from the design and not from
+// the game's table, so that a wrong row there fails: the item each holds, the close-up it lies in,
+// the growth target of its collect sequence and the frame it stands on from the tap (0: none).
+// Every one pauses 100 ms between growing and fading.
+struct Designed {
+  const char* symbol;
+  const char* item;
+  const char* closeUp;
+  double scale;
+  int poseFrame;
+};
+const Designed kDesigned[] = {
+    {"Symbol19_465", "yball1", "f4", 1.2, 0},    {"Symbol17copy2_466", "yball2", "f5", 1.2, 0},
+    {"Symbol129_467", "yball3", "f6", 1.2, 0},   {"Symbol31_477", "gball1", "f9", 1.2, 0},
+    {"Symbol32_478", "gball2", "f10", 1.2, 0},   {"Symbol33_479", "gball3", "f11", 1.2, 0},
+    {"Symbol30_476", "bluekey", "f8", 1.2, 0},   {"Symbol42_492", "rball3", "f15", 1.2, 0},
+    {"Symbol52_504", "key1", "f20", 1.2, 0},     {"Symbol69_533", "vball2", "f26", 1.2, 0},
+    {"Symbol56_507", "key2", "f22", 1, 2},       {"Symbol13_542", "diamond1", "f29", 1.2, 0},
+    {"Symbol78_543", "diamond2", "f30", 1.2, 0}, {"Symbol79_544", "diamond3", "f31", 1.2, 0},
+    {"Symbol80_546", "diamond4", "f32", 1.2, 0}, {"Symbol3copy9_547", "diamond5", "f33", 1.2, 0},
+    {"Symbol82_548", "diamond6", "f34", 1.2, 0}, {"Symbol89_558", "box2", "f36", 1, 2},
+};
+
 class PickupsTest : public InGameTest {
  protected:
   // The pickup clip of `symbol` in the view on screen.
@@ -19,16 +42,20 @@ class PickupsTest : public InGameTest {
     return nullptr;
   }
   // The close-up where the content places a member: one view, and not a wall.
-  std::string viewOf(const PickupMember& m) {
-    auto views = viewsPlacing(*scene().clip().symbol(), m.symbol);
-    if (views.size() != 1) throw std::runtime_error(std::string(m.symbol) + " is not in one view");
+  std::string viewOf(const std::string& symbol) {
+    auto views = viewsPlacing(*scene().clip().symbol(), symbol);
+    if (views.size() != 1) throw std::runtime_error(symbol + " is not in one view");
     return views[0];
   }
 };
 
+// Every pickup the design lists is placed where it says, and armed there: none is missing from
+// the game's table, and the game binds no other.
 TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
-  for (const PickupMember& m : pickupMembers()) {
-    const std::string view = viewOf(m);
+  EXPECT_EQ(pickupMembers().size(), std::size(kDesigned));
+  for (const Designed& m : kDesigned) {
+    const std::string view = viewOf(m.symbol);
+    EXPECT_EQ(view, m.closeUp) << m.symbol;
     EXPECT_EQ(RoomScene::kindOf(view), RoomScene::ViewKind::Closeup) << m.symbol;
     scene().showView(view);
     frames(1);
@@ -44,8 +71,8 @@ TEST_F(PickupsTest, EveryPlainMemberIsPlacedInItsCloseUp) {
 }
 
 TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
-  for (const PickupMember& m : pickupMembers()) {
-    const std::string view = viewOf(m);
+  for (const Designed& m : kDesigned) {
+    const std::string view = m.closeUp;
     *he::item(m.item).taken = true;
     scene().showView(view);
     frames(1);
@@ -66,8 +93,8 @@ TEST_F(PickupsTest, ATakenItemIsHiddenAndItsPlaceDoesNothing) {
 // Each member in turn, in one game: the icons line up in the order of collection.
 TEST_F(PickupsTest, TheSequenceRecordsAtTheTapAndJoinsTheStripAfterItsPause) {
   std::vector<std::string> strip;
-  for (const PickupMember& m : pickupMembers()) {
-    scene().showView(viewOf(m));
+  for (const Designed& m : kDesigned) {
+    scene().showView(m.closeUp);
     frames(1);
     Clip* c = pickup(m.symbol);
     ASSERT_NE(c, nullptr);
@@ -220,8 +247,9 @@ TEST(PickupsPack, APillowWithoutItsEndLabelNeverLocksTheRoom) {
   PackCopy pack("pillow_end");
   pack.edit("scene/views/f14.xml", "<label frame=\"23\" name=\"end\"/>", "");
   GameFixture game(GameFixture::offline(), nullptr, GamePack{pack.dir(), {}});
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nview f14\n"
-                     "tap gameAll.games.pillowPickup.pillow\nwait 500\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom + "view f14\n"
+                                    "tap gameAll.games.pillowPickup.pillow\nwait 500\n"),
+            "");
   ASSERT_NE(game.scene(), nullptr);
   EXPECT_FALSE(game.scene()->swipe) << "the room is locked";
   const auto faults = game.stage().faults();

@@ -51,8 +51,7 @@ TEST_F(IdleRenders, TheStartScreenDrawsNothing) {
 }
 
 TEST_F(IdleRenders, TheMainViewDrawsOnceAClockSecond) {
-  ASSERT_EQ(game_.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nexpect view main\nwait 2600\n"
-                      "expect visible gameAll.bLoader false\n"),
+  ASSERT_EQ(game_.run(kIntoTheRoom + "expect view main\nexpect visible gameAll.bLoader false\n"),
             "");
   std::uint64_t n = idle(5000);
   EXPECT_GE(n, 4u);

@@ -11,7 +11,7 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void toGame() {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+    ASSERT_EQ(game.run(kIntoTheRoom), "");
     ASSERT_NE(game.scene(), nullptr);
   }
   RoomScene& scene() { return GameFixture::must(game.scene(), "room scene"); }

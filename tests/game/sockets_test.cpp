@@ -11,12 +11,6 @@
 namespace he::testing {
 namespace {
 
-bool& flag(const std::string& name) {
-  auto f = MyVar::field(name);
-  if (!f || !std::holds_alternative<bool*>(*f)) throw std::runtime_error("no flag " + name);
-  return *std::get<bool*>(*f);
-}
-
 // The sets as the player completes them: the view, where the icons are dropped, the icons in the
 // order of their sockets, the set flag and the clip its check opens.
 struct Set {
@@ -48,21 +42,6 @@ std::string lower(const char* icon) {
 
 class SocketsTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
-
-  // A fresh world with `names` in the strip.
-  void fresh(std::initializer_list<const char*> names = {}) {
-    MyVar::resetch();
-    MyVar::cframe = 2;
-    while (scene().andInvArray.size() > 1) scene().invSpliceFun(scene().andInvArray.back());
-    for (Clip* c : scene().invArray)
-      if (c) c->setVisible(false);
-    for (const char* n : names) put(n);
-  }
-  void put(const char* n) {
-    icon(n).setVisible(true);
-    scene().andInvFunc(&icon(n));
-  }
   // Shows `v` freshly built (and, for the red arrows, the box open on its board).
   void show(const Set& s) {
     scene().showViewDirect("main");
@@ -84,6 +63,12 @@ class SocketsTest : public InGameTest {
   Clip& socketClip(const Socket::Member& m) {
     return GameFixture::must(findSymbol(scene().clip(), m.symbol), m.symbol);
   }
+  // Its last frame, the one the content labels "end": the item in place.
+  static int end(const Clip& socket) {
+    const int f = socket.symbol() ? socket.symbol()->frameOf("end") : 0;
+    if (f == 0) throw std::runtime_error("no frame \"end\" in " + socket.path());
+    return f;
+  }
 };
 
 TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsLastFrame) {
@@ -91,7 +76,7 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
     for (const char* name : s.icons) {
       const Socket::Member& m = socketOf(name);
       const std::string what = std::string(name) + " in " + s.view;
-      fresh({name});
+      freshStrip({name});
       for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
       show(s);
       // Held: a check that leaves the view takes the socket off the stage.
@@ -99,16 +84,16 @@ TEST_F(SocketsTest, APlacedSocketLocksInputToItsUnlockFrameAndChecksItsSetAtItsL
       drop(s, name);
       std::shared_ptr<Clip> held = socketClip(m).shared_from_this();
       Clip& socket = *held;
+      const int last = end(socket);
       ASSERT_EQ(socket.currentFrame(), 2) << what;
-      for (int f = 2; f < m.lastFrame; ++f) {
+      for (int f = 2; f < last; ++f) {
         EXPECT_EQ(socket.currentFrame(), f) << what;
-        EXPECT_EQ(locked(), f < m.lastFrame - 1) << what << ", frame " << f;
+        EXPECT_EQ(locked(), f < last - 1) << what << ", frame " << f;
         EXPECT_FALSE(flag(s.flag)) << what << ", frame " << f;
         frames(1);
       }
       // The last frame: the item in place, input free, the set complete.
-      EXPECT_EQ(socket.currentFrame(), m.lastFrame) << what;
-      EXPECT_EQ(socket.frameLabel(), "end") << what;
+      EXPECT_EQ(socket.currentFrame(), last) << what;
       EXPECT_FALSE(socket.isPlaying()) << what;
       EXPECT_TRUE(flag(s.flag)) << what;
       if (opens) {
@@ -147,13 +132,13 @@ TEST_F(SocketsTest, InAnyOrderOnlyTheLastSocketToEndCompletesItsSet) {
     for (const auto& order : orders) {
       std::string what = s.flag;
       for (const char* n : order) what += std::string(" ") + n;
-      fresh();
+      freshStrip();
       show(s);
       Clip* opens = s.opens ? at(s.opens) : nullptr;
       for (size_t k = 0; k < order.size(); ++k) {
         put(order[k]);  // the bar shows four slots: each icon joins the strip when its turn comes
         drop(s, order[k]);
-        frames(socketOf(order[k]).lastFrame);
+        frames(end(socketClip(socketOf(order[k]))));
         const bool last = k + 1 == order.size();
         EXPECT_EQ(flag(s.flag), last) << what << ", after " << order[k];
         if (opens && !last) {
@@ -173,14 +158,15 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
   for (const Set& s : kSets) {
     const char* name = s.icons.back();
     const Socket::Member& m = socketOf(name);
-    fresh({name});
+    freshStrip({name});
     for (const char* other : s.icons) flag(lower(other) + "_Hitted") = other != std::string(name);
     show(s);
     drop(s, name);
     frames(3);  // mid-animation
-    ASSERT_LT(socketClip(m).currentFrame(), m.lastFrame) << name;
+    const int last = end(socketClip(m));
+    ASSERT_LT(socketClip(m).currentFrame(), last) << name;
     scene().showViewDirect("main");
-    frames(m.lastFrame);
+    frames(last);
     EXPECT_FALSE(flag(s.flag)) << name << ": the socket left before its last frame";
     EXPECT_FALSE(locked()) << name;
 
@@ -201,7 +187,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
     ASSERT_FALSE(views.empty()) << cm.symbol << " stands in no view";
     for (bool placed : {false, true}) {
       const std::string what = std::string(cm.symbol) + (placed ? " placed" : " empty");
-      fresh();
+      freshStrip();
       // Every item placed but the copy's own as the case says: a copy calls no check.
       for (const auto& m : Socket::members()) *he::item(m.item).hitted = true;
       *(cm.flag ? const_cast<bool*>(cm.flag) : he::item(cm.item).hitted) = placed;
@@ -209,7 +195,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
       scene().showViewDirect(views[0]);
       frames(2);
       Clip& copy = GameFixture::must(findSymbol(scene().clip(), cm.symbol), cm.symbol);
-      EXPECT_EQ(copy.currentFrame(), placed ? cm.lastFrame : 1) << what;
+      EXPECT_EQ(copy.currentFrame(), placed ? end(copy) : 1) << what;
       EXPECT_FALSE(copy.isPlaying()) << what;
       EXPECT_FALSE(locked()) << what;
       for (const char* s : sets) EXPECT_FALSE(flag(s)) << what << ": " << s;
@@ -217,7 +203,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
   }
   // The pillow's copy: the red ball under the moved pillow until it is taken.
   for (bool taken : {false, true}) {
-    fresh();
+    freshStrip();
     MyVar::pillowMove = true;
     MyVar::rball2_Taken = taken;
     scene().showViewDirect("f9");
@@ -231,7 +217,7 @@ TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
 
 TEST_F(SocketsTest, TheDiamondBoardShowsItsCompletedFrameOnceTheSetIsDone) {
   for (bool done : {false, true}) {
-    fresh();
+    freshStrip();
     MyVar::diamonds = done;
     scene().showViewDirect("main");
     scene().showViewDirect("f35");

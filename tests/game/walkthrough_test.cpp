@@ -37,9 +37,7 @@ struct Row {
 
 class WalkthroughTest : public ::testing::TestWithParam<Row> {
  protected:
-  void toGame() {
-    ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect view main\n"), "");
-  }
+  void toGame() { ASSERT_EQ(game.run(kIntoTheRoom + "expect view main\n"), ""); }
   std::string act(const std::string& what) {
     if (what == "open") return game.run(kOpen);
     if (what == "close") return game.run("tap gameAll.games.wthrough1.wclsBtn\n");
@@ -48,8 +46,8 @@ class WalkthroughTest : public ::testing::TestWithParam<Row> {
     if (what == "ready") return game.video_.becomeReady(), game.run("frames 1\n");
     if (what == "replay") {
       GameFixture::must(game.scene(), "room scene").callCong();
-      return game.run("tap gameAll.plyAgain\nexpect field gameAll walkLoaded false\n"
-                      "tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect view main\n");
+      return game.run("tap gameAll.plyAgain\nexpect field gameAll walkLoaded false\n" +
+                      kIntoTheRoom + "expect view main\n");
     }
     return "unknown step " + what;
   }
@@ -122,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WalkthroughPlayer, FollowsTheHolderAndGetsItsPointer) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom), "");
   game.video_.finishLoading();
   game.video_.becomeReady();
   ASSERT_EQ(game.run("frames 1\n"), "");
@@ -153,7 +151,7 @@ TEST(WalkthroughPlayer, FollowsTheHolderAndGetsItsPointer) {
 // where it is tapped, follows a finger dragged along it and shows how far the film has played.
 TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   GameFixture game;
-  ASSERT_EQ(game.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"), "");
+  ASSERT_EQ(game.run(kIntoTheRoom), "");
   game.video_.finishLoading();
   game.video_.becomeReady();
   ASSERT_EQ(game.run(std::string(kOpen) + "frames 1\n"), "");

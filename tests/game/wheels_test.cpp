@@ -30,7 +30,6 @@ const LockCase kLocks[] = {{"f25", "dialLock", 12}, {"f20", "dialLock2", 24}};
 
 class WheelsTest : public InGameTest {
  protected:
-  bool locked() { return scene().swipe || !scene().clip().mouseEnabled(); }
   std::string run(const std::string& s) { return game.run(s); }
 
   // Shows box 1 open and returns its wheel panel.

@@ -120,9 +120,11 @@ class CatalogueTest : public ::testing::Test {
     // silent feed costs the total once.
     if (!http) http = testing::GameFixture::realHttp({2000, 6000});
     game = std::make_unique<testing::GameFixture>(config, std::move(http));
-    ASSERT_EQ(game->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n"
-                        "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
-              "");
+    ASSERT_EQ(
+        game->run(
+            testing::kIntoTheRoom +
+            "tap gameAll.games.speedControl.helpBut\ntap gameAll.games.HelpMc.mgame\nwait 200\n"),
+        "");
   }
 
   RoomScene& scene() { return testing::GameFixture::must(game->scene(), "room scene"); }

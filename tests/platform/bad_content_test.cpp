@@ -111,9 +111,11 @@ class Pack {
     long peakMiB;     // the most memory it held at once
   };
 
-  // Runs the game headless on the pack (as the user nobody when asked to).
-  Played play(bool asNobody) const {
+  // Runs the game headless on the pack (as the user nobody when asked to), keeping what it keeps
+  // between runs in `cache` when given one.
+  Played play(bool asNobody, const std::string& cache = "") const {
     std::string cmd = "timeout 120 ";
+    if (!cache.empty()) cmd += "env HE_CACHE_DIR='" + cache + "' ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() + "' --sounds '" +
            sounds().string() + "' --script '" + (top_ / "script.txt").string() + "' >/dev/null 2>'" +
@@ -212,6 +214,24 @@ const std::vector<Case> kCases = {
     {"SvgViewBoxOnlyOf1e10",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); },
      2, "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
+    // Drawings are read on several threads while the XML is: still the first fault in pack order.
+    {"BrokenDrawingBeforeAFaultInTheXml",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+       edit(p.pack() / "main.xml", "</content>", "<symbol name=\"Late\" colour=\"red\"/>\n</content>");
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\""},
+    {"FirstOfManyBrokenDrawingSizes",
+     [](const Pack& p) {
+       std::string symbols;
+       for (int i = 1; i <= 80; ++i) {
+         std::string file = "art/many" + std::to_string(i) + ".svg";
+         write(p.pack() / file, i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
+         symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
+       }
+       edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
+     },
+     2, "pack/main.xml:42: ", "pack/art/many31.svg: the SVG's width must be at most 8192 px, not \"9000\""},
     {"SvgViewBoxFarFromItsOrigin",
      [](const Pack& p) { write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\"")); },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
@@ -443,6 +463,53 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
     } catch (const ContentError& e) {
       EXPECT_NE(std::string(e.what()).find(l.says), std::string::npos) << e.what();
     }
+  }
+}
+
+// A pack whose drawings all passed librsvg's checks is not checked again while it stays the same;
+// a pack that changed is, and a broken drawing in it is the one clear line, run after run.
+TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
+  struct Memo final : PackMemo {
+    bool seenIt = false;
+    std::vector<std::uint64_t> told;
+    bool seen(std::uint64_t) override { return seenIt; }
+    void passed(std::uint64_t h) override { told.push_back(h); }
+  };
+  auto breakBox = [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>")); };
+  for (bool deferred : {false, true}) {
+    Pack good("memo_good");
+    auto memo = std::make_shared<Memo>();
+    auto lib = loadContent(good.pack().string(), good.sounds().string(), deferred, memo);
+    lib->finishChecks();
+    EXPECT_EQ(memo->told, std::vector<std::uint64_t>{lib->packHash()}) << "a pack that passed is told, once";
+
+    Pack broken("memo_broken");
+    breakBox(broken);
+    memo = std::make_shared<Memo>();
+    try {
+      loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)->finishChecks();
+      ADD_FAILURE() << "the broken drawing passed";
+    } catch (const ContentError&) {
+    }
+    EXPECT_TRUE(memo->told.empty()) << "a broken pack is never told as passed";
+    memo->seenIt = true;  // what a memo says of a pack it has seen pass
+    EXPECT_NO_THROW(loadContent(broken.pack().string(), broken.sounds().string(), deferred, memo)->finishChecks())
+        << "a pack seen before is not checked again";
+  }
+
+  // The game: the pack passes and is remembered; then a drawing of it breaks, and every run says so.
+  Pack p("memo_game");
+  const std::string cache = (p.top() / "cache").string();
+  auto played = p.play(false, cache);
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_TRUE(fs::exists(cache + "/checked-packs"));
+  breakBox(p);
+  for (int run = 0; run < 2; ++run) {
+    played = p.play(false, cache);
+    EXPECT_EQ(played.status, 2) << played.err;
+    EXPECT_EQ(played.err.rfind("house-escape: broken content: pack/main.xml:11: pack/art/box.svg: not valid SVG", 0), 0u)
+        << played.err;
+    EXPECT_EQ(played.err.find('\n'), played.err.size() - 1) << "one line: " << played.err;
   }
 }
 

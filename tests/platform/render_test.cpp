@@ -283,5 +283,21 @@ TEST(Render, HugeAndNestedScalesDrawSafely) {
   }
 }
 
+// A text field blown up far past the stage is drawn only for the part the stage shows, as a
+// drawing is: its picture costs about the stage, not the field's 16,000 x 4,000 pixels.
+TEST(Render, ATextFieldLargerThanTheStageDrawsOnlyWhatShows) {
+  Runtime rt("text");
+  rt.start();
+  Target t;
+  Clip& note = rt.at("note");  // 200 x 50
+  note.setScaleX(80);
+  note.setScaleY(80);
+  note.setPosition(-3000, -1000);
+  rt.stage().markDirty();
+  ASSERT_TRUE(t.frame(rt.stage()));
+  EXPECT_GT(t.renderer->largestPicture(), 0u);
+  EXPECT_LE(t.renderer->largestPicture(), std::uint64_t{(800 + 128) * (480 + 128)});
+}
+
 }  // namespace
 }  // namespace he

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -148,6 +149,46 @@ TEST(TextField, OnlyWhatAFieldCanShowIsLaidOut) {
     const Raster cut = rasteriseText(c.def, later, scale, scale, false);
     EXPECT_EQ(all.width, cut.width) << c.what;
     EXPECT_TRUE(all.rgba == cut.rgba) << c.what;
+  }
+}
+
+// A part of a text's picture (a field much larger than the stage is drawn only where the stage
+// shows it) is that part of the whole picture, laid out as one: at one scale for both axes, and
+// stretched to another shape.
+TEST(TextField, APartOfTheTextsPictureIsThatPartOfTheWhole) {
+  TextDef def;
+  def.width = 300;
+  def.height = 120;
+  def.size = 28;
+  def.align = 0;
+  const std::string text = "The clock on the wall stopped at a quarter past three";
+  struct Case {
+    const char* what;
+    double sx, sy;
+    PixelRect crop;
+  } cases[] = {
+      {"one scale", 2, 2, {64, 64, 320, 128}},
+      {"stretched wide", 3, 2.25, {128, 64, 512, 192}},
+      {"stretched tall", 1.35, 5, {0, 192, 405, 256}},
+      {"to the edges", 2, 2, {256, 0, 344, 240}},
+  };
+  for (const Case& c : cases) {
+    const Raster whole = rasteriseText(def, text, c.sx, c.sy, false);
+    const Raster part = rasteriseText(def, text, c.sx, c.sy, false, c.crop);
+    ASSERT_EQ(part.width, c.crop.w) << c.what;
+    ASSERT_EQ(part.height, c.crop.h) << c.what;
+    int worst = 0;
+    long inked = 0;
+    for (int y = 0; y < part.height; ++y)
+      for (int x = 0; x < part.width; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int a = whole.rgba[((static_cast<std::size_t>(y) + c.crop.y) * whole.width + x + c.crop.x) * 4 + k];
+          const int b = part.rgba[(static_cast<std::size_t>(y) * part.width + x) * 4 + k];
+          worst = std::max(worst, std::abs(a - b));
+          inked += k == 3 && b > 0;
+        }
+    EXPECT_LE(worst, 2) << c.what;
+    EXPECT_GT(inked, 100) << c.what << ": the part shows some of the text";
   }
 }
 

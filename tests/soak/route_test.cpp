@@ -20,8 +20,7 @@ TEST_F(InGameTest, TheRoutePlaysFromAFreshGame) {
   EXPECT_EQ(game.stage().faults(), std::vector<std::string>{});
   // The same lines, run by the game itself from its start screen, play the same game.
   GameFixture again;
-  EXPECT_EQ(again.run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n" + player.script()),
-            "");
+  EXPECT_EQ(again.run(kIntoTheRoom + player.script()), "");
   EXPECT_TRUE(MyVar::redarr3_Taken);
 }
 
@@ -60,9 +59,9 @@ TEST(Walkthrough, TheScriptIsTheRoutePlayedTwice) {
       "# player (tests/soak/route.cpp, route_test.cpp); each step checks its flag and the strip.\n";
   GameFixture game;
   for (int round = 1; round <= 2; ++round) {
-    const std::string start =
-        "tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\nexpect strip\nexpect flag yballs "
-        "false\n";
+    const std::string start = kIntoTheRoom +
+                              "expect strip\nexpect flag yballs "
+                              "false\n";
     ASSERT_EQ(game.run(start), "") << "round " << round;
     RoutePlayer player(game);
     ASSERT_EQ(player.playToTheEnd(), "") << "round " << round << "\n" << player.script();

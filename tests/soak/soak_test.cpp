@@ -140,7 +140,7 @@ class Soak {
   void fresh() {
     game_.reset();
     game_ = std::make_unique<GameFixture>();
-    game_->run("tap gameAll.playbtn\ntap gameAll.skipbtn\nwait 2600\n");
+    game_->run(kIntoTheRoom);
     seen_.clear();
   }
 
