@@ -5,8 +5,12 @@
 //
 // POINTS has one "X Y LABEL" a line (window pixels) or "wait MS". Each tap: the pointer moves
 // there, the log is read to its end, then press and release; the first present after the press
-// ends the tap ("tap LABEL MICROSECONDS WORK", WORK the game's own time on that frame from its
-// wake-up, or "tap LABEL none" when none came within two seconds).
+// that answers the release ends the tap ("tap LABEL MICROSECONDS WORK", WORK the game's own time
+// on that frame from its wake-up, or "tap LABEL none" when none came within two seconds). The
+// game's log says which release the stage's picture of each present answers (its fifth column,
+// see PlayedLoop::logPresent): a present of a picture from before the tap (a video frame over a
+// frame held back for its pictures) does not end it. A log without that column (the bare
+// program's) ends the tap at its first present.
 // Between taps SETTLE_MS (default 600) let the view's own animations end.
 // "drag X1 Y1 X2 Y2 STEPS LABEL [back]" presses at the first point, moves in STEPS motions a
 // frame apart, releases at the second (with "back": moves back to the first in as many again and
@@ -35,6 +39,8 @@ unsigned long long now() {
 
 struct Present {
   unsigned long long at, work;
+  unsigned long long answers;  // the release the picture answers (the log's fifth column), or 0
+  bool told;                   // the log has that column
 };
 
 // The presents logged since `offset` (moved on past them).
@@ -48,7 +54,11 @@ std::vector<Present> readNew(const char* path, std::streamoff& offset) {
     offset = f.tellg();
     std::istringstream in(line);
     Present p{};
-    if (in >> p.at >> p.work) out.push_back(p);
+    unsigned long long px = 0;
+    int video = 0;
+    if (!(in >> p.at >> p.work)) continue;
+    p.told = static_cast<bool>(in >> px >> video >> p.answers);
+    out.push_back(p);
   }
   return out;
 }
@@ -128,7 +138,7 @@ int main(int argc, char** argv) {
     unsigned long long work = 0;
     while (now() - t0 < 2000000ull && took < 0) {
       for (const auto& p : readNew(log, offset))
-        if (p.at >= t0 && took < 0) {
+        if (p.at >= t0 && (!p.told || p.answers >= t0) && took < 0) {
           took = static_cast<long long>(p.at - t0);
           work = p.work;
         }

@@ -555,6 +555,7 @@ class PlayedLoop {
         wakePending_ = false;
         continue;
       }
+      if (e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP) releasedAt_ = monotonicMicros();
       if (isPress(e))
         pressed_ = true;
       else if (e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION)
@@ -616,7 +617,10 @@ class PlayedLoop {
     }
     if (stage || video) {
       std::uint64_t px = presenter_.show(stage, video);
-      if (stage && !renderer_.holding()) s_.stage->markDrawn();
+      if (stage && !renderer_.holding()) {
+        s_.stage->markDrawn();
+        answered_ = releasedAt_;
+      }
       if (px) logPresent(px, video);
     }
     absorb();
@@ -636,14 +640,17 @@ class PlayedLoop {
   }
 
   // For benchmarks (HE_PRESENT_LOG): when each present ended (CLOCK_MONOTONIC), how long the
-  // frame's work took since the loop woke, the pixels presented, and whether a new video picture
-  // was in it.
+  // frame's work took since the loop woke, the pixels presented, whether a new video picture
+  // was in it, and when the last pointer release the stage's picture on screen answers was taken
+  // (0: none yet). A frame held back for its pictures is not that picture (a video frame over it
+  // keeps the old release), so the first present that answers a tap's release shows what the tap
+  // led to, complete.
   void logPresent(std::uint64_t px, bool video) {
     if (!presentLog_) return;
     std::uint64_t t = monotonicMicros();
-    std::fprintf(presentLog_, "%llu %llu %llu %d\n", static_cast<unsigned long long>(t),
+    std::fprintf(presentLog_, "%llu %llu %llu %d %llu\n", static_cast<unsigned long long>(t),
                  static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px),
-                 video ? 1 : 0);
+                 video ? 1 : 0, static_cast<unsigned long long>(answered_));
     std::fflush(presentLog_);
   }
 
@@ -680,6 +687,8 @@ class PlayedLoop {
   std::uint64_t drawnTick_ = 0;
   std::uint64_t wakeUps_ = 0;
   std::uint64_t wokeAt_ = 0;
+  std::uint64_t releasedAt_ = 0;  // when the last pointer release was taken (HE_PRESENT_LOG)
+  std::uint64_t answered_ = 0;    // the release the stage's picture on screen answers
   std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
   bool absorbing_ = false;  // finished pictures wait to become textures
