@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cairo_raster.h"
 #include "content_hash.h"
@@ -71,6 +73,10 @@ void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
 
 // A text size past this is a mistake, and librsvg aborts the whole program on some of them.
 constexpr double kMaxFontSize = 2048;
+// The most characters the <text> elements of one drawing hold between them: librsvg lays all of
+// it out at every size the drawing is shown at (the game's own drawings hold at most a few
+// hundred).
+constexpr std::size_t kMaxTextChars = 4096;
 
 // The font-size of an element, from its attribute or its style ("font-size:40px"), in px; -1 when
 // it names none, NaN when it is not a plain number of px or pt.
@@ -98,7 +104,32 @@ double fontSizeOf(const pugi::xml_node& n) {
   return unit == "em" ? d * 16 : (unit == "%" ? d * 0.16 : d);
 }
 
+// The characters (not bytes) of the text inside the <text> elements below `svg`, counted up to
+// just past `most`. A walk with a stack of its own: an SVG may nest elements deeply.
+std::size_t textChars(const pugi::xml_node& svg, std::size_t most) {
+  std::size_t chars = 0;
+  std::vector<std::pair<pugi::xml_node, bool>> todo{
+      {svg, false}};  // a node, and whether inside <text>
+  while (!todo.empty() && chars <= most) {
+    auto [n, inText] = todo.back();
+    todo.pop_back();
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+      if (inText)
+        for (const char* p = n.value(); *p; ++p)
+          chars += (static_cast<unsigned char>(*p) & 0xc0) != 0x80;
+      continue;
+    }
+    const std::string_view name = n.name();
+    const bool text = inText || name == "text" || name == "svg:text";
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, text);
+  }
+  return chars;
+}
+
 void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
+  if (textChars(svg, kMaxTextChars) > kMaxTextChars)
+    throw std::runtime_error(source + ": the SVG's text must be at most " +
+                             std::to_string(kMaxTextChars) + " characters in all");
   for (auto n : svg.select_nodes("//*[@font-size or contains(@style, 'font-size')]")) {
     double d = fontSizeOf(n.node());
     if (d >= 0 && !(d <= kMaxFontSize))

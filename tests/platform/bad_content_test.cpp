@@ -222,6 +222,21 @@ const std::vector<Case> kCases = {
                  "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
      },
      2, "pack/main.xml:11: ", "a font-size must be at most 2048 px", Through::Both},
+    {"SvgTextOfAMillionCharacters",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"100\"",
+                 "<text y=\"50\">Box<tspan>" + std::string(1000000, 'W') + "</tspan></text>"));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: the SVG's text must be at most 4096 characters in all", Through::Both},
+    {"SvgTextOfManySmallTexts",
+     [](const Pack& p) {
+       std::string many;
+       for (int i = 0; i < 5000; ++i) many += "<text y=\"50\">a</text>";
+       write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\"", many));
+     },
+     2, "pack/main.xml:11: ", "the SVG's text must be at most 4096 characters in all"},
     {"SvgHeightOf1e10",
      [](const Pack& p) {
        write(p.pack() / "art/box.svg",
