@@ -141,7 +141,7 @@ constexpr int kMostSide = 16384;
 std::string cacheFolder(bool headless) {
   if (const char* dir = std::getenv("HE_CACHE_DIR")) return dir;
   if (headless) return "";
-  // The base directory specification: a relative XDG_CACHE_HOME is to be ignored.
+  // As the XDG base directories have it, a relative XDG_CACHE_HOME is ignored.
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
     return std::string(xdg) + "/house-escape";
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
