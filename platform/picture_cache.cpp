@@ -94,8 +94,15 @@ bool writeWhole(const std::string& folder, const std::string& path,
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return false;
-  std::string tmp = path + "." + std::to_string(::getpid()) + ".new";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A name no other file has: one left by a run that was killed (a sandbox gives every run the
+  // same pid) is passed over, not an end to writing.
+  std::string tmp;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < 100; ++n) {
+    tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".new";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return false;
   bool ok = true;
   for (const auto& [data, size] : parts) {

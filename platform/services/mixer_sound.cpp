@@ -168,8 +168,12 @@ class MixerSound final : public SoundService {
     }
     std::lock_guard lock(m_);
     if (!ok) {
-      // Silent: the loops that wait "play" on until stopped; the effects are over.
+      // Silent: the loops that wait "play" on until stopped; the effects are over. Chunks kept
+      // from an earlier opening go (nothing plays them, and nothing else would free them).
       state_ = State::Silent;
+      for (auto& [id, c] : chunks_) Mix_FreeChunk(c);
+      chunks_.clear();
+      spec_ = {};
       waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                     [](const Waiting& w) { return w.loops == 0; }),
                      waiting_.end());
