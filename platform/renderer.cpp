@@ -187,6 +187,16 @@ static PixelRect partShown(const Rect& bounds, const Transform& t, int pw, int p
   return crop;
 }
 
+// A command placed for its whole picture, made to draw only `crop` of it (w = 0: all of it).
+void Renderer::cropTo(Cmd& cmd, const PixelRect& crop) {
+  if (crop.w <= 0) return;
+  cmd.crop = crop;
+  cmd.x += static_cast<float>(crop.x);
+  cmd.y += static_cast<float>(crop.y);
+  cmd.w = static_cast<float>(crop.w);
+  cmd.h = static_cast<float>(crop.h);
+}
+
 // The size in pixels a drawing is shown at under `t`, the part of it to draw, and its cache key.
 struct Shown {
   int pw, ph;
@@ -327,8 +337,7 @@ void Renderer::takeStartPictures() {
     StartPicture want{cmd.clip->drawing_->contentHash(), cmd.pw, cmd.ph, cmd.crop, {}};
     auto it = std::find_if(kept.begin(), kept.end(), [&](const StartPicture& p) {
       return p.drawing == want.drawing && p.pw == want.pw && p.ph == want.ph &&
-             p.crop.x == want.crop.x && p.crop.y == want.crop.y && p.crop.w == want.crop.w &&
-             p.crop.h == want.crop.h && !p.raster.rgba.empty();
+             p.crop == want.crop && !p.raster.rgba.empty();
     });
     if (it != kept.end())
       pool_->offer(cmd.key, std::move(it->raster));
@@ -830,13 +839,7 @@ void Renderer::listShape(const Placing& at, const Glow* glow) {
   }
   Cmd cmd{Cmd::Kind::Shape, std::move(sh.key), sh.pw, sh.ph};
   at.place(cmd, d.bounds(), rect);
-  if (sh.crop.w > 0) {
-    cmd.crop = sh.crop;
-    cmd.x += static_cast<float>(sh.crop.x);
-    cmd.y += static_cast<float>(sh.crop.y);
-    cmd.w = static_cast<float>(sh.crop.w);
-    cmd.h = static_cast<float>(sh.crop.h);
-  }
+  cropTo(cmd, sh.crop);
   cmds_.push_back(std::move(cmd));
   if (askMasks_ && !d.hitMaskReady()) pool_->requestMask(at.c.drawing_);
 }
@@ -863,13 +866,7 @@ void Renderer::listText(const Placing& at, const Glow* glow) {
   Cmd cmd{Cmd::Kind::Text, std::move(key), pw, ph};
   at.place(cmd, {0, 0, f.width, f.height},
            clips_.empty() ? ClipRect{0, 0, 0, 0, false} : clips_.back());
-  if (crop.w > 0) {
-    cmd.crop = crop;
-    cmd.x += static_cast<float>(crop.x);
-    cmd.y += static_cast<float>(crop.y);
-    cmd.w = static_cast<float>(crop.w);
-    cmd.h = static_cast<float>(crop.h);
-  }
+  cropTo(cmd, crop);
   cmd.caret = caret;
   cmds_.push_back(std::move(cmd));
 }

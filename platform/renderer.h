@@ -157,6 +157,7 @@ class Renderer {
   void paintCmds(const std::vector<PixelRect>* only);
   // The parts of the target where the listed frame differs from the last one.
   std::vector<PixelRect> changed(int w, int h) const;
+  static void cropTo(Cmd& cmd, const PixelRect& crop);
   static PixelRect boundsOf(const Cmd& c);
   void afterFrame(Stage& stage);
   Entry* upload(const std::string& key, const Raster& r);
@@ -192,9 +193,8 @@ class Renderer {
   std::unordered_map<std::string, Entry> cache_;
   std::size_t bytes_ = 0;
   std::size_t budget_ = 0;
-  std::size_t released_ = 0;
-  double prefetchLeft_ = 0;  // bytes of pictures the current round of prefetches may still ask for
-                             // // texture bytes let go since the last malloc_trim
+  std::size_t released_ = 0;  // texture bytes let go since the last malloc_trim
+  double prefetchLeft_ = 0;   // bytes of pictures the current round of prefetches may still ask for
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
   std::vector<ClipRect> clips_;

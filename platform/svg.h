@@ -22,6 +22,7 @@ struct Raster {
 // the part of it the stage shows.
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;  // w = 0: the whole picture
+  bool operator==(const PixelRect&) const = default;
 };
 
 class Drawing {

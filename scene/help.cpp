@@ -220,7 +220,10 @@ void HelpGuide::stop() {
   clearHint();
   stage().cancel(bannerHide_);
   bannerHide_ = 0;
-  viewChanged();
+  std::vector<Clip*> none;
+  setGlows(revealGlows_, none);
+  stage().cancel(revealEnd_);
+  revealEnd_ = 0;
 }
 
 void HelpGuide::viewChanged() {

@@ -60,7 +60,6 @@ enum class Then { Play, Stop, Show };
 
 // One row a set: complete once every item of the set (state/items.h) is placed.
 struct CheckRow {
-  const char* check;
   const char* set;  // its flag in the world state
   Then then;
   const char* what;  // a clip path from the scene, or a view
@@ -69,15 +68,15 @@ struct CheckRow {
 
 // clang-format off
 const CheckRow kChecks[] = {
-    {.check = "yballCheck", .set = "yballs", .then = Then::Play, .what = "ydoor", .frame = 2},
-    {.check = "gballsCheck", .set = "gballs", .then = Then::Play, .what = "gdoor", .frame = 2},
-    {.check = "rballsCheck", .set = "rballs", .then = Then::Play, .what = "rdoor", .frame = 2},
-    {.check = "key1Check", .set = "key1", .then = Then::Play, .what = "kdoor", .frame = 2},
-    {.check = "key2Check", .set = "key2", .then = Then::Play, .what = "k2door", .frame = 2},
-    {.check = "vballsCheck", .set = "vballs", .then = Then::Show, .what = "f28"},
-    {.check = "diamondCheck", .set = "diamonds", .then = Then::Stop, .what = "ddoor", .frame = 2},
-    {.check = "redarrCheck", .set = "redarrows", .then = Then::Stop, .what = "b2Win.b2", .frame = 3},
-    {.check = "keysCheck", .set = "keys", .then = Then::Play, .what = "kddoor.lr", .frame = 2},
+    {.set = "yballs", .then = Then::Play, .what = "ydoor", .frame = 2},
+    {.set = "gballs", .then = Then::Play, .what = "gdoor", .frame = 2},
+    {.set = "rballs", .then = Then::Play, .what = "rdoor", .frame = 2},
+    {.set = "key1", .then = Then::Play, .what = "kdoor", .frame = 2},
+    {.set = "key2", .then = Then::Play, .what = "k2door", .frame = 2},
+    {.set = "vballs", .then = Then::Show, .what = "f28"},
+    {.set = "diamonds", .then = Then::Stop, .what = "ddoor", .frame = 2},
+    {.set = "redarrows", .then = Then::Stop, .what = "b2Win.b2", .frame = 3},
+    {.set = "keys", .then = Then::Play, .what = "kddoor.lr", .frame = 2},
 };
 // clang-format on
 

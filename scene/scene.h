@@ -160,11 +160,10 @@ class RoomScene final : public Behaviour {
   void place(int slot, double x);
 
   std::unique_ptr<HelpGuide> help_;
-  std::vector<std::pair<Clip*, int>> initInd_;
-  TweenId catTween_ = 0;  // the category menu coming in
+  std::vector<std::pair<Clip*, int>> initInd_;  // each icon's place in the bar's stacking order
+  TweenId catTween_ = 0;                        // the category menu coming in
   std::span<const UseRow> moreUse_;
-  std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home  //
-                                  // each icon's place in the bar's stacking order
+  std::optional<Rect> dragMask_;  // the mask of the dragged icon, given back when it is home
 };
 
 // `moreUse`: rows of the use table beside the game's own (they must outlive the registry).

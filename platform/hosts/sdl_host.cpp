@@ -513,8 +513,9 @@ class PlayedLoop {
   }
 
   // Real milliseconds until something is due; -1: nothing is.
-  int timeout() const {
-    std::optional<double> due = s_.stage->msUntilDue();
+  // What was due then is kept for the catch-up after the wait.
+  int timeout() {
+    std::optional<double> due = dueAtSleep_ = s_.stage->msUntilDue();
     double since =
         static_cast<double>(SDL_GetTicks64() - last_);  // real time the clock has not yet moved by
     std::optional<double> wait;
@@ -545,7 +546,7 @@ class PlayedLoop {
   // stall (a dragged window, a suspended laptop) does not replay seconds of frames.
   void catchUp() {
     Uint64 now = SDL_GetTicks64();
-    s_.stage->advance(clockCatchUp(static_cast<double>(now - last_), s_.stage->msUntilDue()));
+    s_.stage->advance(clockCatchUp(static_cast<double>(now - last_), dueAtSleep_));
     last_ = now;
   }
 
@@ -682,6 +683,8 @@ class PlayedLoop {
   Renderer& renderer_;
   WindowPresenter& presenter_;
   Uint64 last_ = 0;  // the real time the game clock was last moved to
+  std::optional<double>
+      dueAtSleep_;  // what was due, in ms of the clock, when the loop went to wait
   Uint64 lastDraw_ = 0;
   Uint64 motionDrawAt_ = 0;  // motion waits to be drawn until then (0: none waits)
   std::uint64_t drawnTick_ = 0;
