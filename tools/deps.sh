@@ -41,9 +41,10 @@ declare -A groups=(
   # runtimes for the fuzz targets; lintian for the .deb; a display for the real window headless;
   # XTest taps and finding the window for the window benchmarks; a Wayland compositor for the
   # real window headless, and the headers of its modules; OpenGL drawn in software, for the
-  # accelerated renderer's window test; clang-format for the format check
+  # accelerated renderer's window test; clang-format for the format check; valgrind for the
+  # headless player's test (it sees into SDL, which the sanitizers do not)
   [test]="libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev lintian
-          xvfb xauth x11-utils libxtst-dev xdotool weston libweston-10-dev libgl1-mesa-dri"
+          xvfb xauth x11-utils libxtst-dev xdotool weston libweston-10-dev libgl1-mesa-dri valgrind"
 )
 order=(build play record test)
 

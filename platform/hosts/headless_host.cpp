@@ -38,6 +38,7 @@ class OffscreenTarget final : public DriverTarget {
   ~OffscreenTarget() override {
     recorder_.reset();
     inner_.reset();  // before the renderer it draws with
+    dropPlayerTexture();
   }
   Stage& stage() override { return inner_->stage(); }
   void step(double ms) override { inner_->step(ms); }
@@ -54,6 +55,7 @@ class OffscreenTarget final : public DriverTarget {
     auto next = std::make_unique<Offscreen>(w, h);
     if (!*next) return;
     inner_.reset();
+    dropPlayerTexture();
     out_ = std::move(next);
     makeInner();
     s_.stage->resize(w, h);
@@ -63,6 +65,12 @@ class OffscreenTarget final : public DriverTarget {
   void prepare() { inner_->prepare(s_.startPictures()); }
 
  private:
+  // The player's texture was made on the offscreen renderer, which takes it along when it goes
+  // (a resize, the end of the run): the player lets go of it first, not after.
+  void dropPlayerTexture() {
+    if (s_.player) s_.player->dropTexture();
+  }
+
   void makeInner() {
     inner_ = std::make_unique<SteppedTarget>(s_, out_->sdl);
     if (recorder_)

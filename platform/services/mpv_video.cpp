@@ -230,6 +230,12 @@ class Player final : public MpvVideoPlayer {
 
   SDL_Rect area() const override { return shown_ && picture_ ? rect_ : SDL_Rect{0, 0, 0, 0}; }
 
+  void dropTexture() override {
+    if (tex_) SDL_DestroyTexture(tex_);
+    tex_ = nullptr;
+    texRenderer_ = nullptr;
+  }
+
   void settle(int ms) override {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     while (pending_ && !done_ && SDL_GetTicks64() < end) SDL_Delay(5);

@@ -31,6 +31,9 @@ class MpvVideoPlayer : public VideoPlayer {
   virtual SDL_Rect paint(SDL_Renderer* r) = 0;
   // Where the player shows now (w = 0: it does not).
   virtual SDL_Rect area() const = 0;
+  // Lets go of the texture it paints with. The host calls it before it destroys the renderer the
+  // player last painted on (which takes its textures with it); the next paint makes a new one.
+  virtual void dropTexture() = 0;
   // Waits up to `ms` of real time for the player to settle (its code up, its file loaded, a frame
   // decoded), delivering its notices meanwhile: a stepped clock takes no real time, and a shot
   // then shows what a person would see.
