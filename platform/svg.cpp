@@ -126,10 +126,36 @@ std::size_t textChars(const pugi::xml_node& svg, std::size_t most) {
   return chars;
 }
 
+// Elements that have librsvg draw what they hold, or what they point at, wherever they are
+// used: as often as a drawing of a few bytes likes (a <use> two thousand times, a <marker> at
+// every vertex of a path). With text among what they draw, the bound on its characters would
+// mean nothing (a 74 KB drawing laid out for minutes).
+constexpr const char* kDrawnByReference[] = {"use",  "marker",   "pattern",
+                                             "mask", "clipPath", "symbol"};
+
+// The first element below `svg` that draws by reference, or "" (a walk of its own, as above).
+std::string drawnByReference(const pugi::xml_node& svg) {
+  std::vector<pugi::xml_node> todo{svg};
+  while (!todo.empty()) {
+    pugi::xml_node n = todo.back();
+    todo.pop_back();
+    if (n.type() != pugi::node_element) continue;
+    std::string_view name = n.name();
+    if (name.substr(0, 4) == "svg:") name.remove_prefix(4);
+    for (const char* r : kDrawnByReference)
+      if (name == r) return r;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.push_back(c);
+  }
+  return "";
+}
+
 void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
   if (textChars(svg, kMaxTextChars) > kMaxTextChars)
     throw std::runtime_error(source + ": the SVG's text must be at most " +
                              std::to_string(kMaxTextChars) + " characters in all");
+  if (std::string e = drawnByReference(svg); !e.empty())
+    throw std::runtime_error(source + ": an SVG with text has no <" + e +
+                             "> (its text would be laid out as often as it is used)");
   for (auto n : svg.select_nodes("//*[@font-size or contains(@style, 'font-size')]")) {
     double d = fontSizeOf(n.node());
     if (d >= 0 && !(d <= kMaxFontSize))

@@ -237,6 +237,34 @@ const std::vector<Case> kCases = {
        write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\"", many));
      },
      2, "pack/main.xml:11: ", "the SVG's text must be at most 4096 characters in all"},
+    // Text drawn again wherever an element refers to it: 2000 uses of 4000 characters take
+    // librsvg minutes to lay out, in a drawing of 74 KB.
+    {"SvgTextUsedTwoThousandTimes",
+     [](const Pack& p) {
+       std::string uses;
+       for (int i = 0; i < 2000; ++i)
+         uses += "<use xlink:href=\"#t\" y=\"" + std::to_string(i % 90) + "\"/>";
+       write(p.pack() / "art/box.svg",
+             svg("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\"",
+                 "<defs><text id=\"t\" y=\"10\">" + std::string(4000, 'W') + "</text></defs>" +
+                     uses));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: an SVG with text has no <use> (its text would be laid out as often as it "
+     "is used)",
+     Through::Both},
+    {"SvgTextAtEveryVertexOfAPath",
+     [](const Pack& p) {
+       std::string d = "M0 0";
+       for (int i = 0; i < 3000; ++i)
+         d += " L" + std::to_string(i % 100) + " " + std::to_string(i % 7);
+       write(p.pack() / "art/box.svg",
+             svg("width=\"100\" height=\"100\"",
+                 "<svg:marker xmlns:svg=\"http://www.w3.org/2000/svg\" id=\"m\"><text y=\"9\">" +
+                     std::string(4000, 'W') + "</text></svg:marker><path d=\"" + d +
+                     "\" marker-mid=\"url(#m)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "an SVG with text has no <marker>"},
     {"SvgHeightOf1e10",
      [](const Pack& p) {
        write(p.pack() / "art/box.svg",
