@@ -786,6 +786,18 @@ SDL_Renderer* openRenderer(SDL_Window* win, bool gpu) {
   return r;
 }
 
+// The stage sized to the window's drawing area before there is a renderer to ask (which
+// Window::fitStage asks once there is one).
+void fitToWindow(Stage& stage, SDL_Window* win) {
+  int w = 0, h = 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  SDL_GetWindowSizeInPixels(win, &w, &h);
+#else
+  SDL_GetWindowSize(win, &w, &h);
+#endif
+  if (w > 0 && h > 0 && (w != stage.width() || h != stage.height())) stage.resize(w, h);
+}
+
 int runScripted(const HostOptions& opts, Session& s, SdlParts& sdl, Window& window) {
   setWindowIcon(sdl.window, *s.library);
   WindowTarget target(s, sdl.window, sdl.renderer, window);
@@ -859,6 +871,9 @@ int runSdlHost(const HostOptions& opts, const GameBinding& game) {
   }
   sdl.window = openWindow(opts, *session->library, driver);
   if (!sdl.window) return 3;
+  // The first frame is prepared (and its kept pictures looked up) at the size the window shows
+  // it: a fullscreen window is the screen's size, not the one asked for.
+  fitToWindow(*session->stage, sdl.window);
   session->stage->start();
   // Played, the first display frame runs at once (frame 1 of the shell is empty; the first frame
   // shown holds the start screen), and its pictures are drawn on worker threads while the
