@@ -53,6 +53,7 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
   void showControls();
   void seekAt(double stageX);
   bool scrubbing_ = false;
+  bool atEnd_ = false;  // the film has played to its end and rests there
 
   struct Placed {
     double x = 0, y = 0, w = 0, h = 0;
