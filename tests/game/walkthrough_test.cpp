@@ -216,9 +216,9 @@ TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   EXPECT_EQ(game.video_.seeks.size(), seeks);
 }
 
-// The controls at their edges. A step is driver lines, or "init", "ready", "ended", "playing",
-// "paused" (what the player does by itself), or "mark" (what it was asked until then is
-// forgotten); the row then checks what the player was asked after the last mark.
+// The controls at their edges. A step is driver lines, or "init", "ready", "ended", "playing"
+// (what the player does by itself), or "mark" (what it was asked until then is forgotten); the
+// row then checks what the player was asked after the last mark.
 struct EdgeRow {
   const char* name;
   std::vector<std::string> steps;
@@ -250,8 +250,6 @@ TEST_P(WalkthroughControlsTest, Steps) {
       game.video_.changeState(VideoPlayer::kEnded);
     } else if (step == "playing") {
       game.video_.changeState(VideoPlayer::kPlaying);
-    } else if (step == "paused") {
-      game.video_.changeState(VideoPlayer::kPaused);
     } else if (step == "mark") {
       game.video_.seeks.clear();
       game.video_.pauses.clear();
