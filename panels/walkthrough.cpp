@@ -48,10 +48,15 @@ void Walkthrough::setUp() {
   }
   scrubbing_ = false;
   atEnd_ = false;
+  playWanted_ = false;
   if (Clip* b = get("wCtl.playBtn")) {
     b->setButtonMode(true);
     handle(*b, EventType::Tap, "play", [this](Event&) {
-      if (!my_player) return;
+      // Pressed while the player's code is still loading: it plays once the code is up.
+      if (!my_player) {
+        playWanted_ = true;
+        return;
+      }
       // At its end the film stays on its last picture, where playing shows nothing more: play
       // starts it again from the beginning, as a player's play button does.
       if (std::exchange(atEnd_, false)) my_player->seek(0);
@@ -115,6 +120,8 @@ void Walkthrough::onLoaderInit() {
   follow();
   my_player->subscribe(bound<>([this] { onPlayerReady(); }),
                        bound<int>([this](int s) { onPlayerStateChange(s); }));
+  // The player keeps a play asked before its film is up until it is.
+  if (std::exchange(playWanted_, false)) my_player->setPaused(false);
 }
 
 void Walkthrough::onPlayerReady() {
@@ -137,6 +144,7 @@ void Walkthrough::delVideoFun() {
   // A finger still on the seek bar as the panel closes moves the film cued again no more.
   scrubbing_ = false;
   atEnd_ = false;
+  playWanted_ = false;  // a play pressed while it loaded goes with the panel
   if (!my_player) return;
   my_player->destroy();
   my_player->cueVideoById(ancestor<AppRoot>().config().videoId, 1);

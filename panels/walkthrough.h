@@ -53,7 +53,8 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
   void showControls();
   void seekAt(double stageX);
   bool scrubbing_ = false;
-  bool atEnd_ = false;  // the film has played to its end and rests there
+  bool atEnd_ = false;       // the film has played to its end and rests there
+  bool playWanted_ = false;  // play was pressed before the player's code was up
 
   struct Placed {
     double x = 0, y = 0, w = 0, h = 0;

@@ -265,10 +265,20 @@ TEST_P(WalkthroughControlsTest, Steps) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, WalkthroughControlsTest,
     ::testing::Values(
-        // Before the player's code is up there is nothing to play or seek, and nothing breaks.
-        EdgeRow{"TapsWhileItLoadsAskNothing",
-                {kOpen, "tap " + kCtl + "playBtn\n", groove(0.5),
-                 "press " + kCtl + "seekBar\n" + groove(0.8, "move") + "release\n"},
+        // Before the player's code is up there is no film to seek in, and nothing breaks.
+        EdgeRow{
+            "SeeksWhileItLoadsAskNothing",
+            {kOpen, groove(0.5), "press " + kCtl + "seekBar\n" + groove(0.8, "move") + "release\n"},
+            {},
+            {}},
+        // Play pressed while it loads is kept: the player is asked to play once its code is up.
+        EdgeRow{"APlayWhileItLoadsPlaysOnceItsCodeIsUp",
+                {kOpen, "tap " + kCtl + "playBtn\n", groove(0.5), "init"},
+                {},
+                {false}},
+        // ... but not once the panel has closed since, even when it is opened again.
+        EdgeRow{"APlayWhileItLoadsGoesWithThePanel",
+                {kOpen, "tap " + kCtl + "playBtn\n", "key back\n", kOpen, "init", "ready"},
                 {},
                 {}},
         // At the end of the film, play starts it again from its beginning.
