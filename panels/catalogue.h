@@ -6,7 +6,8 @@
 // order; the loading indicator goes once the fifth has arrived. Everything from outside is
 // treated as hostile: only web addresses (`webAddress`) are fetched or opened, the feed and each
 // icon have a byte cap (and an icon caps on its decoded size and its scans), icons are decoded
-// off the game's thread, titles are cut to what their label shows, and an answer that arrives
+// off the game's thread, titles are cut to what their label shows and made valid UTF-8, and an
+// answer that arrives
 // after its catalogue was closed — or closed and opened again — is dropped.
 #pragma once
 
@@ -43,6 +44,9 @@ std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int coun
 // The id as the click counter takes it: the number in decimal ("007" -> "7", "" -> "0"), or
 // "NaN" when it is not a number.
 std::string counterId(std::string_view id);
+// The text with every byte that begins no well-formed UTF-8 character replaced by U+FFFD: a
+// feed's title is shown as this (the text's layout takes UTF-8 alone, and warns of any other).
+std::string validUtf8(std::string_view text);
 
 class Catalogue final : public Behaviour, public CataloguePanel {
  public:

@@ -47,10 +47,20 @@ void Walkthrough::setUp() {
     handle(*holder, EventType::PointerUp, "player", [this](Event& e) { forward(e, false); });
   }
   scrubbing_ = false;
+  atEnd_ = false;
+  playWanted_ = false;
   if (Clip* b = get("wCtl.playBtn")) {
     b->setButtonMode(true);
     handle(*b, EventType::Tap, "play", [this](Event&) {
-      if (my_player) my_player->setPaused(false);
+      // Pressed while the player's code is still loading: it plays once the code is up.
+      if (!my_player) {
+        playWanted_ = true;
+        return;
+      }
+      // At its end the film stays on its last picture, where playing shows nothing more: play
+      // starts it again from the beginning, as a player's play button does.
+      if (std::exchange(atEnd_, false)) my_player->seek(0);
+      my_player->setPaused(false);
     });
   }
   if (Clip* b = get("wCtl.pauseBtn")) {
@@ -84,7 +94,10 @@ void Walkthrough::seekAt(double stageX) {
   if (!my_player || !bar) return;
   double x = bar->globalToLocal({stageX, 0}).x;
   double f = std::clamp((x - kGrooveX) / kGrooveW, 0.0, 1.0);
-  if (std::abs(f - my_player->progress()) > 1e-9) my_player->seek(f);
+  if (std::abs(f - my_player->progress()) > 1e-9) {
+    my_player->seek(f);
+    atEnd_ = false;
+  }
 }
 
 void Walkthrough::showControls() {
@@ -107,6 +120,8 @@ void Walkthrough::onLoaderInit() {
   follow();
   my_player->subscribe(bound<>([this] { onPlayerReady(); }),
                        bound<int>([this](int s) { onPlayerStateChange(s); }));
+  // The player keeps a play asked before its film is up until it is.
+  if (std::exchange(playWanted_, false)) my_player->setPaused(false);
 }
 
 void Walkthrough::onPlayerReady() {
@@ -117,10 +132,19 @@ void Walkthrough::onPlayerReady() {
 
 void Walkthrough::onPlayerStateChange(int s) {
   state = s;
+  // Ended, until it plays, is cued again or is sent elsewhere (a pause may follow the end).
+  if (s == STATE_ENDED)
+    atEnd_ = true;
+  else if (s != STATE_PAUSED)
+    atEnd_ = false;
   showControls();
 }
 
 void Walkthrough::delVideoFun() {
+  // A finger still on the seek bar as the panel closes moves the film cued again no more.
+  scrubbing_ = false;
+  atEnd_ = false;
+  playWanted_ = false;  // a play pressed while it loaded goes with the panel
   if (!my_player) return;
   my_player->destroy();
   my_player->cueVideoById(ancestor<AppRoot>().config().videoId, 1);

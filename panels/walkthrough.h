@@ -7,7 +7,7 @@
 // The player's picture takes the top 650x390 of its 650x450 (the film's shape); its controls
 // `wCtl` take the rest, drawn by the content in the house's look and sized for a finger: the
 // play and pause buttons, the film's title and a seek bar (a tap goes there, a drag scrubs). The
-// player starts the film only from its play button, as before.
+// player starts the film only from its play button, as before; at the film's end, from its start.
 #pragma once
 
 #include "app/walkthrough_panel.h"
@@ -53,6 +53,8 @@ class Walkthrough final : public Behaviour, public WalkthroughPanel {
   void showControls();
   void seekAt(double stageX);
   bool scrubbing_ = false;
+  bool atEnd_ = false;       // the film has played to its end and rests there
+  bool playWanted_ = false;  // play was pressed before the player's code was up
 
   struct Placed {
     double x = 0, y = 0, w = 0, h = 0;

@@ -5,6 +5,8 @@
 #include "scene/item_use.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +98,25 @@ const UseRow* useRow(std::span<const UseRow> more, std::string_view view, std::s
   });
   return found;
 }
+
+}  // namespace
+
+void checkUseRows(std::span<const UseRow> more) {
+  for (std::size_t i = 0; i < more.size(); ++i) {
+    const UseRow& row = more[i];
+    item(row.item);
+    bool before = false;
+    forEachRow(more.first(i), [&](const UseRow& r) {
+      before =
+          before || (std::string_view(r.view) == row.view && std::string_view(r.item) == row.item);
+    });
+    if (before)
+      throw std::invalid_argument(std::string("a use row for ") + row.item + " in " + row.view +
+                                  " is there already");
+  }
+}
+
+namespace {
 
 // Whether a row counts now: its box clip stands on the frame it asks for.
 bool rowApplies(const Clip& scene, const UseRow& row) {

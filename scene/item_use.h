@@ -1,6 +1,8 @@
 // A row of the use table (scene/item_use.cpp): where an item's icon, dropped, is placed.
 #pragma once
 
+#include <span>
+
 namespace he {
 
 // Which frame a box clip must stand on for a row to count (no clip: always).
@@ -19,5 +21,10 @@ struct UseRow {
   const char* socket;  // played from its frame 2 when the item is placed
   bool leaves = true;  // the icon leaves the strip
 };
+
+// Rows beside the game's own, checked at start: std::out_of_range for a row that names no item,
+// std::invalid_argument for one whose view and item a row before it (the game's or one of these)
+// already has, which no drop would ever reach.
+void checkUseRows(std::span<const UseRow> more);
 
 }  // namespace he

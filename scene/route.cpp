@@ -50,6 +50,20 @@ std::vector<std::string> split(const std::string& text, char sep) {
 
 const std::string kScene = "gameAll.games.";
 
+// Whether every part of a condition names something: each of its "A B" parts has an alternative,
+// and each "PATH@LABEL" both a path and a label. (A part of separators alone never holds, and an
+// empty condition always does.)
+bool wellFormed(const std::string& condition) {
+  for (const auto& all : split(condition, ' ')) {
+    const auto any = split(all, '|');
+    if (any.empty()) return false;
+    for (const auto& a : any)
+      if (auto at = a.find('@'); at != std::string::npos && (at == 0 || at + 1 == a.size()))
+        return false;
+  }
+  return true;
+}
+
 Route readRoute(const Library& lib) {
   Route r;
   const auto* rows = lib.table("route");
@@ -75,8 +89,10 @@ Route readRoute(const Library& lib) {
       s.kind = RouteStep::Kind::Type, s.what = row["type"], s.onto = row["into"];
     else
       s.kind = RouteStep::Kind::Walk;
-    if (why.empty() && (s.view.empty() || s.done.empty()))
+    if (why.empty() && (s.view.empty() || split(s.done, ' ').empty()))
       why = "a step needs a view and a done condition";
+    if (why.empty() && (!wellFormed(s.done) || !wellFormed(s.needs)))
+      why = "a condition names nothing between its separators, or a clip or label at its @";
     // (A tap's alternatives are split at '|', the fields typed into at ' ': each needs one.)
     if (why.empty() && s.kind != RouteStep::Kind::Walk && split(s.what, '|').empty())
       why = "a step needs what it acts on";

@@ -296,8 +296,7 @@ void RoomScene::EnabledFunc() {
 }
 
 void registerSceneBehaviours(BehaviourRegistry& r, std::span<const UseRow> moreUse) {
-  for (const UseRow& row : moreUse)
-    item(row.item);  // a row that names no item fails here, at start
+  checkUseRows(moreUse);  // a row that names no item, or that no drop would reach, fails here
   r.add("Sym312456bol1_135",
         [moreUse](Clip& c) { return std::make_unique<RoomScene>(c, moreUse); });
 }

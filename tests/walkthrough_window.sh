@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The walkthrough player in a real window: a short clip made here (red for its first second, then
-# blue) is decoded and shown inside the panel: the player is made with the game, so the first
-# opening shows the close button at once; its first picture, the picture at second 1 once the
-# panel was closed and opened again, and its play button (drawn by the game) starts it.
+# blue; every picture a key frame, so that a seek lands where it is sent) is decoded and shown
+# inside the panel: the player is made with the game, so the first opening shows the close button
+# at once; its first picture, the picture at second 1 once the panel was closed and opened again,
+# and its play button (drawn by the game) starts it, at its end from its first picture again.
 set -u
 game="$1"
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 1280x800x24
 work="$XVFB_WORK"
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=320x220:r=25:d=1" -f lavfi -i "color=c=blue:s=320x220:r=25:d=2" \
-  -filter_complex "[0][1]concat=n=2:v=1:a=0" -c:v libx264 -pix_fmt yuv420p "$work/clip.mp4" || exit 1
+  -filter_complex "[0][1]concat=n=2:v=1:a=0" -c:v libx264 -g 1 -pix_fmt yuv420p "$work/clip.mp4" || exit 1
 # The window opens at the design size, 800x480: the player's picture covers 650x390 from (75,15),
 # its controls the 60 below.
 cat >"$work/script.txt" <<SCRIPT
@@ -30,6 +31,15 @@ shot $work/cued.png
 tap gameAll.games.wthrough1.wCtl.playBtn
 shot $work/playing.png
 expect field gameAll.games.wthrough1 state 1
+# Sent to its end by the seek bar, the film rests on its last picture; play starts it again from
+# its first.
+tapat 712 435
+wait 500
+shot $work/ended.png
+expect field gameAll.games.wthrough1 state 0
+tap gameAll.games.wthrough1.wCtl.playBtn
+shot $work/replayed.png
+expect field gameAll.games.wthrough1 state 1
 SCRIPT
 HE_WALKTHROUGH_FILE="$work/clip.mp4" SDL_AUDIODRIVER=dummy "$game" --script "$work/script.txt"
 ran=$?
@@ -49,5 +59,7 @@ check() {  # FILE WHAT: WHAT is red or blue
 }
 check "$work/first.png" red
 check "$work/cued.png" blue
+check "$work/ended.png" blue
+check "$work/replayed.png" red
 [[ -n "${HE_KEEP_SHOTS:-}" ]] && cp "$work"/*.png "$HE_KEEP_SHOTS"/
 exit $status

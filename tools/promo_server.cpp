@@ -39,6 +39,7 @@ const Names kShapes[] = {
     {"vast-icons", Shape::VastIcons},   {"bad-links", Shape::BadLinks},
     {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},
     {"title-lines", Shape::TitleLines}, {"many-scans", Shape::ManyScans},
+    {"not-utf8", Shape::NotUtf8},
 };
 
 // A square icon: a coloured tile, a ring and the number, drawn with cairo.
@@ -375,6 +376,15 @@ struct Server::Impl {
       case Shape::ManyScans:
         res.set_content(feedOf(tenWithIcons(b, "/bad/scans.jpg")), xml);
         break;
+      case Shape::NotUtf8: {
+        // A stray continuation byte, bytes UTF-8 never uses, an overlong form, a surrogate, and
+        // a character cut short at the end.
+        auto cats = sample(b);
+        cats[0].resize(10);
+        for (Entry& e : cats[0]) e.title += " \x80\xff\xfe \xc0\xaf \xed\xa0\x80 \xe2\x82";
+        res.set_content(feedOf(cats), xml);
+        break;
+      }
       case Shape::BadLinks: {
         auto cats = sample(b);
         cats[0].resize(10);

@@ -39,6 +39,7 @@ enum class Shape {
   HugeTitle,      // category 1: ten entries, one title of 1,000,000 characters without a space
   TitleLines,     // category 1: ten entries, one title of 480,000 lines of one letter
   ManyScans,      // category 1: ten entries whose icons are /bad/scans.jpg
+  NotUtf8,        // category 1: ten entries whose titles hold bytes that are not UTF-8
 };
 // The shape's name on the command line ("sample", "missing-fields", ...), and back.
 const char* shapeName(Shape s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "objects/pickups.h"
 #include "objects/sockets.h"
 #include "objects/wheels.h"
+#include "scene/scene.h"
 #include "tests/game/game_fixture.h"
 
 namespace he::testing {
@@ -454,6 +456,55 @@ TEST(AddARow, EachFamilyPlaysAMemberAddedByOneRow) {
     // The drawing alone is not the member: the play needs the row.
     EXPECT_NE(play(c, false), "") << c.family << " plays without its row";
   }
+}
+
+// A row that could never work fails when it is bound, at start, not in play: one that names no item
+// (or, for a socket, an item of no set), a use row that a row before it shadows (the same view
+// and item: no drop would reach it), a digit lock whose combination is not one digit a field.
+TEST(AddARow, ARowThatCannotWorkFailsAtStart) {
+  // clang-format off
+  const PickupMember pickup[] = {{.symbol = "BadPickup", .item = "yball9"}};
+  const TakenMarker::Member marker[] = {{.symbol = "BadMarker", .item = "Yball1"}};
+  const CabinetMember cabinet[] = {
+      {.symbol = "BadCabinet", .door = &MyVar::clothDraw, .openRest = 8, .closedRest = 16,
+       .closeArea = "a", .reopenArea = "b", .item = "rball"}};
+  const Socket::Member socket[] = {{.symbol = "BadSocket", .item = "box1", .lastFrame = 12}};
+  const BoxSocket::Member box[] = {{.symbol = "BadBoxSocket", .item = "box3", .lastFrame = 20}};
+  const KeyDoorPart::Member keyhole[] = {
+      {.symbol = "BadKeyhole", .kind = K::Keyhole, .key = "goldkey", .rod = &MyVar::rod1_Move, .lastFrame = 24}};
+  const UseRow noItem[] = {{.view = "f4", .item = "", .target = "t", .sound = "fix", .socket = "t.s"}};
+  const UseRow theGames[] = {
+      {.view = "f7", .item = "yball1", .target = "t", .sound = "fix", .socket = "t.s"}};
+  const UseRow twice[] = {
+      {.view = "f4", .item = "yball1", .target = "t", .sound = "fix", .socket = "t.s"},
+      {.view = "f4", .item = "yball1", .target = "u", .sound = "fix", .socket = "u.s"}};
+  const DigitLockMember lock[] = {
+      {.symbol = "BadDigitLock", .fields = {"d1", "d2", "d3", "d4"}, .combination = "385",
+       .clueSeen = &MyVar::numClue1, .opened = &MyVar::txtEntr1, .openedView = "f19", .delayMs = 500}};
+  // clang-format on
+  const std::pair<const char*, std::function<void(BehaviourRegistry&)>> bad[] = {
+      {"pickup", [&](BehaviourRegistry& r) { registerPickups(r, pickup); }},
+      {"marker", [&](BehaviourRegistry& r) { registerMarkers(r, marker); }},
+      {"cabinet", [&](BehaviourRegistry& r) { registerCabinets(r, cabinet); }},
+      {"socket", [&](BehaviourRegistry& r) { registerSockets(r, socket); }},
+      {"box socket", [&](BehaviourRegistry& r) { registerBoxes(r, box); }},
+      {"keyhole", [&](BehaviourRegistry& r) { registerKeyDoor(r, keyhole); }},
+      {"use row of no item", [&](BehaviourRegistry& r) { registerSceneBehaviours(r, noItem); }},
+      {"use row the game has", [&](BehaviourRegistry& r) { registerSceneBehaviours(r, theGames); }},
+      {"use row twice", [&](BehaviourRegistry& r) { registerSceneBehaviours(r, twice); }},
+      {"digit lock", [&](BehaviourRegistry& r) { registerDigitLock(r, lock); }},
+  };
+  for (const auto& [what, bind] : bad) {
+    BehaviourRegistry r;
+    EXPECT_ANY_THROW(bind(r)) << what;
+  }
+  // The page's rows bind.
+  BehaviourRegistry r;
+  for (const Case& c : cases())
+    if (c.row) {
+      EXPECT_NO_THROW(c.row(r)) << c.family;
+    }
+  EXPECT_NO_THROW(registerSceneBehaviours(r, kUseRow));
 }
 
 // Each of the page's rows (its ```cpp blocks under "Adding a member", one a family) is one of

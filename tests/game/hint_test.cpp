@@ -89,20 +89,32 @@ TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
   EXPECT_EQ(scene().help().step()->done, "clothDraw");
 }
 
-// A route row whose target is only separators acts on nothing: it is a problem of the pack, and
-// no step, so the hints never try to play it.
+// A route row whose target or condition is only separators acts on nothing, or holds always or
+// never: it is a problem of the pack, and no step, so the hints never try to play it or wait on
+// it. Each row of the table is one edit of the pack's route, in the route's order.
 TEST(Route, ARowOfSeparatorsOnlyIsAProblemNotAStep) {
+  struct Edit {
+    const char *from, *to;
+    const char* problem;  // what the row's problem says
+    const char* done;     // the done condition of the step left out
+  } edits[] = {
+      {"tap=\"gball1Pickup.gball1\"", "tap=\"|\"", "needs what it acts on", "gball1_Taken"},
+      {"done=\"clothDraw\"/>", "done=\" \"/>", "a view and a done condition", " "},
+      {"done=\"rball2_Taken\" needs=\"pillowMove\"", "done=\"rball2_Taken\" needs=\"pillowMove |\"",
+       "names nothing", "rball2_Taken"},
+      {"done=\"key1_Taken\"", "done=\"key1Pickup.key1@\"", "names nothing", "key1Pickup.key1@"},
+      {"into=\"dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4\"", "into=\"  \"", "typing needs into",
+       "txtEntr1"},
+  };
   PackCopy pack("route");
-  pack.edit("help/route.xml", "tap=\"gball1Pickup.gball1\"", "tap=\"|\"");
-  pack.edit("help/route.xml", "into=\"dlock.txt1 dlock.txt2 dlock.txt3 dlock.txt4\"",
-            "into=\"  \"");
+  for (const Edit& e : edits) pack.edit("help/route.xml", e.from, e.to);
   const auto lib = loadContent(pack.dir(), build::kSoundDir);
   const Route& route = routeOf(*lib);
-  ASSERT_EQ(route.problems.size(), 2u);
-  EXPECT_NE(route.problems[0].find("needs what it acts on"), std::string::npos)
-      << route.problems[0];
-  EXPECT_NE(route.problems[1].find("typing needs into"), std::string::npos) << route.problems[1];
-  for (const auto& step : route.steps) EXPECT_NE(step.done, "gball1_Taken");
+  ASSERT_EQ(route.problems.size(), std::size(edits)) << ::testing::PrintToString(route.problems);
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    EXPECT_NE(route.problems[i].find(edits[i].problem), std::string::npos) << route.problems[i];
+    for (const auto& step : route.steps) EXPECT_NE(step.done, edits[i].done);
+  }
 }
 
 }  // namespace

@@ -216,5 +216,100 @@ TEST(WalkthroughPlayer, ItsControlsAreForFingers) {
   EXPECT_EQ(game.video_.seeks.size(), seeks);
 }
 
+// The controls at their edges. A step is driver lines, or "init", "ready", "ended", "playing"
+// (what the player does by itself), or "mark" (what it was asked until then is forgotten); the
+// row then checks what the player was asked after the last mark.
+struct EdgeRow {
+  const char* name;
+  std::vector<std::string> steps;
+  std::vector<double> seeks;  // the player's seeks after the mark
+  std::vector<bool> pauses;   // its plays (false) and pauses (true) after the mark
+};
+
+void PrintTo(const EdgeRow& r, std::ostream* o) { *o << r.name; }
+
+class WalkthroughControlsTest : public ::testing::TestWithParam<EdgeRow> {};
+
+// The seek bar's groove on the stage at the design size: from x 75 + 298 + 16, 312 long, at y 435.
+std::string groove(double fraction, const char* verb = "tapat") {
+  return std::string(verb) + " " + std::to_string(389 + fraction * 312) + " 435\n";
+}
+const std::string kCtl = "gameAll.games.wthrough1.wCtl.";
+
+TEST_P(WalkthroughControlsTest, Steps) {
+  GameFixture game;
+  ASSERT_EQ(game.run(kIntoTheRoom), "");
+  for (const std::string& step : GetParam().steps) {
+    SCOPED_TRACE(step);
+    if (step == "init") {
+      game.video_.finishLoading();
+    } else if (step == "ready") {
+      game.video_.becomeReady();
+    } else if (step == "ended") {
+      game.video_.played = 1;
+      game.video_.changeState(VideoPlayer::kEnded);
+    } else if (step == "playing") {
+      game.video_.changeState(VideoPlayer::kPlaying);
+    } else if (step == "mark") {
+      game.video_.seeks.clear();
+      game.video_.pauses.clear();
+    } else {
+      ASSERT_EQ(game.run(step), "");
+    }
+    ASSERT_EQ(game.run("frames 1\n"), "");
+  }
+  EXPECT_EQ(game.video_.seeks, GetParam().seeks);
+  EXPECT_EQ(game.video_.pauses, GetParam().pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, WalkthroughControlsTest,
+    ::testing::Values(
+        // Before the player's code is up there is no film to seek in, and nothing breaks.
+        EdgeRow{
+            "SeeksWhileItLoadsAskNothing",
+            {kOpen, groove(0.5), "press " + kCtl + "seekBar\n" + groove(0.8, "move") + "release\n"},
+            {},
+            {}},
+        // Play pressed while it loads is kept: the player is asked to play once its code is up.
+        EdgeRow{"APlayWhileItLoadsPlaysOnceItsCodeIsUp",
+                {kOpen, "tap " + kCtl + "playBtn\n", groove(0.5), "init"},
+                {},
+                {false}},
+        // ... but not once the panel has closed since, even when it is opened again.
+        EdgeRow{"APlayWhileItLoadsGoesWithThePanel",
+                {kOpen, "tap " + kCtl + "playBtn\n", "key back\n", kOpen, "init", "ready"},
+                {},
+                {}},
+        // At the end of the film, play starts it again from its beginning.
+        EdgeRow{"PlayAtTheEndPlaysFromTheStart",
+                {"init", "ready", kOpen, "tap " + kCtl + "playBtn\n", "playing", "ended", "mark",
+                 "expect visible " + kCtl + "playBtn true\ntap " + kCtl + "playBtn\n"},
+                {0},
+                {false}},
+        // Sent back along the bar after the end, it plays from there.
+        EdgeRow{"ASeekAfterTheEndStands",
+                {"init", "ready", kOpen, "tap " + kCtl + "playBtn\n", "playing", "ended", "mark",
+                 groove(0.5), "tap " + kCtl + "playBtn\n"},
+                {0.5},
+                {false}},
+        // Pressed on the bar's middle and dragged past its end while it plays, the film ends
+        // there; play then starts it again.
+        EdgeRow{"DraggedPastTheEndThenPlayed",
+                {"init", "ready", kOpen, "tap " + kCtl + "playBtn\n", "playing", "mark",
+                 "press " + kCtl + "seekBar\nmove 790 435\n", "release\n", "ended",
+                 "tap " + kCtl + "playBtn\n"},
+                {0.5, 1, 0},
+                {false}},
+        // The back key closes the panel under a finger dragging the knob: the film cued again
+        // from second 1 is not sent where the finger goes or lifts, then or at the next opening.
+        EdgeRow{"TheBackKeyMidDragEndsTheDrag",
+                {"init", "ready", kOpen, "tap " + kCtl + "playBtn\n", "playing",
+                 "press " + kCtl + "seekBar\n" + groove(0.3, "move"), "key back\n", "mark",
+                 groove(0.6, "move"), "release\n", kOpen, "frames 3\n"},
+                {},
+                {}}),
+    [](const ::testing::TestParamInfo<EdgeRow>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace he::testing

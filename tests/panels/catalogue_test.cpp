@@ -43,6 +43,32 @@ TEST(CatalogueFeed, CounterIdIsTheNumberInDecimal) {
   for (const Case& c : cases) EXPECT_EQ(counterId(c.id), c.sent) << "id \"" << c.id << "\"";
 }
 
+// A title from the feed is shown as UTF-8: each byte that starts no well-formed character stands
+// as U+FFFD, and every well-formed character stands as it is.
+TEST(CatalogueFeed, TitlesAreShownAsUtf8) {
+  const std::string r = "\xef\xbf\xbd";
+  struct Case {
+    std::string title, shown;
+  } cases[] = {
+      {"Lost Castle", "Lost Castle"},
+      {"Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae"},
+      {"\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\xef\xbf\xbf\xf4\x8f\xbf\xbf"},  // U+FFFF, U+10FFFF
+      {"a\x80"
+       "b",
+       "a" + r + "b"},                      // a stray continuation
+      {"\xff\xfe", r + r},                  // never in UTF-8
+      {"\xc0\xaf", r + r},                  // an overlong '/'
+      {"\xe0\x80\xaf", r + r + r},          // another
+      {"\xed\xa0\x80", r + r + r},          // a surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"\xf5\x80", r + r},
+      {"end \xe2\x82", "end " + r + r},  // cut short at the end
+      {"\xc3(", r + "("},                // cut short by a letter
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(validUtf8(c.title), c.shown) << c.title;
+}
+
 // One check for the catalogue, the system opener and the driver's twin of it: what the catalogue
 // takes the opener opens, and the twin records as opened only that.
 TEST(CatalogueFeed, OnlyWebAddressesAreFetchedOrOpened) {
@@ -212,6 +238,7 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
       {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},
       {Shape::LongTitles, 1, 10, false},    {Shape::HugeTitle, 1, 10, false},
       {Shape::TitleLines, 1, 10, false},    {Shape::ManyScans, 1, 0, true},
+      {Shape::NotUtf8, 1, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " +
@@ -228,6 +255,8 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
               c.shape == Shape::MissingFields ? 8u : t.size());
     // A title is cut to what its label shows (three lines of 90 characters) before it is laid out.
     for (const std::string& title : t) EXPECT_LE(title.size(), 270u) << title.substr(0, 40);
+    // ... and shown as UTF-8, whatever bytes the feed sent.
+    for (const std::string& title : t) EXPECT_EQ(validUtf8(title), title) << title.substr(0, 40);
     ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
     EXPECT_EQ(iconsShown(), 0);
     EXPECT_TRUE(loadingShown());

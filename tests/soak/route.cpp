@@ -1,5 +1,7 @@
 #include "tests/soak/route.h"
 
+#include <sstream>
+
 #include "platform/text_field.h"
 #include "scene/scene.h"
 #include "state/MyVar.h"
@@ -50,22 +52,35 @@ std::string RoutePlayer::step(const RouteStep& s) {
     return run("expect screen cong\n");
   }
   std::string title = s.done;
-  if (auto bar = title.find('|'); bar != std::string::npos) title.replace(bar, 1, " or ");
+  for (auto bar = title.find('|'); bar != std::string::npos; bar = title.find('|', bar))
+    title.replace(bar, 1, " or ");
   script_ += "# " + title + "\n";
   if (std::string why = walker_.perform(s); !why.empty()) return why;
-  std::string done = s.done;
-  if (auto bar = done.find('|'); bar != std::string::npos)
-    done = holds(done.substr(0, bar), st) ? done.substr(0, bar) : done.substr(bar + 1);
-  if (auto at = done.find('@'); at != std::string::npos)
-    run("expect frame gameAll.games." + done.substr(0, at) + " " + done.substr(at + 1) + "\n");
-  else if (auto f = MyVar::field(done); f && std::holds_alternative<bool*>(*f))
-    run("expect flag " + done + " true\n");
-  else
-    run("expect flag " + done + " 1\n");
+  // What the step made hold, as the script checks it: of each part of its condition ("A B"),
+  // the first alternative ("A|B") that holds.
+  std::istringstream parts(s.done);
+  for (std::string part; parts >> part;) {
+    std::string held;
+    std::istringstream alternatives(part);
+    for (std::string a; held.empty() && std::getline(alternatives, a, '|');)
+      if (!a.empty() && holds(a, st)) held = a;
+    std::string line;
+    if (held.empty())
+      return "its condition " + s.done + " does not hold";
+    else if (held == "won")
+      line = "expect screen cong\n";
+    else if (auto at = held.find('@'); at != std::string::npos)
+      line = "expect frame gameAll.games." + held.substr(0, at) + " " + held.substr(at + 1) + "\n";
+    else if (auto f = MyVar::field(held); f && std::holds_alternative<bool*>(*f))
+      line = "expect flag " + held + " true\n";
+    else
+      line = "expect flag " + held + " 1\n";
+    if (std::string why = run(line); !why.empty()) return why;
+  }
   std::string strip = "expect strip";
   if (RoomScene* sc = game_.scene())
     for (const auto& n : sc->stripNames()) strip += " " + n;
-  run(strip + "\n");
+  if (std::string why = run(strip + "\n"); !why.empty()) return why;
   return walker_.waitForInput();
 }
 

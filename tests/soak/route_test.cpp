@@ -39,6 +39,29 @@ TEST_F(InGameTest, TheRouteResumesFromWhereverTheGameWasLeft) {
       << "a step already done was played again";
 }
 
+// A step done when all of several conditions hold, one of three alternatives among them: the
+// script checks each part by the alternative that holds, and plays the same game again.
+TEST(RoutePlayer, ItChecksEachPartOfACondition) {
+  PackCopy pack("compound_done");
+  pack.edit("help/route.xml", "done=\"clothDraw\"/>",
+            "done=\"clothDraw yball1_Taken|clothCabinet@open|won\"/>");
+  GamePack copy;
+  copy.contentDir = pack.dir();
+  GameFixture game(GameFixture::offline(), nullptr, copy);
+  ASSERT_EQ(game.run(kIntoTheRoom), "");
+  RoutePlayer player(game);
+  ASSERT_EQ(player.playUntil("rball1_Taken"), "") << player.script();
+  EXPECT_NE(player.script().find("# clothDraw yball1_Taken or clothCabinet@open or won\n"),
+            std::string::npos)
+      << player.script();
+  EXPECT_NE(player.script().find("expect flag clothDraw 1\nexpect frame "
+                                 "gameAll.games.clothCabinet open\n"),
+            std::string::npos)
+      << player.script();
+  GameFixture again(GameFixture::offline(), nullptr, copy);
+  EXPECT_EQ(again.run(kIntoTheRoom + player.script()), "");
+}
+
 }  // namespace
 }  // namespace he::testing
 
