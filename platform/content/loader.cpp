@@ -9,6 +9,7 @@
 
 #include "../content.h"
 #include "../content_hash.h"
+#include "../files.h"
 #include "../svg.h"
 #include "drawing_checks.h"
 #include "limits.h"
@@ -140,7 +141,7 @@ class ContentLoader {
     std::string why, text;
     if (!pack_.resolve(path, real, why))
       throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
-    if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty())
+    if (std::string err = readCapped(real.string(), kMaxXmlBytes, text); !err.empty())
       throw ContentError(pack_.rel(path), 0, err);
     doc_ = Doc{pack_.rel(path), std::move(text), {0}};
     packHash_.add(doc_.path).add(ContentHash::of(doc_.text));
@@ -232,7 +233,7 @@ class ContentLoader {
     }
     std::string key = real.string();
     if (auto it = drawings_.find(key); it != drawings_.end()) return it->second;
-    if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
+    if (std::string err = readCapped(real.string(), kMaxSvgBytes, data); !err.empty())
       fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
     try {
       // A drawing of the very same bytes read before (the memo's) is not parsed for its size.
