@@ -237,11 +237,13 @@ class ContentLoader {
       fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
     try {
       // A drawing of the very same bytes read before (the memo's) is not parsed for its size.
+      // The bytes are hashed once, for the memo and the drawing.
+      std::uint64_t hash = ContentHash::of(data);
       Rect known;
       bool text = false;
-      bool was = memo_ && memo_->sizeOf(ContentHash::of(data), known, text);
-      auto d = was ? Drawing::fromKnownSize(std::move(data), pack_.rel(p), known, text)
-                   : Drawing::fromData(std::move(data), pack_.rel(p));
+      bool was = memo_ && memo_->sizeOf(hash, known, text);
+      auto d = was ? Drawing::fromKnownSize(std::move(data), pack_.rel(p), hash, known, text)
+                   : Drawing::fromData(std::move(data), pack_.rel(p), hash);
       if (!was) read_.push_back(d);
       packHash_.add(d->source()).add(d->contentHash());
       drawings_[key] = d;
