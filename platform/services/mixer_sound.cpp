@@ -104,12 +104,7 @@ class MixerSound final : public SoundService {
 
   void openDevice() {
     std::lock_guard lock(m_);
-    if (!opener_.joinable())
-      opener_ = std::thread([this] {
-        open();
-        SDL_TLSCleanup();  // SDL's own per-thread state (its error text), for a thread SDL did not
-                           // start
-      });
+    if (!opener_.joinable()) startOpener();
   }
 
   bool deviceOpen() const {
@@ -142,9 +137,15 @@ class MixerSound final : public SoundService {
   void reopen() {
     if (opener_.joinable()) opener_.join();
     state_ = State::Opening;
+    startOpener();
+  }
+
+  // Under m_: the thread that opens the device, the first time or again.
+  void startOpener() {
     opener_ = std::thread([this] {
       open();
-      SDL_TLSCleanup();
+      SDL_TLSCleanup();  // SDL's own per-thread state (its error text), for a thread SDL did not
+                         // start
     });
   }
   struct Waiting {
