@@ -133,6 +133,7 @@ class Player final : public MpvVideoPlayer {
     fileLoaded_ = loading_ = false;
     picture_ = false;
     pauseWanted_.reset();
+    pauseAsked_.reset();
   }
 
   void cueVideoById(const std::string&, double startSeconds) override {
@@ -169,10 +170,13 @@ class Player final : public MpvVideoPlayer {
   // nothing in the game): the panel draws them and drives playback through these.
   // Asked before the film is up (the player still being made, or loading), it waits for it.
   void setPaused(bool paused) override {
-    if (h_ && fileLoaded_ && !loading_)
+    if (h_ && fileLoaded_ && !loading_) {
       Mpv::get().setProperty(h_, "pause", paused ? "yes" : "no");
-    else
+      // libmpv tells a change back (which becomes the panel's state); no change, no word.
+      pauseAsked_ = paused != paused_ ? std::optional<bool>(paused) : std::nullopt;
+    } else {
       pauseWanted_ = paused;
+    }
   }
 
   void seek(double fraction) override {
@@ -242,7 +246,11 @@ class Player final : public MpvVideoPlayer {
       drew = draw() || drew;
       deliver();               // the panel places the player as soon as its code is up
       if (keys) drew = false;  // what the button does is yet to be seen
-      if (keys_.empty() && !loading_ && (drew || (paused_ && picture_) || !fileLoaded_)) break;
+      // Settled: no press to send, the film up, its picture drawn, and a play or pause asked for
+      // told back by libmpv (the panel's state follows that word, however long it takes).
+      if (keys_.empty() && !loading_ && !pauseAsked_ &&
+          (drew || (paused_ && picture_) || !fileLoaded_))
+        break;
     }
   }
 
@@ -328,6 +336,7 @@ class Player final : public MpvVideoPlayer {
           bool on = *static_cast<int*>(p->data) != 0;
           if (e->reply_userdata == 1) {
             paused_ = on;
+            if (pauseAsked_ == on) pauseAsked_.reset();
             if (fileLoaded_) state(on ? kPaused : kPlaying);
           } else if (e->reply_userdata == 2 && on && fileLoaded_) {
             state(kEnded);
@@ -472,6 +481,7 @@ class Player final : public MpvVideoPlayer {
     pending_ = false;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
     pauseWanted_.reset();
+    pauseAsked_.reset();
     woken_ = false;
     redraw_ = false;
     force_ = false;
@@ -498,6 +508,7 @@ class Player final : public MpvVideoPlayer {
   std::atomic<bool> woken_{false}, redraw_{false};
   double percent_ = 0;               // how far the film has played, as libmpv last said
   std::optional<bool> pauseWanted_;  // the controls' last wish, for once the film is up
+  std::optional<bool> pauseAsked_;   // a wish sent to libmpv that it has not told back yet
   bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true,
        picture_ = false;
   bool shown_ = false, fresh_ = false, force_ = false;
