@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,32 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace he {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_files::slurp;
+using test_files::spit;
 
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct Folder {
-  explicit Folder(const std::string& name)
-      : path(fs::path(::testing::TempDir()) /
-             ("he_files_" + std::to_string(::getpid()) + "_" + name)) {
-    fs::remove_all(path);
+// A folder of the test's own, made empty, gone after.
+struct Folder : test_files::TempFolder {
+  explicit Folder(const std::string& name) : TempFolder("he_files", name) {
     fs::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
@@ -49,7 +38,6 @@ struct Folder {
     std::sort(out.begin(), out.end());
     return out;
   }
-  fs::path path;
 };
 
 TEST(Files, AReadTakesARegularFileWithinItsCapAndWaitsOnNothing) {
