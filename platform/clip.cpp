@@ -372,14 +372,7 @@ Transform Clip::globalTransform() const {
 namespace {
 
 Rect boundsIn(const Clip& c, const Transform& toSpace) {
-  switch (c.kind()) {
-    case Clip::Kind::Shape:
-      return toSpace.applyBounds(c.drawing()->bounds());
-    case Clip::Kind::Text:
-      return toSpace.applyBounds({0, 0, c.text()->format().width, c.text()->format().height});
-    case Clip::Kind::Movie:
-      break;
-  }
+  if (std::optional<Rect> own = c.ownArea()) return toSpace.applyBounds(*own);
   Rect out;
   for (const auto& ch : c.children()) {
     if (!ch->visible()) continue;
@@ -392,6 +385,18 @@ Rect boundsIn(const Clip& c, const Transform& toSpace) {
 }
 
 }  // namespace
+
+std::optional<Rect> Clip::ownArea() const {
+  switch (kind_) {
+    case Kind::Shape:
+      return drawing_->bounds();
+    case Kind::Text:
+      return Rect{0, 0, text_->format().width, text_->format().height};
+    case Kind::Movie:
+      break;
+  }
+  return std::nullopt;
+}
 
 Rect Clip::bounds(const Clip* space) const {
   Rect local = boundsIn(*this, Transform{});

@@ -130,6 +130,9 @@ class Clip : public std::enable_shared_from_this<Clip> {
   Point globalToLocal(Point p) const { return globalTransform().inverse().apply(p); }
   // Bounds of everything drawn, in `space`'s coordinates (nullptr: the stage's).
   Rect bounds(const Clip* space) const;
+  // The area a drawing or a text draws, in its own coordinates; nullopt for a timeline (whose
+  // children draw).
+  std::optional<Rect> ownArea() const;
   // Bounding boxes overlap on the stage.
   bool hitTestObject(const Clip& other) const;
 

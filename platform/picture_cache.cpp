@@ -1,7 +1,6 @@
 #include "picture_cache.h"
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
 #include <pango/pango.h>
@@ -9,16 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "content_hash.h"
+#include "files.h"
 
 namespace he {
 namespace {
@@ -61,69 +61,17 @@ std::uint64_t drawnBy() {
   return h.value();
 }
 
-bool readFully(int fd, void* into, std::size_t n) {
-  auto* p = static_cast<char*>(into);
-  while (n > 0) {
-    ssize_t got = ::read(fd, p, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
+std::string_view bytesOf(const void* data, std::size_t n) {
+  return {static_cast<const char*>(data), n};
 }
 
-// A regular file of at most `cap` bytes, whole; false for anything else (a FIFO is not waited on).
-bool readWhole(const std::string& path, std::uint64_t cap, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-            static_cast<std::uint64_t>(st.st_size) <= cap;
-  if (ok) {
-    out.resize(static_cast<std::size_t>(st.st_size));
-    ok = readFully(fd, out.data(), out.size());
-  }
-  ::close(fd);
-  return ok;
-}
-
-// Writes `parts` one after another as `path`: into a new file beside it, then renamed over it.
-bool writeWhole(const std::string& folder, const std::string& path,
-                const std::vector<std::pair<const void*, std::size_t>>& parts) {
+// The cache's folder, made when missing: false when it cannot be. Its files are the user's alone.
+bool madeFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return false;
-  // A name no other file has: one left by a run that was killed (a sandbox gives every run the
-  // same pid) is passed over, not an end to writing.
-  std::string tmp;
-  int fd = -1;
-  for (int n = 0; fd < 0 && n < 100; ++n) {
-    tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".new";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return false;
-  bool ok = true;
-  for (const auto& [data, size] : parts) {
-    const char* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    while (ok && left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        ok = false;
-      else {
-        p += n;
-        left -= static_cast<std::size_t>(n);
-      }
-    }
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return !ec;
 }
+constexpr mode_t kFileMode = 0600;
 
 // The file: a header, then each picture's header and its straight RGBA rows. Numbers are in this
 // machine's own order (the file never leaves it; another order fails the magic). `body` is the
@@ -166,20 +114,14 @@ std::string StartPictures::path(int w, int h) const {
 std::vector<StartPicture> StartPictures::read(int w, int h) const {
   if (folder_.empty()) return {};
   // Read straight into the pictures: a frame's pictures are a few MiB.
-  int fd = ::open(path(w, h).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return {};
-  std::uint64_t left = static_cast<std::uint64_t>(st.st_size);
-  if (left > kMostBytes + sizeof(FileHeader) + kMostPictures * sizeof(PictureHeader)) return {};
+  CappedFile file(path(w, h),
+                  kMostBytes + sizeof(FileHeader) + kMostPictures * sizeof(PictureHeader));
+  if (!file.error().empty()) return {};
+  std::uint64_t left = file.size();
   auto take = [&](void* into, std::size_t n) {
     if (left < n) return false;
     left -= n;
-    return readFully(fd, into, n);
+    return file.read(into, n) == n;
   };
   FileHeader fh;
   if (!take(&fh, sizeof fh)) return {};
@@ -238,7 +180,7 @@ bool StartPictures::write(int w, int h, const std::vector<StartPicture>& picture
   fh.height = static_cast<std::uint32_t>(h);
   fh.count = static_cast<std::uint32_t>(pictures.size());
   std::vector<PictureHeader> heads(pictures.size());
-  std::vector<std::pair<const void*, std::size_t>> parts{{&fh, sizeof fh}};
+  std::vector<std::string_view> parts{bytesOf(&fh, sizeof fh)};
   std::uint64_t total = 0;
   ContentHash body;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -259,12 +201,12 @@ bool StartPictures::write(int w, int h, const std::vector<StartPicture>& picture
     if (p.crop.w <= 0) heads[i].cx = heads[i].cy = heads[i].cw = heads[i].ch = 0;
     total += r.rgba.size();
     body.add(&heads[i], sizeof heads[i]).add(r.rgba.data(), r.rgba.size());
-    parts.emplace_back(&heads[i], sizeof heads[i]);
-    parts.emplace_back(r.rgba.data(), r.rgba.size());
+    parts.push_back(bytesOf(&heads[i], sizeof heads[i]));
+    parts.push_back(bytesOf(r.rgba.data(), r.rgba.size()));
   }
   if (total > kMostBytes) return false;
   fh.body = body.value();
-  return writeWhole(folder_, path(w, h), parts);
+  return madeFolder(folder_) && writeWhole(path(w, h), parts, kFileMode).empty();
 }
 
 namespace {
@@ -294,7 +236,7 @@ class PackMemoFile final : public PackMemo {
       if (l != want && keep.size() < kKept) keep.push_back(l);
     std::string text;
     for (const auto& l : keep) text += l + "\n";
-    writeWhole(folder_, file(), {{text.data(), text.size()}});
+    if (madeFolder(folder_)) writeWhole(file(), {text}, kFileMode);
   }
 
   bool sizeOf(std::uint64_t drawing, Rect& bounds, bool& hasText) override {
@@ -319,8 +261,11 @@ class PackMemoFile final : public PackMemo {
       const Rect& b = d->bounds();
       entries.push_back({d->contentHash(), b.x, b.y, b.w, b.h, d->hasText() ? 1u : 0u, 0u});
     }
-    writeWhole(folder_, folder_ + "/drawing-sizes",
-               {{&h, sizeof h}, {entries.data(), entries.size() * sizeof(SizeEntry)}});
+    if (madeFolder(folder_))
+      writeWhole(
+          folder_ + "/drawing-sizes",
+          {bytesOf(&h, sizeof h), bytesOf(entries.data(), entries.size() * sizeof(SizeEntry))},
+          kFileMode);
   }
 
  private:
@@ -343,8 +288,9 @@ class PackMemoFile final : public PackMemo {
   void readSizes() {
     sizesRead_ = true;
     std::string data;
-    if (!readWhole(folder_ + "/drawing-sizes", sizeof(SizesHeader) + kMostSizes * sizeof(SizeEntry),
-                   data))
+    if (!readCapped(folder_ + "/drawing-sizes",
+                    sizeof(SizesHeader) + kMostSizes * sizeof(SizeEntry), data)
+             .empty())
       return;
     SizesHeader h;
     if (data.size() < sizeof h) return;
@@ -378,7 +324,7 @@ class PackMemoFile final : public PackMemo {
   std::vector<std::string> lines() const {
     std::string text;
     std::vector<std::string> out;
-    if (!readWhole(file(), 4096, text)) return out;
+    if (!readCapped(file(), 4096, text).empty()) return out;
     std::size_t at = 0;
     while (at < text.size() && out.size() < kKept) {
       std::size_t end = text.find('\n', at);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "clip.h"
+#include "files.h"
 #include "stage.h"
 #include "svg.h"
 #include "text_field.h"
@@ -26,58 +27,6 @@
 
 namespace he {
 namespace {
-
-// Writes all of `bytes` to `path`, or what went wrong. A failure leaves no part of a file behind,
-// and whatever stood at the path stays: the bytes go into a new file beside it, which replaces
-// the path only once it is complete. A path that names no regular file (a device) is written in
-// place; a link is written through.
-std::string writeWhole(const std::string& path, const std::string& bytes) {
-  std::string target = path;
-  struct ::stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (exists) {
-    struct ::stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-      if (char* real = ::realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-      }
-  }
-  bool inPlace = exists && !S_ISREG(st.st_mode);
-  std::string temp = target;
-  int fd = -1;
-  if (inPlace) {
-    fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  } else {
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int n = 0; fd < 0 && n < 100; ++n) {
-      temp = dir + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-  }
-  if (fd < 0) return std::strerror(errno);
-  int err = 0;
-  for (size_t done = 0; done < bytes.size() && !err;) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n == 0)
-      err = EIO;
-    else if (errno != EINTR)
-      err = errno;
-  }
-  // The new file keeps the old one's mode, and is on the disk before it takes the old one's place.
-  if (!err && !inPlace && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  if (!err && !inPlace && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && !inPlace && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err && !inPlace) ::unlink(temp.c_str());
-  return err ? std::strerror(err) : "";
-}
 
 // A pixel position or size from a double, within what any picture or screen can have (scales
 // nested in scales multiply), NaN as 0: never an out-of-range float-to-int conversion.
@@ -1091,7 +1040,7 @@ bool Renderer::savePng(const std::string& path, int w, int h) {
   }
   SDL_FreeSurface(s);
   if (!ok) return false;
-  if (std::string err = writeWhole(path, png); !err.empty()) {
+  if (std::string err = writeWhole(path, {png}); !err.empty()) {
     SDL_SetError("%s", err.c_str());
     return false;
   }

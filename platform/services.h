@@ -72,9 +72,12 @@ class SoundService {
   virtual void stopAll() = 0;
 };
 // The real sound service. Its device opens on a thread once asked (until then, and if it never
-// opens, playbacks wait; without a device the game runs silent).
-std::unique_ptr<SoundService> makeMixerSound();
+// opens, playbacks wait; without a device the game runs silent), and closes when a stop leaves
+// nothing playing or nothing has played for `lingerMs`.
+std::unique_ptr<SoundService> makeMixerSound(int lingerMs = 2000);
 void openMixerDevice(SoundService& mixer);  // nothing for any other service
+// Something may play soon (a press): a closed device opens ahead. Nothing for any other service.
+void mixerSoundSoon(SoundService& mixer);
 bool mixerDeviceOpen(const SoundService& mixer);
 
 // A twin's records are read back by tests and the driver, which look at the last few: a record

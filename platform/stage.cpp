@@ -229,38 +229,47 @@ void Stage::collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out) {
   for (auto& ch : c.children_) collectPlaying(*ch, out);
 }
 
-namespace {
-// Whether any clip of `c`'s subtree has a behaviour of its own.
-bool scripted(const Clip& c) {
-  if (c.behaviour()) return true;
-  return std::any_of(c.children().begin(), c.children().end(),
-                     [](const auto& ch) { return scripted(*ch); });
-}
-}  // namespace
-
-bool Stage::anyPlaying(const Clip& c, std::optional<Rect> area) const {
-  if (c.kind_ != Clip::Kind::Movie) return false;
-  // Where it can be seen: within the stage and the masks in force (none: nowhere).
-  if (area && (!c.visible_ || c.alpha_ <= 0)) area.reset();
-  if (area && (c.mask_ || (c.symbol_ && c.symbol_->mask))) {
-    if (c.mask_)
-      area = area->intersected(
-          (c.parent_ ? c.parent_->globalTransform() : Transform{}).applyBounds(*c.mask_));
-    if (c.symbol_ && c.symbol_->mask)
-      area = area->intersected(c.globalTransform().applyBounds(*c.symbol_->mask));
-    if (area->w <= 0 || area->h <= 0) area.reset();
-  }
-  // A timeline that shows nothing and runs no script changes nothing anyone sees until it
-  // shows: the frames it moves on meanwhile are caught up with when the clock next moves.
-  if (c.playing_ && c.totalFrames() > 1) {
-    if (scripted(c)) return true;
-    if (area) {
-      Rect b = c.bounds(nullptr);
-      if (b.w > 0 && b.h > 0 && b.intersects(*area)) return true;
+// One walk of `c`'s subtree, each clip visited once: whether a timeline in it moves what can be
+// seen in `area` (nullopt: nowhere) or runs scripts. On the way back up each clip says whether
+// its subtree has a behaviour and, when a playing timeline above asks (`wantBounds`), what it
+// draws on the stage, as Clip::bounds reckons it. `parentToStage`: the parent's transform.
+Stage::Seen Stage::seen(const Clip& c, const Transform& parentToStage, std::optional<Rect> area,
+                        bool wantBounds) const {
+  ++dueVisits_;
+  Seen out;
+  out.scripted = c.behaviour() != nullptr;
+  Transform toStage = parentToStage * c.localTransform();
+  if (std::optional<Rect> own = c.ownArea()) {
+    if (wantBounds) out.bounds = toStage.applyBounds(*own);
+  } else {
+    // Where it can be seen: within the stage and the masks in force (none: nowhere).
+    if (area && (!c.visible_ || c.alpha_ <= 0)) area.reset();
+    if (area && c.mask_) area = area->intersected(parentToStage.applyBounds(*c.mask_));
+    if (area && c.symbol_ && c.symbol_->mask)
+      area = area->intersected(toStage.applyBounds(*c.symbol_->mask));
+    if (area && (area->w <= 0 || area->h <= 0)) area.reset();
+    bool playing = c.playing_ && c.totalFrames() > 1;
+    bool childBounds = wantBounds || (playing && area);
+    for (const auto& ch : c.children_) {
+      Seen sub = seen(*ch, toStage, area, childBounds);
+      if (sub.due) return sub;
+      out.scripted = out.scripted || sub.scripted;
+      if (childBounds && ch->visible_) out.bounds = out.bounds.united(sub.bounds);
+    }
+    if (childBounds && c.symbol_ && c.symbol_->mask)
+      out.bounds = out.bounds.intersected(toStage.applyBounds(*c.symbol_->mask));
+    // A timeline that shows nothing and runs no script changes nothing anyone sees until it
+    // shows: the frames it moves on meanwhile are caught up with when the clock next moves.
+    if (playing && (out.scripted || (area && out.bounds.w > 0 && out.bounds.h > 0 &&
+                                     out.bounds.intersects(*area)))) {
+      out.due = true;
+      return out;
     }
   }
-  return std::any_of(c.children_.begin(), c.children_.end(),
-                     [&](const auto& ch) { return anyPlaying(*ch, area); });
+  // As its parent sees it: within its own mask.
+  if (wantBounds && c.mask_)
+    out.bounds = out.bounds.intersected(parentToStage.applyBounds(*c.mask_));
+  return out;
 }
 
 std::optional<double> Stage::msUntilDue() const {
@@ -269,8 +278,8 @@ std::optional<double> Stage::msUntilDue() const {
   std::int64_t at = -1;
   if (!scripts_.empty() || !tweens_.empty() ||
       listeners_.wanted(EventType::EnterFrame, [](const Clip& c) { return c.onStage(); }) ||
-      (root_ && anyPlaying(*root_, Rect{0, 0, width_, height_})) ||
-      anyPlaying(*overlay_, Rect{0, 0, width_, height_}))
+      (root_ && seen(*root_, Transform{}, Rect{0, 0, width_, height_}, false).due) ||
+      seen(*overlay_, Transform{}, Rect{0, 0, width_, height_}, false).due)
     at = nextFrameAt_;
   // The end of a job of the worker waits for the next tick.
   if (worker_ && worker_->hasEnded()) at = nextFrameAt_;

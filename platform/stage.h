@@ -107,6 +107,8 @@ class Stage {
   // earliest timer. nullopt: nothing is due, and
   // ticks until the next input would change nothing.
   std::optional<double> msUntilDue() const;
+  // Clips visited by msUntilDue's walks of the display list so far (each at most once a call).
+  std::uint64_t dueVisits() const { return dueVisits_; }
 
   // ---- timers. The owner is the clip whose behaviour the callback reaches; it is kept alive while
   // the timer is scheduled, so a one-shot delay always finishes what it started, on the stage or
@@ -286,9 +288,14 @@ class Stage {
   void showPressed(Clip* target);
   void updateOver();
   void collectPlaying(Clip& c, std::vector<std::weak_ptr<Clip>>& out);
-  // A timeline of `c`'s subtree moves what can be seen in `area` (nullopt: nowhere) or runs
-  // scripts.
-  bool anyPlaying(const Clip& c, std::optional<Rect> area) const;
+  // What one walk of a subtree finds for msUntilDue.
+  struct Seen {
+    bool due = false;       // a timeline of it moves what can be seen, or runs scripts
+    bool scripted = false;  // a clip of it has a behaviour of its own
+    Rect bounds;            // what it draws, in stage coordinates (when asked for)
+  };
+  Seen seen(const Clip& c, const Transform& parentToStage, std::optional<Rect> area,
+            bool wantBounds) const;
   Clip* hitTestIn(Clip& c, Point p, const Transform& parent) const;
   void focusNext();
 
@@ -298,6 +305,7 @@ class Stage {
   std::shared_ptr<Clip> root_;
   std::shared_ptr<Clip> overlay_;
   double width_, height_;
+  mutable std::uint64_t dueVisits_ = 0;  // clips msUntilDue has visited
   std::optional<Rect> letterbox_;
   std::int64_t units(double ms) const;  // milliseconds to clock units, bounded
   void advanceTo(std::int64_t target);

@@ -268,13 +268,15 @@ Raster rasterFromCairo(cairo_surface_t* surf) {
 }
 
 std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName) {
-  auto d = std::shared_ptr<Drawing>(new Drawing());
-  d->bounds_ = sizeOf(svg, sourceName, d->hasText_);
-  d->contentHash_ = ContentHash::of(svg);
-  d->data_ = std::move(svg);
-  d->source_ = std::move(sourceName);
-  d->id_ = nextId++;
-  return d;
+  std::uint64_t hash = ContentHash::of(svg);
+  return fromData(std::move(svg), std::move(sourceName), hash);
+}
+
+std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceName,
+                                           std::uint64_t contentHash) {
+  bool hasText = false;
+  Rect bounds = sizeOf(svg, sourceName, hasText);
+  return fromKnownSize(std::move(svg), std::move(sourceName), contentHash, bounds, hasText);
 }
 
 std::string Drawing::check() const {
@@ -287,11 +289,12 @@ std::string Drawing::check() const {
 }
 
 std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName,
-                                                Rect bounds, bool hasText) {
+                                                std::uint64_t contentHash, Rect bounds,
+                                                bool hasText) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
   d->bounds_ = bounds;
   d->hasText_ = hasText;
-  d->contentHash_ = ContentHash::of(svg);
+  d->contentHash_ = contentHash;
   d->data_ = std::move(svg);
   d->source_ = std::move(sourceName);
   d->id_ = nextId++;

@@ -37,10 +37,14 @@ class Drawing {
   // go after; the content loader has librsvg check every drawing (check()) on worker threads
   // while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
+  // The same for bytes whose hash (ContentHash::of) the caller has taken already.
+  static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName,
+                                           std::uint64_t contentHash);
   // The same with its size known already (read from these very bytes before: see PackMemo):
   // the document is not parsed for it.
   static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName,
-                                                Rect bounds, bool hasText);
+                                                std::uint64_t contentHash, Rect bounds,
+                                                bool hasText);
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use
   // parses again); safe on any thread, for the content loader's check of every drawing.
   std::string check() const;

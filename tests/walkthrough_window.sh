@@ -29,6 +29,8 @@ tap gameAll.games.speedControl.helpBut
 tap gameAll.games.HelpMc.wthrwMc
 shot $work/cued.png
 tap gameAll.games.wthrough1.wCtl.playBtn
+# A shot waits for the player to settle: the play told back by libmpv (the panel's state follows
+# that word), however long a loaded machine makes it take.
 shot $work/playing.png
 expect field gameAll.games.wthrough1 state 1
 # Sent to its end by the seek bar, the film rests on its last picture; play starts it again from

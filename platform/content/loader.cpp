@@ -9,6 +9,7 @@
 
 #include "../content.h"
 #include "../content_hash.h"
+#include "../files.h"
 #include "../svg.h"
 #include "drawing_checks.h"
 #include "limits.h"
@@ -140,7 +141,7 @@ class ContentLoader {
     std::string why, text;
     if (!pack_.resolve(path, real, why))
       throw ContentError(pack_.rel(path), 0, why == "not found" ? "cannot read: " + why : why);
-    if (std::string err = readCapped(real, kMaxXmlBytes, text); !err.empty())
+    if (std::string err = readCapped(real.string(), kMaxXmlBytes, text); !err.empty())
       throw ContentError(pack_.rel(path), 0, err);
     doc_ = Doc{pack_.rel(path), std::move(text), {0}};
     packHash_.add(doc_.path).add(ContentHash::of(doc_.text));
@@ -232,15 +233,17 @@ class ContentLoader {
     }
     std::string key = real.string();
     if (auto it = drawings_.find(key); it != drawings_.end()) return it->second;
-    if (std::string err = readCapped(real, kMaxSvgBytes, data); !err.empty())
+    if (std::string err = readCapped(real.string(), kMaxSvgBytes, data); !err.empty())
       fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
     try {
       // A drawing of the very same bytes read before (the memo's) is not parsed for its size.
+      // The bytes are hashed once, for the memo and the drawing.
+      std::uint64_t hash = ContentHash::of(data);
       Rect known;
       bool text = false;
-      bool was = memo_ && memo_->sizeOf(ContentHash::of(data), known, text);
-      auto d = was ? Drawing::fromKnownSize(std::move(data), pack_.rel(p), known, text)
-                   : Drawing::fromData(std::move(data), pack_.rel(p));
+      bool was = memo_ && memo_->sizeOf(hash, known, text);
+      auto d = was ? Drawing::fromKnownSize(std::move(data), pack_.rel(p), hash, known, text)
+                   : Drawing::fromData(std::move(data), pack_.rel(p), hash);
       if (!was) read_.push_back(d);
       packHash_.add(d->source()).add(d->contentHash());
       drawings_[key] = d;

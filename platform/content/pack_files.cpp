@@ -1,60 +1,13 @@
 // Reading the pack's folder and files.
 #include "pack_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "../content.h"
+#include "../files.h"
 
 namespace he::pack {
-
-std::string describe(int err) {
-  if (err == ELOOP) return "symlink loop";
-  return std::generic_category().message(err);
-}
-std::string describe(const std::error_code& ec) {
-  return ec.value() == ELOOP ? "symlink loop" : ec.message();
-}
-
-// Reads a regular file of at most `cap` bytes into `out`; "" or what is wrong. Opening does not
-// wait on a FIFO, and reading stops past the cap whatever the file's size claims.
-std::string readCapped(const fs::path& p, size_t cap, std::string& out) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return "cannot read: " + describe(errno);
-  struct ::stat st {};
-  std::string err;
-  if (::fstat(fd, &st) != 0)
-    err = "cannot read: " + describe(errno);
-  else if (S_ISDIR(st.st_mode))
-    err = "is a folder, not a file";
-  else if (!S_ISREG(st.st_mode))
-    err = "is not a regular file";
-  else if (static_cast<unsigned long long>(st.st_size) > cap)
-    err = "is larger than " + std::to_string(cap >> 20) + " MiB";
-  if (err.empty()) {
-    out.assign(std::min(static_cast<size_t>(st.st_size), cap) + 1, '\0');
-    size_t got = 0;
-    while (got < out.size()) {
-      ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        err = "cannot read: " + describe(errno);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (err.empty() && got > cap) err = "is larger than " + std::to_string(cap >> 20) + " MiB";
-    out.resize(got);
-  }
-  ::close(fd);
-  if (!err.empty()) out.clear();
-  return err;
-}
 
 bool inside(const fs::path& root, const fs::path& p) {
   auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
@@ -65,7 +18,7 @@ void PackFolder::open() {
   std::error_code ec;
   root_ = fs::canonical(dir_, ec);
   if (ec.value() == ENOENT) throw ContentError(dir_, 0, "content folder not found");
-  if (ec) throw ContentError(dir_, 0, "cannot read: " + describe(ec));
+  if (ec) throw ContentError(dir_, 0, "cannot read: " + describeError(ec));
   if (!fs::is_directory(root_, ec)) throw ContentError(dir_, 0, "content folder not found");
 }
 
@@ -86,13 +39,13 @@ std::vector<fs::path> PackFolder::listFiles() {
     std::error_code lec;
     if (e.is_symlink(lec)) links_ = true;
     if (sec && (xml || sec.value() != ENOENT))
-      throw ContentError(rel(e.path()), 0, "cannot read: " + describe(sec));
+      throw ContentError(rel(e.path()), 0, "cannot read: " + describeError(sec));
     if (!sec && xml && !fs::is_directory(st)) files.push_back(e.path());
   }
   if (ec) {
     std::error_code dec;
     fs::path where = fs::is_directory(last, dec) ? last : last.parent_path();
-    throw ContentError(rel(where), 0, "cannot read the folder: " + describe(ec));
+    throw ContentError(rel(where), 0, "cannot read the folder: " + describeError(ec));
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -112,14 +65,14 @@ bool PackFolder::resolve(const fs::path& p, fs::path& out, std::string& why) con
     }
     out = (root_ / rel).lexically_normal();
     if (!fs::exists(out, ec)) {
-      why = ec && ec.value() != ENOENT ? describe(ec) : "not found";
+      why = ec && ec.value() != ENOENT ? describeError(ec) : "not found";
       return false;
     }
     return true;
   }
   out = fs::canonical(p, ec);
   if (ec) {
-    why = ec.value() == ENOENT ? "not found" : describe(ec);
+    why = ec.value() == ENOENT ? "not found" : describeError(ec);
     return false;
   }
   if (!inside(root_, out)) {

@@ -12,13 +12,6 @@ namespace he::pack {
 
 namespace fs = std::filesystem;
 
-// An errno or error code as messages say it ("symlink loop" for ELOOP).
-std::string describe(int err);
-std::string describe(const std::error_code& ec);
-
-// Reads a regular file of at most `cap` bytes into `out`; "" or what is wrong.
-std::string readCapped(const fs::path& p, size_t cap, std::string& out);
-
 // Whether `p` is `root` or lies below it (both canonical).
 bool inside(const fs::path& root, const fs::path& p);
 

@@ -224,6 +224,9 @@ class Window {
  private:
   void input(const SDL_Event& e) {
     Stage& st = *s_.stage;
+    // A press may well be answered by an effect: a closed audio device opens ahead of it.
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN)
+      mixerSoundSoon(*s_.sound);
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {

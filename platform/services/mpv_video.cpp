@@ -82,13 +82,73 @@ struct Mpv {
   }
 };
 
+// Frees a player (its render context first, as libmpv wants), on the calling thread.
+void letGoWithLibmpv(MpvMade made) {
+  Mpv& m = Mpv::get();
+  if (made.ctx) m.renderFree(made.ctx);
+  if (made.h) m.destroy(made.h);
+}
+
+// Makes a player's libmpv parts, up to the point where it can load a file (none when libmpv is
+// missing or will not start), its wake-ups calling on `wake`.
+MpvMade makeWithLibmpv(bool audio, const MpvWake& wake) {
+  Mpv& m = Mpv::get();
+  MpvMade made;
+  if (m.ok && !(made.h = m.create()))
+    std::fprintf(stderr, "house-escape: the video player cannot start\n");
+  if (!made.h) return made;
+  const char* options[][2] = {
+      {"vo", "libmpv"},
+      {"config", "no"},
+      {"terminal", "no"},
+      {"msg-level", "all=no"},
+      {"idle", "yes"},
+      {"keep-open", "yes"},
+      {"pause", "yes"},
+      {"hwdec", "no"},
+      {"osc", "no"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"osd-level", "0"},
+      {"load-scripts", "no"},
+      {"audio-display", "no"},
+      {"ao", audio ? "pulse,alsa," : "null"},
+      {"ytdl", "no"},
+      // Two decoding threads are plenty for the film; one a core (libavcodec's choice) each
+      // holds pictures of its own, some 30 MiB more on a machine of 16.
+      {"vd-lavc-threads", "2"},
+  };
+  for (auto& o : options) m.setOption(made.h, o[0], o[1]);
+  if (const char* log = std::getenv("HE_VIDEO_LOG");
+      log && std::string(log) == "1") {  // its own log on stderr
+    m.setOption(made.h, "terminal", "yes");
+    m.setOption(made.h, "msg-level", "all=v");
+  }
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+      {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (m.initialize(made.h) < 0 || m.renderCreate(&made.ctx, made.h, params) < 0) {
+    letGoWithLibmpv(std::exchange(made, {}));
+    return made;
+  }
+  // libmpv's threads only raise two flags of the player (see Player::make); it does the rest.
+  m.setWakeup(made.h, wake.event, wake.owner);
+  m.renderSetUpdate(made.ctx, wake.picture, wake.owner);
+  m.observe(made.h, 1, "pause", MPV_FORMAT_FLAG);
+  m.observe(made.h, 2, "eof-reached", MPV_FORMAT_FLAG);
+  m.observe(made.h, 3, "percent-pos", MPV_FORMAT_DOUBLE);
+  return made;
+}
+
 class Player final : public MpvVideoPlayer {
  public:
-  explicit Player(bool audio) : audio_(audio) {}
+  Player(bool audio, MpvParts parts) : audio_(audio), parts_(std::move(parts)) {}
   ~Player() override {
-    if (maker_.joinable()) maker_.join();
+    // Every maker thread ends before the player goes: no callback of libmpv outlives it.
+    for (Maker& m : makers_) m.thread.join();
+    for (Maker& m : makers_)
+      if (m.job->wanted) letGo(m.job->made);
     for (Made m : old_) letGo(m);
-    letGo(made_);
     letGo({h_, ctx_});
     if (tex_) SDL_DestroyTexture(tex_);
   }
@@ -96,10 +156,19 @@ class Player final : public MpvVideoPlayer {
   // The player is made as soon as it is loaded, on a thread of its own: opening libmpv and the
   // many libraries it needs, and starting its core, take a good part of a second's frames. The
   // main loop takes the player over once it is made (start()) and has it load the film, so that
-  // it is usually ready by the time the panel is opened.
+  // it is usually ready by the time the panel is opened. A load never waits for the maker of the
+  // load before ("play again" just after a game began): that one's player, once made, is let go
+  // of on its own thread.
   void load(const std::string& source, std::function<void()> initialised) override {
-    if (maker_.joinable()) maker_.join();  // a player still being made for the game before
-    old_.push_back(std::exchange(made_, {}));
+    reap();
+    if (!makers_.empty()) {
+      Job& last = *makers_.back().job;
+      std::lock_guard lock(last.m);
+      if (last.done)
+        old_.push_back(std::exchange(last.made, {}));  // made, never taken over
+      else
+        last.wanted = false;
+    }
     release();
     ready_ = nullptr;
     stateChange_ = nullptr;
@@ -112,8 +181,9 @@ class Player final : public MpvVideoPlayer {
     pending_ = true;
     // libmpv refuses to start unless numbers are read and written the C way: the game's main sets
     // that before any thread starts (setlocale is not safe beside threads that format numbers).
-    done_ = false;
-    maker_ = std::thread([this] { make(); });
+    auto job = std::make_shared<Job>();
+    job->old = std::exchange(old_, {});
+    makers_.push_back({std::thread([this, job] { make(*job); }), job});
   }
 
   void subscribe(std::function<void()> ready, std::function<void(int)> stateChange) override {
@@ -133,6 +203,7 @@ class Player final : public MpvVideoPlayer {
     fileLoaded_ = loading_ = false;
     picture_ = false;
     pauseWanted_.reset();
+    pauseAsked_.reset();
   }
 
   void cueVideoById(const std::string&, double startSeconds) override {
@@ -169,10 +240,13 @@ class Player final : public MpvVideoPlayer {
   // nothing in the game): the panel draws them and drives playback through these.
   // Asked before the film is up (the player still being made, or loading), it waits for it.
   void setPaused(bool paused) override {
-    if (h_ && fileLoaded_ && !loading_)
+    if (h_ && fileLoaded_ && !loading_) {
       Mpv::get().setProperty(h_, "pause", paused ? "yes" : "no");
-    else
+      // libmpv tells a change back (which becomes the panel's state); no change, no word.
+      pauseAsked_ = paused != paused_ ? std::optional<bool>(paused) : std::nullopt;
+    } else {
       pauseWanted_ = paused;
+    }
   }
 
   void seek(double fraction) override {
@@ -198,7 +272,7 @@ class Player final : public MpvVideoPlayer {
   bool newFrame() const override { return shown_ && fresh_; }
 
   std::optional<double> msUntilWork() const override {
-    if (!queue_.empty() || force_ || (pending_ && done_)) return 0.0;
+    if (!queue_.empty() || force_ || (pending_ && made())) return 0.0;
     if (h_ && !keys_.empty()) {
       Uint64 now = SDL_GetTicks64();
       return nextKey_ > now ? static_cast<double>(nextKey_ - now) : 0.0;
@@ -238,7 +312,7 @@ class Player final : public MpvVideoPlayer {
 
   void settle(int ms) override {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-    while (pending_ && !done_ && SDL_GetTicks64() < end) SDL_Delay(5);
+    while (pending_ && !made() && SDL_GetTicks64() < end) SDL_Delay(5);
     start();
     if (!h_) return;
     bool drew = false;
@@ -248,7 +322,11 @@ class Player final : public MpvVideoPlayer {
       drew = draw() || drew;
       deliver();               // the panel places the player as soon as its code is up
       if (keys) drew = false;  // what the button does is yet to be seen
-      if (keys_.empty() && !loading_ && (drew || (paused_ && picture_) || !fileLoaded_)) break;
+      // Settled: no press to send, the film up, its picture drawn, and a play or pause asked for
+      // told back by libmpv (the panel's state follows that word, however long it takes).
+      if (keys_.empty() && !loading_ && !pauseAsked_ &&
+          (drew || (paused_ && picture_) || !fileLoaded_))
+        break;
     }
   }
 
@@ -334,6 +412,7 @@ class Player final : public MpvVideoPlayer {
           bool on = *static_cast<int*>(p->data) != 0;
           if (e->reply_userdata == 1) {
             paused_ = on;
+            if (pauseAsked_ == on) pauseAsked_.reset();
             if (fileLoaded_) state(on ? kPaused : kPlaying);
           } else if (e->reply_userdata == 2 && on && fileLoaded_) {
             state(kEnded);
@@ -373,100 +452,99 @@ class Player final : public MpvVideoPlayer {
     return true;
   }
 
-  struct Made {
-    mpv_handle* h = nullptr;
-    mpv_render_context* ctx = nullptr;
+  using Made = MpvMade;
+
+  // One load's maker: the thread, and what it hands over. The game's thread writes `wanted` and
+  // reads `made` only under `m`, the maker sets `made` and `done` under it, so a load that comes
+  // while a maker runs either takes what it made or leaves it to the maker to let go of.
+  struct Job {
+    std::vector<Made> old;  // players to let go of first (the games' before)
+    std::mutex m;
+    Made made;
+    bool done = false;   // `made` is set
+    bool wanted = true;  // false: a later load came first; the maker lets go of what it made
+    std::atomic<bool> ended{false};  // the thread has nothing left to do: joining it is at once
+  };
+  struct Maker {
+    std::thread thread;
+    std::shared_ptr<Job> job;
   };
 
-  // On the maker thread: lets go of the player of the game before (handed over by release()),
-  // then makes the new one, up to the point where it can load a file.
-  void make() {
-    for (Made m : std::exchange(old_, {})) letGo(m);
-    Mpv& m = Mpv::get();
-    Made made;
-    if (m.ok && !(made.h = m.create()))
-      std::fprintf(stderr, "house-escape: the video player cannot start\n");
-    if (made.h) {
-      const char* options[][2] = {
-          {"vo", "libmpv"},
-          {"config", "no"},
-          {"terminal", "no"},
-          {"msg-level", "all=no"},
-          {"idle", "yes"},
-          {"keep-open", "yes"},
-          {"pause", "yes"},
-          {"hwdec", "no"},
-          {"osc", "no"},
-          {"input-default-bindings", "no"},
-          {"input-vo-keyboard", "no"},
-          {"osd-level", "0"},
-          {"load-scripts", "no"},
-          {"audio-display", "no"},
-          {"ao", audio_ ? "pulse,alsa," : "null"},
-          {"ytdl", "no"},
-          // Two decoding threads are plenty for the film; one a core (libavcodec's choice) each
-          // holds pictures of its own, some 30 MiB more on a machine of 16.
-          {"vd-lavc-threads", "2"},
-      };
-      for (auto& o : options) m.setOption(made.h, o[0], o[1]);
-      if (const char* log = std::getenv("HE_VIDEO_LOG");
-          log && std::string(log) == "1") {  // its own log on stderr
-        m.setOption(made.h, "terminal", "yes");
-        m.setOption(made.h, "msg-level", "all=v");
-      }
-      mpv_render_param params[] = {
-          {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-          {MPV_RENDER_PARAM_INVALID, nullptr}};
-      if (m.initialize(made.h) < 0 || m.renderCreate(&made.ctx, made.h, params) < 0)
-        letGo(std::exchange(made, {}));
+  // On a maker thread: lets go of the players of the games before, then makes the new one, up to
+  // the point where it can load a file; a player no load wants any more is let go of at once.
+  void make(Job& job) {
+    for (Made m : std::exchange(job.old, {})) letGo(m);
+    // libmpv's wake-ups reach this player, which joins every maker thread before it goes; every
+    // player made is let go of before that, by the thread that made it or by the player.
+    MpvWake wake{[](void* p) {
+                   static_cast<Player*>(p)->woken_ = true;
+                   wakeMainLoop();
+                 },
+                 [](void* p) {
+                   static_cast<Player*>(p)->redraw_ = true;
+                   wakeMainLoop();
+                 },
+                 this};
+    Made made = parts_.make(audio_, wake);
+    bool wanted;
+    {
+      std::lock_guard lock(job.m);
+      wanted = job.wanted;
+      if (wanted) job.made = made;
+      job.done = true;
     }
-    if (made.h) {
-      // libmpv's threads only raise two flags of this player (which joins this thread before it
-      // goes, and lets go of every player it made first); the main loop does the rest.
-      m.setWakeup(
-          made.h,
-          [](void* p) {
-            static_cast<Player*>(p)->woken_ = true;
-            wakeMainLoop();
-          },
-          this);
-      m.renderSetUpdate(
-          made.ctx,
-          [](void* p) {
-            static_cast<Player*>(p)->redraw_ = true;
-            wakeMainLoop();
-          },
-          this);
-      m.observe(made.h, 1, "pause", MPV_FORMAT_FLAG);
-      m.observe(made.h, 2, "eof-reached", MPV_FORMAT_FLAG);
-      m.observe(made.h, 3, "percent-pos", MPV_FORMAT_DOUBLE);
-    }
-    made_ = made;
-    done_ = true;
-    wakeMainLoop();  // the main loop takes the player over
+    if (wanted)
+      wakeMainLoop();  // the main loop takes the player over
+    else
+      letGo(made);
+    job.ended = true;
   }
 
-  // From the main loop: takes the player over once the maker thread has made it, and has it load
-  // the film.
+  // The current load's player is made (a maker of a load replaced since does not count).
+  bool made() const {
+    if (makers_.empty()) return false;
+    Job& job = *makers_.back().job;
+    std::lock_guard lock(job.m);
+    return job.done && job.wanted;
+  }
+
+  // Joins the maker threads that have ended (at once), but the current load's.
+  void reap() {
+    for (auto it = makers_.begin(); it != makers_.end();) {
+      bool current = std::next(it) == makers_.end();
+      if (it->job->ended && !(current && pending_)) {
+        it->thread.join();
+        it = makers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // From the main loop: takes the player over once its maker has made it, and has it load the
+  // film.
   void start() {
-    if (!pending_ || !done_ || !maker_.joinable()) return;
-    maker_.join();
-    Made made = std::exchange(made_, {});
+    if (!pending_ || !made()) return;
+    Job& job = *makers_.back().job;
+    Made made;
+    {
+      std::lock_guard lock(job.m);
+      made = std::exchange(job.made, {});
+    }
     pending_ = false;
+    reap();
     h_ = made.h;
     ctx_ = made.ctx;
     if (h_) open(cueAt_);
   }
 
   // Frees a player (its render context first, as libmpv wants), on the calling thread.
-  static void letGo(Made made) {
+  void letGo(Made made) const {
     if (!made.h && !made.ctx) return;  // asking for the library would open it
-    Mpv& m = Mpv::get();
-    if (made.ctx) m.renderFree(made.ctx);
-    if (made.h) m.destroy(made.h);
+    parts_.letGo(made);
   }
 
-  // Takes the player out of use; the next make() lets go of it, off the main loop.
+  // Takes the player out of use; the next maker lets go of it, off the main loop.
   void release() {
     if (tex_) SDL_DestroyTexture(tex_);
     tex_ = nullptr;
@@ -478,20 +556,18 @@ class Player final : public MpvVideoPlayer {
     pending_ = false;
     fileLoaded_ = loading_ = readySent_ = picture_ = false;
     pauseWanted_.reset();
+    pauseAsked_.reset();
     woken_ = false;
     redraw_ = false;
     force_ = false;
   }
 
   bool audio_;
-  // The maker thread reads old_ and writes made_, then done_; the main loop touches them only
-  // while no maker runs, or once done_ is set.
-  std::thread maker_;
-  std::atomic<bool> done_{false};
-  Made made_;
-  std::vector<Made> old_;  // players to let go of
-  bool pending_ = false;   // a load waits for its player to be made
-  double cueAt_ = 0;       // where a player made later starts
+  MpvParts parts_;
+  std::vector<Maker> makers_;  // the current load's last; the others end by themselves
+  std::vector<Made> old_;      // players to let go of (by the next maker)
+  bool pending_ = false;       // a load waits for its player to be made
+  double cueAt_ = 0;           // where a player made later starts
   mpv_handle* h_ = nullptr;
   mpv_render_context* ctx_ = nullptr;
   std::string source_;
@@ -504,6 +580,7 @@ class Player final : public MpvVideoPlayer {
   std::atomic<bool> woken_{false}, redraw_{false};
   double percent_ = 0;               // how far the film has played, as libmpv last said
   std::optional<bool> pauseWanted_;  // the controls' last wish, for once the film is up
+  std::optional<bool> pauseAsked_;   // a wish sent to libmpv that it has not told back yet
   bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true,
        picture_ = false;
   bool shown_ = false, fresh_ = false, force_ = false;
@@ -518,8 +595,10 @@ class Player final : public MpvVideoPlayer {
 
 }  // namespace
 
-std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio) {
-  return std::make_unique<Player>(audio);
+MpvParts libmpvParts() { return {makeWithLibmpv, letGoWithLibmpv}; }
+
+std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio, MpvParts parts) {
+  return std::make_unique<Player>(audio, std::move(parts));
 }
 
 }  // namespace he

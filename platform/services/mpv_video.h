@@ -6,6 +6,7 @@
 
 #include <SDL_rect.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct mpv_handle;
+struct mpv_render_context;
 
 namespace he {
 
@@ -40,7 +43,26 @@ class MpvVideoPlayer : public VideoPlayer {
   virtual void settle(int ms) = 0;
 };
 
+// A player's libmpv parts: none (h null) when it could not be made.
+struct MpvMade {
+  mpv_handle* h = nullptr;
+  mpv_render_context* ctx = nullptr;
+};
+// What libmpv's threads call on the player: an event waits, a picture should be drawn.
+struct MpvWake {
+  void (*event)(void*);
+  void (*picture)(void*);
+  void* owner;
+};
+// What makes those parts (on a thread of the player's, `wake` set up on them) and lets go of
+// them: libmpv's own, or a test's stand-in that counts and holds its calls.
+struct MpvParts {
+  std::function<MpvMade(bool audio, const MpvWake& wake)> make;
+  std::function<void(MpvMade)> letGo;
+};
+MpvParts libmpvParts();
+
 // `audio`: play the sound track through the system (else no audio output at all).
-std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio);
+std::unique_ptr<MpvVideoPlayer> makeMpvVideoPlayer(bool audio, MpvParts parts = libmpvParts());
 
 }  // namespace he

@@ -1,5 +1,6 @@
 // Renders an idle game asks for, drawn as a window draws (after each tick, when the picture
-// changed): the start screen none; the room's main view once a clock second, for the clock.
+// changed): the start screen none; the room's main view once a clock second, for the clock. And
+// what a still screen's wake-up costs: one walk of the display list to ask what is due.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,36 @@ TEST_F(IdleRenders, TheMainViewDrawsOnceAClockSecond) {
   std::uint64_t n = idle(5000);
   EXPECT_GE(n, 4u);
   EXPECT_LE(n, 6u);
+}
+
+std::uint64_t clipsIn(const Clip& c) {
+  std::uint64_t n = 1;
+  for (const auto& ch : c.children()) n += clipsIn(*ch);
+  return n;
+}
+
+// The window's loop asks what is due once a wake-up; on a still screen (nothing due but the
+// room's clock) that visits each clip of the display list once.
+TEST_F(IdleRenders, AStillScreensWakeUpWalksTheDisplayListOnce) {
+  struct Row {
+    const char* what;
+    std::string script;
+  } rows[] = {
+      {"the start screen", "expect screen start\nwait 1000\n"},
+      {"the main view", kIntoTheRoom + "expect view main\nexpect visible gameAll.bLoader false\n"},
+  };
+  for (const Row& row : rows) {
+    GameFixture game;
+    ASSERT_EQ(game.run(row.script), "") << row.what;
+    game.step(2000);  // whatever entering played has ended
+    Stage& st = game.stage();
+    std::uint64_t clips = clipsIn(st.root()) + clipsIn(*st.overlay());
+    ASSERT_GT(clips, 20u) << row.what;
+    std::uint64_t before = st.dueVisits();
+    std::optional<double> due = st.msUntilDue();
+    EXPECT_TRUE(!due || *due > st.frameMs()) << row.what << ": something moves";
+    EXPECT_EQ(st.dueVisits() - before, clips) << row.what;
+  }
 }
 
 }  // namespace

@@ -193,23 +193,61 @@ TEST_F(SocketsTest, ASocketCutShortCompletesItsSetAtTheNextShowing) {
   }
 }
 
+// The display copies as the design lists them: each copy's symbol and the world-state flag that
+// selects its "end" (an item's placed flag, or the pillow's own).
+struct DesignedCopy {
+  const char* symbol;
+  const char* placed;  // the item whose _Hitted flag it follows; nullptr: `flag`
+  bool* flag = nullptr;
+};
+const DesignedCopy kDesignedCopies[] = {
+    {"retertre_431", "yball1"},
+    {"fdgfgdfgdfg_430", "yball2"},
+    {"gfhgh_428", "yball3"},
+    {"hfghfgh_151", "gball1"},
+    {"k_153", "gball2"},
+    {"hgjgh_154", "gball3"},
+    {"gfhfgh_336", "rball1"},
+    {"Symbol2copy19_70", "rball2"},
+    {"Symbol2copy9_339", "rball2"},
+    {"Timeline_340", "rball3"},
+    {"Symbol85copy7_119", "diamond1"},
+    {"Symbol85copy8_122", "diamond2"},
+    {"Symbol85copy9_123", "diamond3"},
+    {"Symbol85copy10_124", "diamond4"},
+    {"Symbol85copy11_125", "diamond5"},
+    {"Symbol85copy12_126", "diamond6"},
+    {"dfgfdg_163", "key1"},
+    {"sd_171", "key2"},
+    {"ghj_330", nullptr, &MyVar::pillowMove},
+};
+
 TEST_F(SocketsTest, DisplayCopiesShowPlacedItemsWithoutLockOrCheck) {
+  // The game binds exactly the copies the design lists.
+  std::vector<std::string> bound, designed;
+  for (const auto& cm : SocketCopy::members()) bound.emplace_back(cm.symbol);
+  for (const auto& dc : kDesignedCopies) designed.emplace_back(dc.symbol);
+  std::ranges::sort(bound);
+  std::ranges::sort(designed);
+  EXPECT_EQ(bound, designed);
+
   const char* sets[] = {"yballs",   "gballs",    "rballs", "vballs",
                         "diamonds", "redarrows", "key1",   "key2"};
-  for (const auto& cm : SocketCopy::members()) {
+  for (const DesignedCopy& dc : kDesignedCopies) {
     // Where the content shows it (a copy of a socket stands in a view other than the socket's).
-    const auto views = viewsPlacing(*scene().clip().symbol(), cm.symbol);
-    ASSERT_FALSE(views.empty()) << cm.symbol << " stands in no view";
+    const auto views = viewsPlacing(*scene().clip().symbol(), dc.symbol);
+    ASSERT_FALSE(views.empty()) << dc.symbol << " stands in no view";
     for (bool placed : {false, true}) {
-      const std::string what = std::string(cm.symbol) + (placed ? " placed" : " empty");
+      const std::string what = std::string(dc.symbol) + (placed ? " placed" : " empty");
       freshStrip();
       // Every item placed but the copy's own as the case says: a copy calls no check.
-      for (const auto& m : Socket::members()) *he::item(m.item).hitted = true;
-      *(cm.flag ? const_cast<bool*>(cm.flag) : he::item(cm.item).hitted) = placed;
+      for (const Set& set : kSets)
+        for (const char* icon : set.icons) *he::item(lower(icon)).hitted = true;
+      *(dc.flag ? dc.flag : he::item(dc.placed).hitted) = placed;
       scene().showViewDirect("f9");
       scene().showViewDirect(views[0]);
       frames(2);
-      Clip& copy = GameFixture::must(findSymbol(scene().clip(), cm.symbol), cm.symbol);
+      Clip& copy = GameFixture::must(findSymbol(scene().clip(), dc.symbol), dc.symbol);
       EXPECT_EQ(copy.currentFrame(), placed ? end(copy) : 1) << what;
       EXPECT_FALSE(copy.isPlaying()) << what;
       EXPECT_FALSE(locked()) << what;

@@ -22,6 +22,7 @@
 #include "game/game.h"
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "tests/support/temp_files.h"
 
 namespace he {
 namespace {
@@ -63,24 +64,15 @@ std::string script(const fs::path& top) {
   return "shot " + (top / "frame.png").string() + "\ntap box\n";
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using test_files::slurp;
+using test_files::spit;
 
 // Replaces the first `from` in the file by `to`.
 void edit(const fs::path& p, const std::string& from, const std::string& to) {
   std::string text = slurp(p);
   auto at = text.find(from);
   ASSERT_NE(at, std::string::npos) << p << " has no " << from;
-  write(p, text.replace(at, from.size(), to));
+  spit(p, text.replace(at, from.size(), to));
 }
 
 // The drawing's file replaced by something else.
@@ -97,11 +89,11 @@ class Pack {
       : top_(fs::path(::testing::TempDir()) /
              ("he_bad_content_" + std::to_string(::getpid()) + "_" + name)) {
     clear();
-    write(top_ / "pack/main.xml", kMain);
-    write(top_ / "pack/art/box.svg", kBox);
-    write(top_ / "pack/game.xml", gameSymbols());
+    spit(top_ / "pack/main.xml", kMain);
+    spit(top_ / "pack/art/box.svg", kBox);
+    spit(top_ / "pack/game.xml", gameSymbols());
     fs::create_directories(top_ / "sounds");
-    write(top_ / "script.txt", script(top_));
+    spit(top_ / "script.txt", script(top_));
   }
   ~Pack() { clear(); }
   fs::path top() const { return top_; }
@@ -200,33 +192,33 @@ const std::vector<Case> kCases = {
     // Sizes of drawings.
     {"SvgWiderThanCairoDraws",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: the SVG's width must be at most 8192 px, not \"40000\"", Through::Both},
     // librsvg aborts the program on some text sizes far past any screen.
     {"SvgTextOfAHugeSize",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"",
-                 "<text x=\"5\" y=\"50\" font-size=\"268888888888888888888\">Box</text>"));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"100\" height=\"100\"",
+                "<text x=\"5\" y=\"50\" font-size=\"268888888888888888888\">Box</text>"));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: a font-size must be at most 2048 px, not \"268888888888888888888\"",
      Through::Both},
     {"SvgTextOfAHugeSizeInItsStyle",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"",
-                 "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"100\" height=\"100\"",
+                "<g style=\"fill:red; font-size: 9e9pt\"><text y=\"50\">Box</text></g>"));
      },
      2, "pack/main.xml:11: ", "a font-size must be at most 2048 px", Through::Both},
     {"SvgTextOfAMillionCharacters",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"",
-                 "<text y=\"50\">Box<tspan>" + std::string(1000000, 'W') + "</tspan></text>"));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"100\" height=\"100\"",
+                "<text y=\"50\">Box<tspan>" + std::string(1000000, 'W') + "</tspan></text>"));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: the SVG's text must be at most 4096 characters in all", Through::Both},
@@ -234,7 +226,7 @@ const std::vector<Case> kCases = {
      [](const Pack& p) {
        std::string many;
        for (int i = 0; i < 5000; ++i) many += "<text y=\"50\">a</text>";
-       write(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\"", many));
+       spit(p.pack() / "art/box.svg", svg("width=\"100\" height=\"100\"", many));
      },
      2, "pack/main.xml:11: ", "the SVG's text must be at most 4096 characters in all"},
     // Text drawn again wherever an element refers to it: 2000 uses of 4000 characters take
@@ -267,18 +259,17 @@ const std::vector<Case> kCases = {
      2, "pack/main.xml:11: ", "an SVG with text has no <marker>"},
     {"SvgHeightOf1e10",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\""));
+       spit(p.pack() / "art/box.svg", svg("width=\"100\" height=\"1e10\" viewBox=\"0 0 100 100\""));
      },
      2, "pack/main.xml:11: ", "the SVG's height must be at most 8192 px, not \"1e10\""},
     {"SvgViewBoxOnlyOf1e10",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); }, 2,
+     [](const Pack& p) { spit(p.pack() / "art/box.svg", svg("viewBox=\"0 0 1e10 100\"")); }, 2,
      "pack/main.xml:11: ", "the SVG's viewBox makes it more than 8192 px wide or high"},
     // Drawings are read on several threads while the XML is: still the first fault in pack order.
     {"BrokenDrawingBeforeAFaultInTheXml",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"40000\" height=\"100\" viewBox=\"0 0 100 100\""));
        edit(p.pack() / "main.xml", "</content>",
             "<symbol name=\"Late\" colour=\"red\"/>\n</content>");
      },
@@ -289,8 +280,8 @@ const std::vector<Case> kCases = {
        std::string symbols;
        for (int i = 1; i <= 80; ++i) {
          std::string file = "art/many" + std::to_string(i) + ".svg";
-         write(p.pack() / file,
-               i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
+         spit(p.pack() / file,
+              i == 31 || i == 70 ? svg("width=\"9000\" height=\"10\"") : std::string(kBox));
          symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
        }
        edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
@@ -299,8 +290,8 @@ const std::vector<Case> kCases = {
      "pack/art/many31.svg: the SVG's width must be at most 8192 px, not \"9000\""},
     {"SvgViewBoxFarFromItsOrigin",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\""));
+       spit(p.pack() / "art/box.svg",
+            svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\""));
      },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
 
@@ -330,7 +321,7 @@ const std::vector<Case> kCases = {
      "drawing \"art/box.svg\": pack/art/box.svg cannot read: Permission denied", Through::Nobody},
     {"UnreadableFolder",
      [](const Pack& p) {
-       write(p.pack() / "rooms/room.xml", "<content/>");
+       spit(p.pack() / "rooms/room.xml", "<content/>");
        fs::permissions(p.pack() / "rooms", fs::perms::none);
      },
      2, "pack/rooms: ", "cannot read the folder: Permission denied", Through::Nobody},
@@ -338,18 +329,18 @@ const std::vector<Case> kCases = {
     // Drawings that librsvg refuses.
     {"SvgEntityLoop",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg",
-             "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"&b;\">\n<!ENTITY b "
-             "\"&a;\">\n]>\n" +
-                 svg(kSize, "<text>&a;</text>"));
+       spit(p.pack() / "art/box.svg",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a \"&b;\">\n<!ENTITY b "
+            "\"&a;\">\n]>\n" +
+                svg(kSize, "<text>&a;</text>"));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG", Through::Both},
     {"SvgBadUtf8",
-     [](const Pack& p) { write(p.pack() / "art/box.svg", svg(kSize, "<text>\xff\xfe</text>")); }, 2,
+     [](const Pack& p) { spit(p.pack() / "art/box.svg", svg(kSize, "<text>\xff\xfe</text>")); }, 2,
      "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
     {"SvgUndefinedNamespacePrefix",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
+       spit(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
     {"SvgNestedTooDeep",
@@ -358,7 +349,7 @@ const std::vector<Case> kCases = {
        for (int i = 0; i < 300; ++i) body += "<g>";
        body += "<rect width=\"10\" height=\"10\"/>";
        for (int i = 0; i < 300; ++i) body += "</g>";
-       write(p.pack() / "art/box.svg", svg(kSize, body));
+       spit(p.pack() / "art/box.svg", svg(kSize, body));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: not valid SVG"},
     {"FirstOfManyRefusedDrawings",  // checked on several threads, reported in the order of the pack
@@ -366,7 +357,7 @@ const std::vector<Case> kCases = {
        std::string symbols;
        for (int i = 1; i <= 80; ++i) {
          std::string file = "art/many" + std::to_string(i) + ".svg";
-         write(p.pack() / file, i == 31 || i == 70 ? svg(kSize, "<foo:g/>") : std::string(kBox));
+         spit(p.pack() / file, i == 31 || i == 70 ? svg(kSize, "<foo:g/>") : std::string(kBox));
          symbols += "<symbol name=\"Many" + std::to_string(i) + "\" src=\"" + file + "\"/>\n";
        }
        edit(p.pack() / "main.xml", "</content>", symbols + "</content>");
@@ -436,27 +427,27 @@ const std::vector<Case> kCases = {
     // Reads outside the pack, and files too large.
     {"DrawingPathOutOfThePack",
      [](const Pack& p) {
-       write(p.top() / "outside.svg", kBox);
+       spit(p.top() / "outside.svg", kBox);
        edit(p.pack() / "main.xml", "src=\"art/box.svg\"", "src=\"../outside.svg\"");
      },
      2, "pack/main.xml:11: ", "drawing \"../outside.svg\": outside the content folder"},
     {"DrawingAbsolutePath",
      [](const Pack& p) {
-       write(p.top() / "outside.svg", kBox);
+       spit(p.top() / "outside.svg", kBox);
        edit(p.pack() / "main.xml", "src=\"art/box.svg\"",
             "src=\"" + (p.top() / "outside.svg").string() + "\"");
      },
      2, "pack/main.xml:11: ", "outside the content folder"},
     {"DrawingLinkOutOfThePack",
      [](const Pack& p) {
-       write(p.top() / "outside.svg", kBox);
+       spit(p.top() / "outside.svg", kBox);
        replaceBox(p.pack(),
                   [&](const fs::path& f) { fs::create_symlink(p.top() / "outside.svg", f); });
      },
      2, "pack/main.xml:11: ", "drawing \"art/box.svg\": outside the content folder", Through::Both},
     {"XmlLinkOutOfThePack",
      [](const Pack& p) {
-       write(p.top() / "outside.xml", "<content/>");
+       spit(p.top() / "outside.xml", "<content/>");
        fs::create_symlink(p.top() / "outside.xml", p.pack() / "more.xml");
      },
      2, "pack/more.xml: ", "outside the content folder"},
@@ -469,7 +460,7 @@ const std::vector<Case> kCases = {
      2, "pack/main.xml:7: ", "the inline <svg> is larger than 2 MiB"},
     {"SvgOf3MiB",
      [](const Pack& p) {
-       write(p.pack() / "art/box.svg", svg(kSize, "<!--" + std::string(3 << 20, '-') + "-->"));
+       spit(p.pack() / "art/box.svg", svg(kSize, "<!--" + std::string(3 << 20, '-') + "-->"));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg is larger than 2 MiB"},
     {"XmlOf5MiB",
@@ -507,7 +498,7 @@ const std::vector<Case> kCases = {
 
     {"SoundFromOutsideTheSoundFolder",
      [](const Pack& p) {
-       write(p.top() / "elsewhere/tap.wav", "RIFF");
+       spit(p.top() / "elsewhere/tap.wav", "RIFF");
        edit(p.pack() / "main.xml", "</content>",
             "<sound id=\"tap\" file=\"../elsewhere/tap.wav\"/></content>");
      },
@@ -587,7 +578,7 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
     void passed(std::uint64_t h) override { told.push_back(h); }
   };
   auto breakBox = [](const Pack& p) {
-    write(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
+    spit(p.pack() / "art/box.svg", svg(kSize, "<foo:rect width=\"10\" height=\"10\"/>"));
   };
   for (bool deferred : {false, true}) {
     Pack good("memo_good");

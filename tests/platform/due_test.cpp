@@ -70,6 +70,30 @@ TEST(Due, OnlyWhatMovesWhatCanBeSeenOrRunsScriptsWantsFrames) {
   }
 }
 
+std::uint64_t clipsIn(const Clip& c) {
+  std::uint64_t n = 1;
+  for (const auto& ch : c.children()) n += clipsIn(*ch);
+  return n;
+}
+
+// Asking what is due walks the display list once: each clip visited once, however many playing
+// timelines (hidden, off the stage, nested in one another) ask what lies below them and where it
+// shows. Something due ends the walk where it is found.
+TEST(Due, AStillScreenIsWalkedOnce) {
+  Runtime rt("due");
+  rt.start();
+  rt.frames(1);
+  const std::uint64_t clips = clipsIn(rt.root()) + clipsIn(*rt.stage().overlay());
+  std::uint64_t before = rt.stage().dueVisits();
+  EXPECT_EQ(rt.stage().msUntilDue(), std::nullopt);
+  EXPECT_EQ(rt.stage().dueVisits() - before, clips);
+
+  rt.at("shown").setVisible(true);
+  before = rt.stage().dueVisits();
+  EXPECT_EQ(rt.stage().msUntilDue(), 100.0);
+  EXPECT_LT(rt.stage().dueVisits() - before, clips);
+}
+
 // An owner taken off the stage but still held (a one-shot timer of its own pending) runs no frame
 // handler, so its wish is never asked: it may reach containers the clip no longer has.
 TEST(Due, AFrameListenerOfAnOwnerOffTheStageIsNotAsked) {

@@ -127,27 +127,33 @@ TEST_F(MixerSoundTest, OnlyReadableWaveFilesLoad) {
   EXPECT_EQ(s->play("never loaded", 0, 1.0), 0u);
 }
 
-}  // namespace
-}  // namespace he
-
-namespace he {
-namespace {
+// The dummy device open, with the loop playing on it: the device stays open while it plays.
+struct OpenDevice {
+  explicit OpenDevice(int lingerMs = 2000) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    s = makeMixerSound(lingerMs);
+    EXPECT_TRUE(s->load("bg", kLoop));
+    EXPECT_TRUE(s->load("collect", kEffect));
+    loop = s->play("bg", 2147483647, 1.0);
+    openMixerDevice(*s);
+    EXPECT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "the dummy device never opened";
+  }
+  std::unique_ptr<SoundService> s;
+  Playback loop = 0;
+};
 
 // Nothing left playing closes the device (no audio thread mixing silence); the next playback
-// opens it again and plays.
+// opens it again and plays. The device thread opens and closes it: the game's thread waits for
+// neither, so the test waits for the device to get there.
 TEST(MixerSoundDevice, ClosesWhenNothingPlaysAndOpensForTheNextPlayback) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  auto s = makeMixerSound();
-  ASSERT_TRUE(s->load("bg", kLoop));
-  ASSERT_TRUE(s->load("collect", kEffect));
-  Playback loop = s->play("bg", 2147483647, 1.0);
-  openMixerDevice(*s);
-  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); }));
+  OpenDevice d;
+  auto& s = d.s;
+  Playback loop = d.loop;
   Playback effect = s->play("collect", 0, 1.0);
   s->stop(effect);
   EXPECT_TRUE(mixerDeviceOpen(*s)) << "the loop still plays";
   s->stopAll();
-  EXPECT_FALSE(mixerDeviceOpen(*s));
+  EXPECT_TRUE(eventually([&] { return !mixerDeviceOpen(*s); }));
   EXPECT_FALSE(s->playing(loop));
   Playback again = s->play("bg", 2147483647, 0.5);
   EXPECT_TRUE(s->playing(again)) << "a playback waits while the device opens";
@@ -155,7 +161,38 @@ TEST(MixerSoundDevice, ClosesWhenNothingPlaysAndOpensForTheNextPlayback) {
   EXPECT_EQ(channelsPlaying(*s), 1);
   EXPECT_EQ(volumeOfThePlayingChannel(*s), MIX_MAX_VOLUME / 2);
   s->stop(again);
-  EXPECT_FALSE(mixerDeviceOpen(*s));
+  EXPECT_TRUE(eventually([&] { return !mixerDeviceOpen(*s); }));
+}
+
+// After a stop closed the device, a press opens it ahead: the effect that answers the press
+// starts on the device at once, rather than waiting for it to open.
+TEST(MixerSoundDevice, APressOpensTheDeviceAheadOfTheEffectThatAnswersIt) {
+  OpenDevice d;
+  auto& s = d.s;
+  s->stopAll();  // a pause
+  ASSERT_TRUE(eventually([&] { return !mixerDeviceOpen(*s); }));
+  mixerSoundSoon(*s);
+  ASSERT_TRUE(eventually([&] { return mixerDeviceOpen(*s); })) << "a press did not open it";
+  Playback effect = s->play("collect", 0, 1.0);
+  EXPECT_EQ(channelsPlaying(*s), 1) << "the effect waited for the device";
+  EXPECT_TRUE(s->playing(effect));
+}
+
+// An effect that ends by itself, nothing else playing, closes the device once nothing has played
+// for the linger (none here): a still screen after it keeps no audio thread awake.
+TEST(MixerSoundDevice, AnEffectThatEndsByItselfClosesTheDeviceAfterTheLinger) {
+  OpenDevice d(0);
+  auto& s = d.s;
+  Playback loop = d.loop;
+  Playback effect = s->play("collect", 0, 1.0);
+  s->stop(loop);
+  EXPECT_TRUE(mixerDeviceOpen(*s)) << "the effect still plays";
+  EXPECT_TRUE(eventually([&] { return !s->playing(effect); })) << "the effect never ended";
+  EXPECT_TRUE(eventually([&] { return !mixerDeviceOpen(*s); }));
+  // Closed, it opens again for the next effect.
+  Playback next = s->play("collect", 0, 1.0);
+  EXPECT_TRUE(s->playing(next));
+  EXPECT_TRUE(eventually([&] { return !s->playing(next); }));
 }
 
 }  // namespace

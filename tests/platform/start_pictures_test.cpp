@@ -21,6 +21,7 @@
 #include "platform/picture_cache.h"
 #include "platform/renderer.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace he {
 namespace {
@@ -28,30 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using runtime_test::Runtime;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test_files::slurp;
+using test_files::spit;
 
 // A folder of the test's own, gone after.
-struct Folder {
-  explicit Folder(const std::string& name)
-      : path(fs::path(::testing::TempDir()) /
-             ("he_start_pictures_" + std::to_string(::getpid()) + "_" + name)) {
-    fs::remove_all(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
+struct Folder : test_files::TempFolder {
+  explicit Folder(const std::string& name) : TempFolder("he_start_pictures", name) {}
 };
 
 // The first frame of the "events" fixture as a host draws it: prepared (with the cache, when
