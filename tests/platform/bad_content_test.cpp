@@ -196,6 +196,50 @@ std::string repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// Base64, for data: addresses.
+std::string base64(const std::string& in) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// The start of a PNG announcing w x h px (its signature and header chunk: all that is read of it
+// before it is refused).
+std::string pngHead(unsigned w, unsigned h) {
+  std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (unsigned v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xff);
+  return b + std::string("\x01\0\0\0\0\0\0\0\0", 9);  // 1 bit grey; the CRC left 0
+}
+
+// A progressive JPEG of 8 x 8 px made of `scans` scans of a byte each.
+std::string jpegOfScans(int scans) {
+  std::string b("\xff\xd8\xff\xc2\0\x0b\x08\0\x08\0\x08\x01\x01\x11\0", 15);
+  for (int i = 0; i < scans; ++i) b += std::string("\xff\xda\0\x08\x01\x01\0\0\x3f\0\x55", 11);
+  return b + "\xff\xd9";
+}
+
+std::string image(const std::string& href) {
+  return "<image width=\"100\" height=\"100\" href=\"" + href + "\"/>";
+}
+
+// An SVG document of its own, as a data: address (librsvg draws from one as from a file).
+const std::string kInnerSvg =
+    "data:image/svg+xml;base64," +
+    base64(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+        "<pattern id=\"a\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/>"
+        "</pattern><rect id=\"r\" width=\"10\" height=\"10\"/></svg>");
+
 const std::vector<Case> kCases = {
     // Sizes of drawings.
     {"SvgWiderThanCairoDraws",
@@ -275,6 +319,83 @@ const std::vector<Case> kCases = {
              svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\""));
      },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
+
+    // Pictures a drawing embeds (data: addresses): librsvg decodes each whole, whatever size it
+    // is shown at (a 65 KB PNG of 20000 x 20000 px held 2.7 GB), and draws an embedded SVG
+    // document as a drawing of its own, which no check of the drawing sees.
+    {"SvgEmbedsAPictureOf20000x20000",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, image("data:image/png;base64," + base64(pngHead(20000, 20000)))));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: the pictures the SVG embeds must hold at most 16777216 px in all (one is "
+     "20000x20000 px)",
+     Through::Both},
+    {"SvgEmbedsSeventeenPicturesOf1024x1024",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, repeat(image("data:image/png;base64," + base64(pngHead(1024, 1024))), 17)));
+     },
+     2, "pack/main.xml:11: ", "must hold at most 16777216 px in all (one is 1024x1024 px)"},
+    {"SvgEmbedsAJpegOf65Scans",  // each scan is decoded over the whole picture
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, image("data:image/jpeg;base64," + base64(jpegOfScans(65)))));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: a JPEG the SVG embeds must have at most 64 scans",
+     Through::Both},
+    {"SvgEmbedsAPictureInPlainText",  // percent-encoded, not base64
+     [](const Pack& p) {
+       std::string pct;
+       for (unsigned char c : pngHead(20000, 20000)) {
+         char hex[4];
+         std::snprintf(hex, sizeof hex, "%%%02X", c);
+         pct += hex;
+       }
+       write(p.pack() / "art/box.svg", svg(kSize, image(" data:image/png," + pct + " ")));
+     },
+     2, "pack/main.xml:11: ", "(one is 20000x20000 px)"},
+    {"SvgUsesAnEmbeddedDocument",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg", svg(kSize, "<use href=\"" + kInnerSvg + "#r\"/>"));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: a picture the SVG embeds (a data: address) must be a PNG or JPEG image",
+     Through::Both},
+    {"SvgHrefWithATabInItsScheme",  // the address reader drops tabs anywhere
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, "<use href=\"da&#9;ta" + kInnerSvg.substr(4) + "#r\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgFillsFromAnEmbeddedDocument",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, "<rect width=\"10\" height=\"10\" fill=\"url(" + kInnerSvg + "#a)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleFillsFromAnEmbeddedDocumentThroughAnEscape",  // \61 is "a"
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, "<rect width=\"10\" height=\"10\" style=\"fill: url(&quot;d\\61 ta" +
+                            kInnerSvg.substr(4) + "#a&quot;)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleSheetOfItsOwn",
+     [](const Pack& p) {
+       const std::string css = "rect { fill: url(" + kInnerSvg + "#a) }";
+       write(p.pack() / "art/box.svg",
+             "<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64," + base64(css) +
+                 "\"?>\n" + svg(kSize));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleElementFillsFromAnEmbeddedDocument",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize, "<style>rect { fill: url('" + kInnerSvg + "#a') }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
     // Links, folders and files that cannot be read.
     {"SymlinkLoopInThePack",
@@ -501,6 +622,27 @@ TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
   EXPECT_TRUE(fs::exists(p.top() / "frame.png")) << "the first frame was drawn";
 }
 
+// A drawing may embed pictures within the limits, named in either way an SVG names a picture;
+// text that only says "data:" is text.
+TEST(BadContent, EmbeddedPicturesWithinTheLimitsAreDrawn) {
+  // 1 x 1 px, red.
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/"
+      "pLvAAAAAElFTkSuQmCC";
+  Pack p("embedded");
+  write(p.pack() / "art/box.svg",
+        svg(kSize, image("data:image/png;base64," + png) +
+                       "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"50\" "
+                       "height=\"50\" xlink:href=\"DATA:image/png;base64,\n" +
+                       png +
+                       "\"/><rect width=\"10\" height=\"10\" style=\"fill:url(#g)\"/>"
+                       "<desc>data: a picture, data:image/gif, and metadata:</desc>"));
+  EXPECT_NO_THROW(loadContent(p.pack().string(), p.sounds().string())->finishChecks());
+  auto [status, err, peak] = p.play(false);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+}
+
 // Each limit of what a pack makes admits a pack right at it and refuses the one a step past it.
 TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   auto text = [](const std::string& body, int size) {
@@ -517,6 +659,12 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
                repeat("<draw src=\"art/box.svg\"/>", draws) + "<text name");
         };
       };
+  auto embedded = [](unsigned w, unsigned h) {
+    return [=](const Pack& p) {
+      write(p.pack() / "art/box.svg",
+            svg(kSize, image("data:image/png;base64," + base64(pngHead(w, h)))));
+    };
+  };
   struct Limit {
     const char* what;
     std::function<void(const Pack&)> at, past;
@@ -533,6 +681,8 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
       {"characters x size 100000", text(std::string(100, 'W'), 1000),
        text(std::string(101, 'W'), 1000),
        "its characters times its size must be at most 100000 px, not 101 x 1000"},
+      {"16777216 embedded px", embedded(4096, 4096), embedded(4096, 4097),
+       "the pictures the SVG embeds must hold at most 16777216 px in all (one is 4096x4097 px)"},
   };
   for (const auto& l : limits) {
     Pack at(std::string("at_limit_") + l.what);
