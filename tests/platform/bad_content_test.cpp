@@ -240,6 +240,35 @@ const std::string kInnerSvg =
         "<pattern id=\"a\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/>"
         "</pattern><rect id=\"r\" width=\"10\" height=\"10\"/></svg>");
 
+// A RIFF WAVE file: `chunks` empty chunks, then its format (tag 1 PCM, 0x11 IMA ADPCM) and
+// `bytes` bytes of data.
+std::string wave(unsigned rate, unsigned bits, std::size_t bytes, unsigned tag = 1,
+                 int chunks = 0) {
+  auto le = [](unsigned v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+    return b;
+  };
+  std::string body = "WAVE";
+  for (int i = 0; i < chunks; ++i) body += "junk" + le(0, 4);
+  const unsigned block = tag == 1 ? bits / 8 : 256;
+  body += "fmt " + le(16, 4) + le(tag, 2) + le(1, 2) + le(rate, 4) + le(rate * block, 4) +
+          le(block, 2) + le(bits, 2);
+  body += "data" + le(static_cast<unsigned>(bytes), 4) + std::string(bytes, '\x80');
+  return "RIFF" + le(static_cast<unsigned>(body.size()), 4) + body;
+}
+
+// The sound file s.wav of these bytes, and `copies` sounds of it, s0, s1...
+std::function<void(const Pack&)> sound(const std::string& bytes, int copies = 1) {
+  return [=](const Pack& p) {
+    write(p.sounds() / "s.wav", bytes);
+    std::string sounds;
+    for (int i = 0; i < copies; ++i)
+      sounds += "<sound id=\"s" + std::to_string(i) + "\" file=\"s.wav\"/>";
+    edit(p.pack() / "main.xml", "</content>", sounds + "</content>");
+  };
+}
+
 const std::vector<Case> kCases = {
     // Sizes of drawings.
     {"SvgWiderThanCairoDraws",
@@ -598,6 +627,16 @@ const std::vector<Case> kCases = {
      "<text> \"label\": its characters times its size must be at most 100000 px, not 200 x 1000",
      Through::Both},
 
+    // Sounds by their length: the mixer holds each decoded at the device's rate (a 100 KB file
+    // at 1 Hz held 889 MiB).
+    {"SoundAtOneHertz", sound(wave(1, 8, 100000)), 2,
+     "pack/main.xml:12: ", "s.wav lasts 100000 s; a sound lasts at most 300 s", Through::Both},
+    {"SoundOf4BitAdpcm", sound(wave(8000, 4, 2000000, 0x11)), 2,
+     "pack/main.xml:12: ", "s.wav lasts 502 s; a sound lasts at most 300 s"},
+    {"SoundsThatLastTooLongInAll", sound(wave(1, 8, 250), 3), 2,
+     "pack/main.xml:12: ", "sound \"s2\": the sounds last more than 600 s in all", Through::Both},
+    {"SoundWhoseDataIsPast2000Chunks", sound(wave(1, 8, 100000, 1, 2000)), 2,
+     "pack/main.xml:12: ", "s.wav has no data in its first 1024 chunks"},
     {"SoundFromOutsideTheSoundFolder",
      [](const Pack& p) {
        write(p.top() / "elsewhere/tap.wav", "RIFF");
@@ -681,6 +720,10 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
       {"characters x size 100000", text(std::string(100, 'W'), 1000),
        text(std::string(101, 'W'), 1000),
        "its characters times its size must be at most 100000 px, not 101 x 1000"},
+      {"300 s of sound", sound(wave(1, 8, 300)), sound(wave(1, 8, 301)),
+       "s.wav lasts 301 s; a sound lasts at most 300 s"},
+      {"600 s of sounds", sound(wave(1, 8, 300), 2), sound(wave(1, 8, 300), 3),
+       "the sounds last more than 600 s in all"},
       {"16777216 embedded px", embedded(4096, 4096), embedded(4096, 4097),
        "the pictures the SVG embeds must hold at most 16777216 px in all (one is 4096x4097 px)"},
   };
