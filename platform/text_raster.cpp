@@ -38,6 +38,33 @@ Capacity capacityOf(const TextDef& def) {
 
 bool breakable(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The text as pango may be given it: every byte that is no part of a UTF-8 character becomes
+// U+FFFD, and control characters (C0 but tab and the line ends, DEL, C1), which no font draws,
+// are left out. Texts come from a feed and from a pack as they were written.
+std::string displayable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\0') {  // a control character too (which glib takes for a string's end)
+      ++i;
+      continue;
+    }
+    const gunichar c =
+        g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(text.size() - i));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    const std::size_t len = static_cast<std::size_t>(g_utf8_skip[static_cast<guchar>(text[i])]);
+    const bool control =
+        (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7f && c <= 0x9f);
+    if (!control) out.append(text.data() + i, len);
+    i += len;
+  }
+  return out;
+}
+
 // A run of more than `perLine` characters without a space never fits on a line: pango breaks it
 // between characters, and its search for each break goes over the rest of the run, so the work
 // grows with the square of the run. A zero-width space after every `perLine` characters of such
@@ -107,7 +134,8 @@ void drawText(cairo_t* cr, const TextDef& def, const std::string& text, bool car
                                      : def.align > 0 ? PANGO_ALIGN_RIGHT
                                                      : PANGO_ALIGN_CENTER);
   // Only what the field can show is laid out: a text of any length costs what a full field does.
-  const std::string shown = withRunBreaks(shownPart(def, text), capacityOf(def).perLine);
+  const std::string shown =
+      withRunBreaks(displayable(shownPart(def, text)), capacityOf(def).perLine);
   pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
   int lw = 0, lh = 0;
   pango_layout_get_pixel_size(layout, &lw, &lh);
