@@ -36,6 +36,7 @@ std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::str
   if (element.empty()) return entries;
   for (pugi::xml_node group : doc.document_element().children(element.c_str())) {
     for (pugi::xml_node data : group.children("data")) {
+      if (entries.size() == kMaxFeedEntries) return entries;
       entries.push_back({data.child("game_name").text().get(), data.child("icon").text().get(),
                          data.child("goole_play_link").text().get(),
                          data.child("id").text().get()});
@@ -181,11 +182,20 @@ void Catalogue::Main() {
 }
 
 void Catalogue::startApp(const HttpResult& result) {
-  // The category is read now, at arrival.
-  const std::optional<std::vector<FeedEntry>> entries = parseFeed(result.body, scene().str);
-  if (!entries) return;
+  // The category is read now, at arrival; the feed is read on the stage's worker, so that no
+  // frame waits on it (a megabyte of nested elements took 23 ms).
+  using Entries = std::optional<std::vector<FeedEntry>>;
+  const int opening = opening_;
+  offThread<Entries>(
+      [bytes = result.body, category = scene().str] { return parseFeed(bytes, category); },
+      [this, opening](Entries& entries) {
+        if (opening == opening_ && entries) feedRead(*entries);
+      });
+}
+
+void Catalogue::feedRead(const std::vector<FeedEntry>& entries) {
   for (auto* list : {&titleArray, &imagePathArray, &targetArray, &gameidArray}) resetList(*list);
-  for (const FeedEntry& e : *entries) {
+  for (const FeedEntry& e : entries) {
     titleArray.push_back(e.title);
     imagePathArray.push_back(e.icon);
     targetArray.push_back(e.link);

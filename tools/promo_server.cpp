@@ -31,14 +31,24 @@ struct Names {
   Shape value;
 };
 const Names kShapes[] = {
-    {"sample", Shape::Sample},          {"missing-fields", Shape::MissingFields},
-    {"malformed", Shape::Malformed},    {"empty", Shape::Empty},
-    {"error500", Shape::Error500},      {"silent", Shape::Silent},
-    {"oversized", Shape::Oversized},    {"redirect-loop", Shape::RedirectLoop},
-    {"big-icons", Shape::BigIcons},     {"text-icons", Shape::TextIcons},
-    {"vast-icons", Shape::VastIcons},   {"bad-links", Shape::BadLinks},
-    {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},
-    {"title-lines", Shape::TitleLines}, {"many-scans", Shape::ManyScans},
+    {"sample", Shape::Sample},
+    {"missing-fields", Shape::MissingFields},
+    {"malformed", Shape::Malformed},
+    {"empty", Shape::Empty},
+    {"error500", Shape::Error500},
+    {"silent", Shape::Silent},
+    {"oversized", Shape::Oversized},
+    {"redirect-loop", Shape::RedirectLoop},
+    {"big-icons", Shape::BigIcons},
+    {"text-icons", Shape::TextIcons},
+    {"vast-icons", Shape::VastIcons},
+    {"bad-links", Shape::BadLinks},
+    {"long-titles", Shape::LongTitles},
+    {"huge-title", Shape::HugeTitle},
+    {"title-lines", Shape::TitleLines},
+    {"many-scans", Shape::ManyScans},
+    {"many-entries", Shape::ManyEntries},
+    {"deep-feed", Shape::DeepFeed},
 };
 
 // A square icon: a coloured tile, a ring and the number, drawn with cairo.
@@ -375,6 +385,23 @@ struct Server::Impl {
       case Shape::ManyScans:
         res.set_content(feedOf(tenWithIcons(b, "/bad/scans.jpg")), xml);
         break;
+      case Shape::ManyEntries:
+      case Shape::DeepFeed: {
+        std::string x = feedOf(sample(b));
+        const std::size_t n = 140000;
+        if (s == Shape::ManyEntries) {
+          std::string empty;
+          for (std::size_t i = 0; i < n; ++i) empty += "<data/>";
+          x.insert(x.find("</Escape_Game>"), empty);
+        } else {
+          std::string deep;
+          for (std::size_t i = 0; i < n; ++i) deep += "<a>";
+          for (std::size_t i = 0; i < n; ++i) deep += "</a>";
+          x.insert(x.find("</games>"), deep);
+        }
+        res.set_content(x, xml);
+        break;
+      }
       case Shape::BadLinks: {
         auto cats = sample(b);
         cats[0].resize(10);
