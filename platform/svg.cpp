@@ -238,11 +238,26 @@ void countEmbeddedIn(std::string_view text, const std::string& source, long long
   }
 }
 
+// A turbulence filter computes its noise once an octave for every pixel of its region, and
+// numOctaves="1000000" drew for hours; each octave adds half the one before, so the octaves past
+// the tenth change no pixel by as much as a quarter of a level.
+constexpr double kMaxNoiseOctaves = 10;
+
+void refuseEndlessNoise(const pugi::xml_node& turbulence, const std::string& source) {
+  const pugi::xml_attribute a = turbulence.attribute("numOctaves");
+  const double octaves = a ? std::strtod(a.value(), nullptr) : 1;
+  if (!(octaves <= kMaxNoiseOctaves))
+    throw std::runtime_error(source + ": a <feTurbulence> has at most " +
+                             std::to_string(static_cast<int>(kMaxNoiseOctaves)) +
+                             " octaves, not \"" + a.value() + "\"");
+}
+
 // The pictures embedded in the document's attributes, styles and style sheets. A walk with a
-// stack of its own: an SVG may nest elements deeply. (Addresses of files or of the web are never
+// stack of its own: an SVG may nest elements deeply. Its filters' noise is bounded on the way.
+// (Addresses of files or of the web are never
 // read: librsvg reads nothing a document names unless it knows the document's own place, and a
 // drawing is handed to it as bytes.)
-void refuseHugeEmbedded(const pugi::xml_document& doc, const std::string& source) {
+void refuseCostlyContent(const pugi::xml_document& doc, const std::string& source) {
   long long pixels = 0;
   std::vector<std::pair<pugi::xml_node, bool>> todo{{doc, false}};  // a node, and inside <style>
   while (!todo.empty()) {
@@ -274,6 +289,7 @@ void refuseHugeEmbedded(const pugi::xml_document& doc, const std::string& source
       }
     }
     const std::string_view name = n.name();
+    if (name == "feTurbulence" || name == "svg:feTurbulence") refuseEndlessNoise(n, source);
     const bool style = name == "style" || name == "svg:style";
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, style);
   }
@@ -358,7 +374,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
                              pugi::parse_default | pugi::parse_doctype | pugi::parse_pi);
   if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
   refuseEntities(doc, source);
-  refuseHugeEmbedded(doc, source);
+  refuseCostlyContent(doc, source);
   auto svg = doc.document_element();
   hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
     std::string_view name = n.name();

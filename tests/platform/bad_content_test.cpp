@@ -426,6 +426,18 @@ const std::vector<Case> kCases = {
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
+    // A noise filter works an octave at a time over every pixel it covers.
+    {"SvgNoiseOfAMillionOctaves",
+     [](const Pack& p) {
+       write(p.pack() / "art/box.svg",
+             svg(kSize,
+                 "<filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" "
+                 "numOctaves=\"1000000\"/></filter><rect width=\"100\" height=\"100\" "
+                 "filter=\"url(#n)\"/>"));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: a <feTurbulence> has at most 10 octaves, not \"1000000\"", Through::Both},
+
     // Links, folders and files that cannot be read.
     {"SymlinkLoopInThePack",
      [](const Pack& p) { fs::create_symlink("loop", p.pack() / "art/loop"); }, 2,
@@ -704,6 +716,13 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
             svg(kSize, image("data:image/png;base64," + base64(pngHead(w, h)))));
     };
   };
+  auto noise = [](int octaves) {
+    return [=](const Pack& p) {
+      write(p.pack() / "art/box.svg",
+            svg(kSize, "<filter id=\"n\"><feTurbulence numOctaves=\"" + std::to_string(octaves) +
+                           "\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#n)\"/>"));
+    };
+  };
   struct Limit {
     const char* what;
     std::function<void(const Pack&)> at, past;
@@ -724,6 +743,7 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
        "s.wav lasts 301 s; a sound lasts at most 300 s"},
       {"600 s of sounds", sound(wave(1, 8, 300), 2), sound(wave(1, 8, 300), 3),
        "the sounds last more than 600 s in all"},
+      {"10 octaves", noise(10), noise(11), "a <feTurbulence> has at most 10 octaves, not \"11\""},
       {"16777216 embedded px", embedded(4096, 4096), embedded(4096, 4097),
        "the pictures the SVG embeds must hold at most 16777216 px in all (one is 4096x4097 px)"},
   };
