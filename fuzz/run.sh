@@ -47,6 +47,7 @@ case $target in
       rel=${f#"$src/content/"}
       cp "$f" "$seeds/$(tr / _ <<<"$rel")"
     done < <(find "$src/content" -name '*.svg' -print0)
+    cp "$src"/fuzz/seeds/content_svg/* "$seeds/"  # embedded pictures and documents, style sheets
     ;;
   script)
     cp "$src"/tests/scenarios/*.txt "$src"/tests/window/*.txt "$seeds/"

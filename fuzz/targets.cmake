@@ -3,7 +3,7 @@
 # one's seeds come from.
 #   content_xml  the content loader on one XML file of a pack (seeds: the pack's XML files)
 #   content_svg  the content loader on one SVG drawing, then a small picture of it and a hit test
-#                (seeds: the pack's drawings)
+#                (seeds: the pack's drawings, and fuzz/seeds/content_svg)
 #   script       the driver's reading of a script, no game (seeds: the scenario and window scripts)
 #   feed         the catalogue's reading of the promotion feed and its draw of ten games
 #                (seeds: fuzz/seeds/feed, a category byte and a feed each)

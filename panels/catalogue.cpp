@@ -36,6 +36,7 @@ std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::str
   if (element.empty()) return entries;
   for (pugi::xml_node group : doc.document_element().children(element.c_str())) {
     for (pugi::xml_node data : group.children("data")) {
+      if (entries.size() == kMaxFeedEntries) return entries;
       entries.push_back({data.child("game_name").text().get(), data.child("icon").text().get(),
                          data.child("goole_play_link").text().get(),
                          data.child("id").text().get()});
@@ -125,47 +126,6 @@ std::string counterId(std::string_view id) {
   return showNumber(std::strtod(text.c_str(), nullptr));
 }
 
-std::string validUtf8(std::string_view text) {
-  static constexpr char kReplacement[] = "\xef\xbf\xbd";
-  std::string out;
-  out.reserve(text.size());
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = at(i);
-    // The length of the character that starts here, and the range its second byte must lie in
-    // (which rules out overlong forms, surrogates and what lies past U+10FFFF).
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (c < 0x80)
-      len = 1;
-    else if (c >= 0xc2 && c <= 0xdf)
-      len = 2;
-    else if (c == 0xe0)
-      len = 3, lo = 0xa0;
-    else if (c == 0xed)
-      len = 3, hi = 0x9f;
-    else if (c >= 0xe1 && c <= 0xef)
-      len = 3;
-    else if (c == 0xf0)
-      len = 4, lo = 0x90;
-    else if (c >= 0xf1 && c <= 0xf3)
-      len = 4;
-    else if (c == 0xf4)
-      len = 4, hi = 0x8f;
-    bool whole = len > 0 && i + len <= text.size();
-    for (std::size_t k = 1; whole && k < len; ++k)
-      whole = k == 1 ? at(i + 1) >= lo && at(i + 1) <= hi : (at(i + k) & 0xc0) == 0x80;
-    if (whole) {
-      out.append(text.substr(i, len));
-      i += len;
-    } else {
-      out += kReplacement;
-      ++i;
-    }
-  }
-  return out;
-}
-
 // ------------------------------------------------------------------ the panel
 
 Catalogue::Catalogue(Clip& c) : Behaviour(c), rng_(std::random_device{}()) {
@@ -222,11 +182,20 @@ void Catalogue::Main() {
 }
 
 void Catalogue::startApp(const HttpResult& result) {
-  // The category is read now, at arrival.
-  const std::optional<std::vector<FeedEntry>> entries = parseFeed(result.body, scene().str);
-  if (!entries) return;
+  // The category is read now, at arrival; the feed is read on the stage's worker, so that no
+  // frame waits on it (a megabyte of nested elements took 23 ms).
+  using Entries = std::optional<std::vector<FeedEntry>>;
+  const int opening = opening_;
+  offThread<Entries>(
+      [bytes = result.body, category = scene().str] { return parseFeed(bytes, category); },
+      [this, opening](Entries& entries) {
+        if (opening == opening_ && entries) feedRead(*entries);
+      });
+}
+
+void Catalogue::feedRead(const std::vector<FeedEntry>& entries) {
   for (auto* list : {&titleArray, &imagePathArray, &targetArray, &gameidArray}) resetList(*list);
-  for (const FeedEntry& e : *entries) {
+  for (const FeedEntry& e : entries) {
     titleArray.push_back(e.title);
     imagePathArray.push_back(e.icon);
     targetArray.push_back(e.link);
@@ -347,7 +316,7 @@ void Catalogue::FimageLoaded() {
       // A title is cut to what the label can show before anything lays it out, and shown as
       // UTF-8 whatever its bytes.
       if (Clip* t = label->child("imgTxt"); t && t->text())
-        t->text()->setText(validUtf8(shownPart(t->text()->format(), randTitArray[k])));
+        t->text()->setText(displayable(shownPart(t->text()->format(), randTitArray[k])));
       names->addChild(label);
       nameArray.push_back(label.get());
     }

@@ -5,10 +5,10 @@
 // The feed is fetched anew at every opening. Icons load strictly one after another, in slot
 // order; the loading indicator goes once the fifth has arrived. Everything from outside is
 // treated as hostile: only web addresses (`webAddress`) are fetched or opened, the feed and each
-// icon have a byte cap (and an icon caps on its decoded size and its scans), icons are decoded
-// off the game's thread, titles are cut to what their label shows and made valid UTF-8, and an
-// answer that arrives
-// after its catalogue was closed — or closed and opened again — is dropped.
+// icon have a byte cap (and an icon caps on its decoded size and its scans, the feed on its
+// entries), the feed is read and icons are decoded off the game's thread, titles are cut to what
+// their label shows and made valid UTF-8, and an answer that arrives after its catalogue was
+// closed — or closed and opened again — is dropped.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +34,13 @@ struct FeedEntry {
 };
 // The feed's element name of category "1" to "4", or "" for any other value.
 std::string categoryElement(std::string_view category);
+// The most entries read of a category: the draw and its lists are made anew on the game's thread
+// at every opening, and a megabyte of empty entries (149,000) held it 200 ms. The real feed holds
+// a few dozen a category.
+constexpr std::size_t kMaxFeedEntries = 1000;
 // The entries of `category` in the feed, in document order (every level-2 element of that name,
-// its `data` children); a missing field is empty. nullopt when the bytes are not XML.
+// its `data` children), the first kMaxFeedEntries of them; a missing field is empty. nullopt when
+// the bytes are not XML.
 std::optional<std::vector<FeedEntry>> parseFeed(std::string_view bytes, std::string_view category);
 // `count` picks drawn uniformly without replacement, in the order drawn (all of them, shuffled,
 // when there are no more than `count`).
@@ -44,9 +49,6 @@ std::vector<FeedEntry> drawPicks(const std::vector<FeedEntry>& entries, int coun
 // The id as the click counter takes it: the number in decimal ("007" -> "7", "" -> "0"), or
 // "NaN" when it is not a number.
 std::string counterId(std::string_view id);
-// The text with every byte that begins no well-formed UTF-8 character replaced by U+FFFD: a
-// feed's title is shown as this (the text's layout takes UTF-8 alone, and warns of any other).
-std::string validUtf8(std::string_view text);
 
 class Catalogue final : public Behaviour, public CataloguePanel {
  public:
@@ -85,6 +87,7 @@ class Catalogue final : public Behaviour, public CataloguePanel {
  private:
   RoomScene& scene() const;
   std::string promoBase() const;
+  void feedRead(const std::vector<FeedEntry>& entries);  // startApp's end, once the feed is read
   void iconArrived(const HttpResult& result, int slot);
   void iconDecoded(const IconPicture& picture, int slot);
   void setLoading(bool shown);

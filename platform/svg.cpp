@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <pugixml.hpp>
@@ -16,6 +17,7 @@
 
 #include "cairo_raster.h"
 #include "content_hash.h"
+#include "icon_image.h"
 #include "resample.h"
 
 namespace he {
@@ -69,6 +71,228 @@ void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
     if (n.type() == pugi::node_doctype && std::string(n.value()).find('[') != std::string::npos)
       throw std::runtime_error(
           source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
+}
+
+// What the pictures a drawing embeds (data: addresses) may hold between them, in pixels: librsvg
+// decodes each whole, at about 7 bytes a pixel, however small the drawing shows it, and a few
+// bytes of PNG can announce billions of pixels. An embedded SVG document is a drawing of its own
+// that escapes every check here: only PNG and JPEG pictures are embedded.
+constexpr long long kMaxEmbeddedPixels = 4096LL * 4096LL;
+
+bool schemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+int hexDigit(char c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
+bool asciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The bytes of a data: address ("data:[type][;base64],data"), as librsvg reads them: the data
+// percent-decoded, then base64-decoded (blanks left out) when the type ends in ";base64". False
+// when it is not one.
+bool dataBytes(std::string_view url, std::string& out) {
+  const std::size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return false;
+  std::string type(url.substr(5, comma - 5));
+  while (!type.empty() && asciiSpace(type.back())) type.pop_back();
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool base64 = type.size() >= 7 && type.compare(type.size() - 7, 7, ";base64") == 0;
+  std::string data;
+  const std::string_view body = url.substr(comma + 1);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '%' && i + 2 < body.size() && hexDigit(body[i + 1]) >= 0 &&
+        hexDigit(body[i + 2]) >= 0) {
+      data += static_cast<char>(hexDigit(body[i + 1]) * 16 + hexDigit(body[i + 2]));
+      i += 2;
+    } else {
+      data += body[i];
+    }
+  }
+  if (!base64) {
+    out = std::move(data);
+    return true;
+  }
+  out.clear();
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (char c : data) {
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (v < 0) {
+      if (asciiSpace(c) || c == '=') continue;
+      return false;
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(v);
+    if (++count == 4) {
+      out += static_cast<char>(bits >> 16);
+      out += static_cast<char>(bits >> 8);
+      out += static_cast<char>(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) out += static_cast<char>(bits >> 4);
+  if (count == 3) {
+    out += static_cast<char>(bits >> 10);
+    out += static_cast<char>(bits >> 2);
+  }
+  return count != 1;
+}
+
+// Text as the readers of addresses see it: a style (`css`) with its comments left out and its
+// escapes (\64 or \d for "d") resolved, then without tabs and line breaks, which an address
+// may hold anywhere and which its reader drops.
+std::string addressText(std::string_view text, bool css) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (css && c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+      continue;
+    }
+    if (css && c == '\\' && i + 1 < text.size()) {
+      std::uint32_t code = 0;
+      std::size_t j = i + 1;
+      while (j < text.size() && j < i + 7 && hexDigit(text[j]) >= 0)
+        code = code * 16 + hexDigit(text[j++]);
+      if (j == i + 1) {  // an escaped character stands for itself
+        out += text[++i];
+        continue;
+      }
+      if (j < text.size() && asciiSpace(text[j])) ++j;  // one blank ends the escape
+      i = j - 1;
+      if (code < 0x80) {
+        out += static_cast<char>(code);
+      } else {
+        out += '?';  // not a letter of an address's scheme
+      }
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Whether a data: address starting at `start` of a style or a style sheet is one that librsvg
+// reads: written as url(data:...), after an "=" (an href in a style sheet's instruction) or after
+// @import, each maybe quoted. (Other text that says "data:" is only text.)
+bool addressAt(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  while (i > 0 && asciiSpace(text[i - 1])) --i;
+  if (i > 0 && (text[i - 1] == '"' || text[i - 1] == '\'')) --i;
+  while (i > 0 && asciiSpace(text[i - 1])) --i;
+  if (i > 0 && (text[i - 1] == '(' || text[i - 1] == '=')) return true;
+  return i >= 7 && text.substr(i - 7, 7) == "@import";
+}
+
+// Adds to `pixels` what the data: address `url` embeds; throws when it is no PNG or JPEG, or
+// when the pictures hold too much in all.
+void countEmbedded(std::string_view url, const std::string& source, long long& pixels) {
+  std::string bytes;
+  ImageHeader head;
+  if (dataBytes(url, bytes)) head = readImageHeader(bytes);
+  if (head.type == ImageHeader::Type::Unknown)
+    throw std::runtime_error(source +
+                             ": a picture the SVG embeds (a data: address) must be a PNG or JPEG "
+                             "image");
+  // Each scan of a JPEG is decoded over the whole picture: a few bytes a scan are endless work.
+  if (head.type == ImageHeader::Type::Jpeg && jpegScans(bytes) > kMaxJpegScans)
+    throw std::runtime_error(source + ": a JPEG the SVG embeds must have at most " +
+                             std::to_string(kMaxJpegScans) + " scans");
+  pixels += static_cast<long long>(head.width) * head.height;
+  if (pixels > kMaxEmbeddedPixels)
+    throw std::runtime_error(source + ": the pictures the SVG embeds must hold at most " +
+                             std::to_string(kMaxEmbeddedPixels) + " px in all (one is " +
+                             std::to_string(head.width) + "x" + std::to_string(head.height) +
+                             " px)");
+}
+
+bool startsWithData(std::string_view text, std::size_t at) {
+  if (at + 5 > text.size()) return false;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != "data:"[i]) return false;
+  return at == 0 || !schemeChar(text[at - 1]);
+}
+
+// The data: addresses of a style, a style sheet or an attribute other than an href, each to a
+// quote, a bracket or the end.
+void countEmbeddedIn(std::string_view text, const std::string& source, long long& pixels) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!startsWithData(text, at) || !addressAt(text, at)) continue;
+    std::size_t end = text.find_first_of("\"')", at);
+    if (end == std::string_view::npos) end = text.size();
+    countEmbedded(text.substr(at, end - at), source, pixels);
+    at = end;
+  }
+}
+
+// A turbulence filter computes its noise once an octave for every pixel of its region, and
+// numOctaves="1000000" drew for hours; each octave adds half the one before, so the octaves past
+// the tenth change no pixel by as much as a quarter of a level.
+constexpr double kMaxNoiseOctaves = 10;
+
+void refuseEndlessNoise(const pugi::xml_node& turbulence, const std::string& source) {
+  const pugi::xml_attribute a = turbulence.attribute("numOctaves");
+  const double octaves = a ? std::strtod(a.value(), nullptr) : 1;
+  if (!(octaves <= kMaxNoiseOctaves))
+    throw std::runtime_error(source + ": a <feTurbulence> has at most " +
+                             std::to_string(static_cast<int>(kMaxNoiseOctaves)) +
+                             " octaves, not \"" + a.value() + "\"");
+}
+
+// The pictures embedded in the document's attributes, styles and style sheets. A walk with a
+// stack of its own: an SVG may nest elements deeply. Its filters' noise is bounded on the way.
+// (Addresses of files or of the web are never
+// read: librsvg reads nothing a document names unless it knows the document's own place, and a
+// drawing is handed to it as bytes.)
+void refuseCostlyContent(const pugi::xml_document& doc, const std::string& source) {
+  long long pixels = 0;
+  std::vector<std::pair<pugi::xml_node, bool>> todo{{doc, false}};  // a node, and inside <style>
+  while (!todo.empty()) {
+    auto [n, inStyle] = todo.back();
+    todo.pop_back();
+    switch (n.type()) {
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        if (inStyle) countEmbeddedIn(addressText(n.value(), true), source, pixels);
+        continue;
+      case pugi::node_pi:
+        countEmbeddedIn(addressText(n.value(), true), source, pixels);
+        continue;
+      default:
+        break;
+    }
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view name = a.name();
+      if (name == "href" || (name.size() > 5 && name.substr(name.size() - 5) == ":href")) {
+        // An href is one address, blanks around it left out.
+        const std::string text = addressText(a.value(), false);
+        std::string_view value = text;
+        while (!value.empty() && asciiSpace(value.front())) value.remove_prefix(1);
+        while (!value.empty() && asciiSpace(value.back())) value.remove_suffix(1);
+        if (startsWithData(value, 0)) countEmbedded(value, source, pixels);
+      } else {
+        // Presentation attributes (fill="url(...)") are read as styles are.
+        countEmbeddedIn(addressText(a.value(), true), source, pixels);
+      }
+    }
+    const std::string_view name = n.name();
+    if (name == "feTurbulence" || name == "svg:feTurbulence") refuseEndlessNoise(n, source);
+    const bool style = name == "style" || name == "svg:style";
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, style);
+  }
 }
 
 // A text size past this is a mistake, and librsvg aborts the whole program on some of them.
@@ -172,9 +396,11 @@ void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
 // whether it holds a <text> element.
 Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   pugi::xml_document doc;
-  auto res = doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_doctype);
+  auto res = doc.load_buffer(data.data(), data.size(),
+                             pugi::parse_default | pugi::parse_doctype | pugi::parse_pi);
   if (!res) throw std::runtime_error(source + ": not valid SVG: " + res.description());
   refuseEntities(doc, source);
+  refuseCostlyContent(doc, source);
   auto svg = doc.document_element();
   hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
     std::string_view name = n.name();

@@ -20,6 +20,12 @@ constexpr std::size_t kMaxShownChars = 512;
 constexpr std::size_t kMaxShownLines = 64;
 std::string_view shownPart(const TextDef& def, std::string_view text);
 
+// The text as pango may be given it: every byte that is no part of a well-formed UTF-8
+// character becomes U+FFFD, and control characters (C0 but tab and the line ends, DEL, C1),
+// which no font draws, are left out. Texts come from a feed and from a pack as they were
+// written; every text is drawn through this.
+std::string displayable(std::string_view text);
+
 class TextField {
  public:
   TextField(Clip& owner, TextDef def) : owner_(owner), def_(std::move(def)), text_(def_.text) {}

@@ -64,6 +64,30 @@ std::string withRunBreaks(std::string_view text, std::size_t perLine) {
 
 }  // namespace
 
+std::string displayable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\0') {  // a control character too (which glib takes for a string's end)
+      ++i;
+      continue;
+    }
+    const gunichar c =
+        g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(text.size() - i));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += "\xef\xbf\xbd";
+      ++i;
+      continue;
+    }
+    const std::size_t len = static_cast<std::size_t>(g_utf8_skip[static_cast<guchar>(text[i])]);
+    const bool control =
+        (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7f && c <= 0x9f);
+    if (!control) out.append(text.data() + i, len);
+    i += len;
+  }
+  return out;
+}
+
 std::string_view shownPart(const TextDef& def, std::string_view text) {
   const Capacity cap = capacityOf(def);
   std::size_t chars = 0, breaks = 0;
@@ -107,7 +131,8 @@ void drawText(cairo_t* cr, const TextDef& def, const std::string& text, bool car
                                      : def.align > 0 ? PANGO_ALIGN_RIGHT
                                                      : PANGO_ALIGN_CENTER);
   // Only what the field can show is laid out: a text of any length costs what a full field does.
-  const std::string shown = withRunBreaks(shownPart(def, text), capacityOf(def).perLine);
+  const std::string shown =
+      withRunBreaks(displayable(shownPart(def, text)), capacityOf(def).perLine);
   pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
   int lw = 0, lh = 0;
   pango_layout_get_pixel_size(layout, &lw, &lh);

@@ -39,7 +39,8 @@ const Names kShapes[] = {
     {"vast-icons", Shape::VastIcons},   {"bad-links", Shape::BadLinks},
     {"long-titles", Shape::LongTitles}, {"huge-title", Shape::HugeTitle},
     {"title-lines", Shape::TitleLines}, {"many-scans", Shape::ManyScans},
-    {"not-utf8", Shape::NotUtf8},
+    {"not-utf8", Shape::NotUtf8},       {"many-entries", Shape::ManyEntries},
+    {"deep-feed", Shape::DeepFeed},
 };
 
 // A square icon: a coloured tile, a ring and the number, drawn with cairo.
@@ -383,6 +384,23 @@ struct Server::Impl {
         cats[0].resize(10);
         for (Entry& e : cats[0]) e.title += " \x80\xff\xfe \xc0\xaf \xed\xa0\x80 \xe2\x82";
         res.set_content(feedOf(cats), xml);
+        break;
+      }
+      case Shape::ManyEntries:
+      case Shape::DeepFeed: {
+        std::string x = feedOf(sample(b));
+        const std::size_t n = 140000;
+        if (s == Shape::ManyEntries) {
+          std::string empty;
+          for (std::size_t i = 0; i < n; ++i) empty += "<data/>";
+          x.insert(x.find("</Escape_Game>"), empty);
+        } else {
+          std::string deep;
+          for (std::size_t i = 0; i < n; ++i) deep += "<a>";
+          for (std::size_t i = 0; i < n; ++i) deep += "</a>";
+          x.insert(x.find("</games>"), deep);
+        }
+        res.set_content(x, xml);
         break;
       }
       case Shape::BadLinks: {

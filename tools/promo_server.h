@@ -40,6 +40,8 @@ enum class Shape {
   TitleLines,     // category 1: ten entries, one title of 480,000 lines of one letter
   ManyScans,      // category 1: ten entries whose icons are /bad/scans.jpg
   NotUtf8,        // category 1: ten entries whose titles hold bytes that are not UTF-8
+  ManyEntries,    // category 1: its 25 entries, then 140,000 empty ones (within the byte cap)
+  DeepFeed,       // the four categories, and beside them elements nested 140,000 deep
 };
 // The shape's name on the command line ("sample", "missing-fields", ...), and back.
 const char* shapeName(Shape s);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
           stderr,
           "usage: promo-server [--port N] [--shape sample|missing-fields|malformed|empty|error500|"
           "silent|oversized|redirect-loop|big-icons|text-icons|vast-icons|bad-links|"
-          "long-titles|huge-title|title-lines|many-scans|not-utf8]\n");
+          "long-titles|huge-title|title-lines|many-scans|not-utf8|many-entries|deep-feed]\n");
       return 64;
     }
   }

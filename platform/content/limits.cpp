@@ -2,10 +2,71 @@
 #include "limits.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
 namespace he::pack {
+
+namespace {
+
+std::uint32_t le(const unsigned char* b, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
+  return v;
+}
+
+}  // namespace
+
+double waveSeconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[12];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) ||
+      std::string(reinterpret_cast<char*>(head), 4) != "RIFF" ||
+      std::string(reinterpret_cast<char*>(head) + 8, 4) != "WAVE")
+    return -1;
+  in.seekg(0, std::ios::end);
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(in.tellg());
+  std::uint64_t at = 12;
+  unsigned char fmt[26] = {};
+  bool haveFmt = false;
+  for (int chunk = 0; chunk < kMaxWaveChunks; ++chunk) {
+    unsigned char h[8];
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return -1;
+    const std::string id(reinterpret_cast<char*>(h), 4);
+    const std::uint64_t length = le(h + 4, 4);
+    at += 8;
+    if (id == "fmt ") {
+      in.read(reinterpret_cast<char*>(fmt),
+              static_cast<std::streamsize>(std::min<std::uint64_t>(length, sizeof fmt)));
+      in.clear();
+      haveFmt = length >= 16;
+    } else if (id == "data") {
+      if (!haveFmt) return -1;
+      unsigned tag = le(fmt, 2);
+      const std::uint32_t channels = le(fmt + 2, 2), rate = le(fmt + 4, 4);
+      const std::uint32_t blockAlign = le(fmt + 12, 2), bits = le(fmt + 14, 2);
+      if (tag == 0xfffe && le(fmt + 16, 2) >= 10) tag = le(fmt + 24, 2);  // the extensible form
+      if (channels == 0 || rate == 0) return -1;
+      const double data = static_cast<double>(std::min(length, fileSize > at ? fileSize - at : 0));
+      double frames;
+      if (tag == 1 || tag == 3 || tag == 6 || tag == 7) {  // PCM, float, A-law, mu-law
+        if (bits == 0) return -1;
+        frames = data / (channels * ((bits + 7) / 8));
+      } else if (tag == 2 || tag == 0x11) {  // MS and IMA ADPCM: 4 bits a sample, and a few more
+        frames = data * 2 / channels + 2 * (data / std::max<std::uint32_t>(blockAlign, 1) + 1);
+      } else {
+        return -1;
+      }
+      return frames / rate;
+    }
+    at += length + (length & 1);  // a chunk of odd length is padded to even
+  }
+  return std::numeric_limits<double>::infinity();
+}
 
 std::string numText(double d) {
   std::ostringstream o;

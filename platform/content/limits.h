@@ -35,6 +35,20 @@ constexpr double kMaxTextExtent = 100000;
 constexpr int kMaxNesting = 64;
 constexpr std::uint64_t kMaxInstances = 100000;
 
+// How long a sound may last, alone and all of them together (s). The mixer holds every sound
+// decoded, in the device's format (at 44.1 kHz, 10 MiB a minute): 100 KB of a WAVE file at 1 Hz
+// are hundreds of MiB decoded, and mono 4-bit ADPCM at 8 kHz 44 times its size. The game's own
+// sounds last 20 s, and 30 s in all.
+constexpr double kMaxSoundSeconds = 300;
+constexpr double kMaxSoundsSeconds = 600;
+
+// How long the RIFF WAVE file at `path` plays, in seconds, by its header and the length of its
+// data (no more than the file holds), read without decoding anything: at least what the mixer
+// makes of it. Negative when it is no WAVE file of a format the mixer knows (the mixer tells
+// those); +infinity when its data is not found within kMaxWaveChunks chunks.
+constexpr int kMaxWaveChunks = 1024;
+double waveSeconds(const std::string& path);
+
 // A number as messages show it ("1e+05" stays "100000").
 std::string numText(double d);
 

@@ -200,6 +200,19 @@ class ContentLoader {
     if (ec || !fs::is_regular_file(real, ec)) fail(n, "sound \"" + s.id + "\": no file " + s.path);
     if (!inside(folder, real))
       fail(n, "sound \"" + s.id + "\": " + s.path + " is outside the sound folder");
+    // Its length by its header: what the mixer will hold of it decoded (a file that is no WAVE
+    // sound the mixer tells of itself).
+    const double seconds = waveSeconds(real.string());
+    if (std::isinf(seconds))
+      fail(n, "sound \"" + s.id + "\": " + s.path + " has no data in its first " +
+                  std::to_string(kMaxWaveChunks) + " chunks");
+    if (seconds > kMaxSoundSeconds)
+      fail(n, "sound \"" + s.id + "\": " + s.path + " lasts " + numText(std::round(seconds)) +
+                  " s; a sound lasts at most " + numText(kMaxSoundSeconds) + " s");
+    soundSeconds_ += std::max(seconds, 0.0);
+    if (soundSeconds_ > kMaxSoundsSeconds)
+      fail(n, "sound \"" + s.id + "\": the sounds last more than " + numText(kMaxSoundsSeconds) +
+                  " s in all");
     lib_->sounds_.push_back(std::move(s));
   }
 
@@ -518,6 +531,7 @@ class ContentLoader {
 
   PackFolder pack_;
   std::string soundDir_;
+  double soundSeconds_ = 0;  // of the sounds read so far
   std::unique_ptr<Library> lib_;
   Doc doc_;
   fs::path folder_;

@@ -66,7 +66,7 @@ TEST(CatalogueFeed, TitlesAreShownAsUtf8) {
       {"\xc3(", r + "("},                // cut short by a letter
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(validUtf8(c.title), c.shown) << c.title;
+  for (const Case& c : cases) EXPECT_EQ(displayable(c.title), c.shown) << c.title;
 }
 
 // One check for the catalogue, the system opener and the driver's twin of it: what the catalogue
@@ -238,7 +238,7 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
       {Shape::VastIcons, 1, 0, true},       {Shape::Silent, 1, 0, true},
       {Shape::LongTitles, 1, 10, false},    {Shape::HugeTitle, 1, 10, false},
       {Shape::TitleLines, 1, 10, false},    {Shape::ManyScans, 1, 0, true},
-      {Shape::NotUtf8, 1, 10, false},
+      {Shape::NotUtf8, 1, 10, false},       {Shape::DeepFeed, 1, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(promo::shapeName(c.shape)) + " category " +
@@ -256,7 +256,7 @@ TEST_F(CatalogueTest, EveryShapeOfTheFeed) {
     // A title is cut to what its label shows (three lines of 90 characters) before it is laid out.
     for (const std::string& title : t) EXPECT_LE(title.size(), 270u) << title.substr(0, 40);
     // ... and shown as UTF-8, whatever bytes the feed sent.
-    for (const std::string& title : t) EXPECT_EQ(validUtf8(title), title) << title.substr(0, 40);
+    for (const std::string& title : t) EXPECT_EQ(displayable(title), title) << title.substr(0, 40);
     ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
     EXPECT_EQ(iconsShown(), 0);
     EXPECT_TRUE(loadingShown());
@@ -297,20 +297,32 @@ TEST_F(CatalogueTest, TenOfTwentyFiveAllOfTenAndAnUnknownCategory) {
   EXPECT_FALSE(loadingShown());
 }
 
-// Every icon is decoded on the stage's worker, not on the game's thread; one that would take
-// endless work (27,000 scans) is refused before it is decoded, and ends the chain.
-TEST_F(CatalogueTest, IconsAreDecodedOffTheGamesThread) {
+// The feed is read and every icon decoded on the stage's worker, not on the game's thread; an icon
+// that would take endless work (27,000 scans) is refused before it is decoded, and ends the chain.
+TEST_F(CatalogueTest, TheFeedIsReadAndIconsDecodedOffTheGamesThread) {
   choose(1);
   settle();
   EXPECT_EQ(iconsShown(), 10);
-  EXPECT_EQ(game->stage().jobs(), 10u);
+  EXPECT_EQ(game->stage().jobs(), 11u);
   ASSERT_EQ(game->run("tap gameAll.games.moreMc.closeBtn\n"), "");
   server.setShape(Shape::ManyScans);
   choose(1);
   settle();
   EXPECT_EQ(iconsShown(), 0);
-  EXPECT_EQ(game->stage().jobs(), 11u);
+  EXPECT_EQ(game->stage().jobs(), 13u);
   EXPECT_EQ(server.requests("/bad/scans.jpg"), 1);
+}
+
+// Of a category's entries the first thousand are read: the draw and its lists are made on the
+// game's thread, and 140,000 empty entries (a megabyte) held it 200 ms.
+TEST_F(CatalogueTest, AFeedOfEndlessEntriesIsReadToItsFirstThousand) {
+  server.setShape(Shape::ManyEntries);
+  choose(1);
+  settle();
+  ASSERT_EQ(catalogue().titleArray.size(), kMaxFeedEntries + 1);
+  EXPECT_NE(catalogue().titleArray[25], "") << "the feed's own entries come first";
+  EXPECT_EQ(catalogue().titleArray[26], "");
+  EXPECT_EQ(catalogue().randTitArray.size(), 11u);
 }
 
 TEST_F(CatalogueTest, TheIndicatorGoesAfterTheFifthIcon) {

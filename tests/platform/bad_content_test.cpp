@@ -188,6 +188,79 @@ std::string repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// Base64, for data: addresses.
+std::string base64(const std::string& in) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+// The start of a PNG announcing w x h px (its signature and header chunk: all that is read of it
+// before it is refused).
+std::string pngHead(unsigned w, unsigned h) {
+  std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (unsigned v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) b += static_cast<char>((v >> s) & 0xff);
+  return b + std::string("\x01\0\0\0\0\0\0\0\0", 9);  // 1 bit grey; the CRC left 0
+}
+
+// A progressive JPEG of 8 x 8 px made of `scans` scans of a byte each.
+std::string jpegOfScans(int scans) {
+  std::string b("\xff\xd8\xff\xc2\0\x0b\x08\0\x08\0\x08\x01\x01\x11\0", 15);
+  for (int i = 0; i < scans; ++i) b += std::string("\xff\xda\0\x08\x01\x01\0\0\x3f\0\x55", 11);
+  return b + "\xff\xd9";
+}
+
+std::string image(const std::string& href) {
+  return "<image width=\"100\" height=\"100\" href=\"" + href + "\"/>";
+}
+
+// An SVG document of its own, as a data: address (librsvg draws from one as from a file).
+const std::string kInnerSvg =
+    "data:image/svg+xml;base64," +
+    base64(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+        "<pattern id=\"a\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/>"
+        "</pattern><rect id=\"r\" width=\"10\" height=\"10\"/></svg>");
+
+// A RIFF WAVE file: `chunks` empty chunks, then its format (tag 1 PCM, 0x11 IMA ADPCM) and
+// `bytes` bytes of data.
+std::string wave(unsigned rate, unsigned bits, std::size_t bytes, unsigned tag = 1,
+                 int chunks = 0) {
+  auto le = [](unsigned v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
+    return b;
+  };
+  std::string body = "WAVE";
+  for (int i = 0; i < chunks; ++i) body += "junk" + le(0, 4);
+  const unsigned block = tag == 1 ? bits / 8 : 256;
+  body += "fmt " + le(16, 4) + le(tag, 2) + le(1, 2) + le(rate, 4) + le(rate * block, 4) +
+          le(block, 2) + le(bits, 2);
+  body += "data" + le(static_cast<unsigned>(bytes), 4) + std::string(bytes, '\x80');
+  return "RIFF" + le(static_cast<unsigned>(body.size()), 4) + body;
+}
+
+// The sound file s.wav of these bytes, and `copies` sounds of it, s0, s1...
+std::function<void(const Pack&)> sound(const std::string& bytes, int copies = 1) {
+  return [=](const Pack& p) {
+    spit(p.sounds() / "s.wav", bytes);
+    std::string sounds;
+    for (int i = 0; i < copies; ++i)
+      sounds += "<sound id=\"s" + std::to_string(i) + "\" file=\"s.wav\"/>";
+    edit(p.pack() / "main.xml", "</content>", sounds + "</content>");
+  };
+}
+
 const std::vector<Case> kCases = {
     // Sizes of drawings.
     {"SvgWiderThanCairoDraws",
@@ -236,7 +309,7 @@ const std::vector<Case> kCases = {
        std::string uses;
        for (int i = 0; i < 2000; ++i)
          uses += "<use xlink:href=\"#t\" y=\"" + std::to_string(i % 90) + "\"/>";
-       write(p.pack() / "art/box.svg",
+       spit(p.pack() / "art/box.svg",
              svg("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\"",
                  "<defs><text id=\"t\" y=\"10\">" + std::string(4000, 'W') + "</text></defs>" +
                      uses));
@@ -250,7 +323,7 @@ const std::vector<Case> kCases = {
        std::string d = "M0 0";
        for (int i = 0; i < 3000; ++i)
          d += " L" + std::to_string(i % 100) + " " + std::to_string(i % 7);
-       write(p.pack() / "art/box.svg",
+       spit(p.pack() / "art/box.svg",
              svg("width=\"100\" height=\"100\"",
                  "<svg:marker xmlns:svg=\"http://www.w3.org/2000/svg\" id=\"m\"><text y=\"9\">" +
                      std::string(4000, 'W') + "</text></svg:marker><path d=\"" + d +
@@ -294,6 +367,95 @@ const std::vector<Case> kCases = {
             svg("width=\"100\" height=\"100\" viewBox=\"1e300 0 100 100\""));
      },
      2, "pack/main.xml:11: ", "puts its corner more than 100000 px from its origin"},
+
+    // Pictures a drawing embeds (data: addresses): librsvg decodes each whole, whatever size it
+    // is shown at (a 65 KB PNG of 20000 x 20000 px held 2.7 GB), and draws an embedded SVG
+    // document as a drawing of its own, which no check of the drawing sees.
+    {"SvgEmbedsAPictureOf20000x20000",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, image("data:image/png;base64," + base64(pngHead(20000, 20000)))));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: the pictures the SVG embeds must hold at most 16777216 px in all (one is "
+     "20000x20000 px)",
+     Through::Both},
+    {"SvgEmbedsSeventeenPicturesOf1024x1024",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, repeat(image("data:image/png;base64," + base64(pngHead(1024, 1024))), 17)));
+     },
+     2, "pack/main.xml:11: ", "must hold at most 16777216 px in all (one is 1024x1024 px)"},
+    {"SvgEmbedsAJpegOf65Scans",  // each scan is decoded over the whole picture
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, image("data:image/jpeg;base64," + base64(jpegOfScans(65)))));
+     },
+     2, "pack/main.xml:11: ", "pack/art/box.svg: a JPEG the SVG embeds must have at most 64 scans",
+     Through::Both},
+    {"SvgEmbedsAPictureInPlainText",  // percent-encoded, not base64
+     [](const Pack& p) {
+       std::string pct;
+       for (unsigned char c : pngHead(20000, 20000)) {
+         char hex[4];
+         std::snprintf(hex, sizeof hex, "%%%02X", c);
+         pct += hex;
+       }
+       spit(p.pack() / "art/box.svg", svg(kSize, image(" data:image/png," + pct + " ")));
+     },
+     2, "pack/main.xml:11: ", "(one is 20000x20000 px)"},
+    {"SvgUsesAnEmbeddedDocument",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg", svg(kSize, "<use href=\"" + kInnerSvg + "#r\"/>"));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: a picture the SVG embeds (a data: address) must be a PNG or JPEG image",
+     Through::Both},
+    {"SvgHrefWithATabInItsScheme",  // the address reader drops tabs anywhere
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, "<use href=\"da&#9;ta" + kInnerSvg.substr(4) + "#r\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgFillsFromAnEmbeddedDocument",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, "<rect width=\"10\" height=\"10\" fill=\"url(" + kInnerSvg + "#a)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleFillsFromAnEmbeddedDocumentThroughAnEscape",  // \61 is "a"
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, "<rect width=\"10\" height=\"10\" style=\"fill: url(&quot;d\\61 ta" +
+                            kInnerSvg.substr(4) + "#a&quot;)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleSheetOfItsOwn",
+     [](const Pack& p) {
+       const std::string css = "rect { fill: url(" + kInnerSvg + "#a) }";
+       spit(p.pack() / "art/box.svg",
+             "<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64," + base64(css) +
+                 "\"?>\n" + svg(kSize));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleElementFillsFromAnEmbeddedDocument",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize, "<style>rect { fill: url('" + kInnerSvg + "#a') }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+
+    // A noise filter works an octave at a time over every pixel it covers.
+    {"SvgNoiseOfAMillionOctaves",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+             svg(kSize,
+                 "<filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" "
+                 "numOctaves=\"1000000\"/></filter><rect width=\"100\" height=\"100\" "
+                 "filter=\"url(#n)\"/>"));
+     },
+     2, "pack/main.xml:11: ",
+     "pack/art/box.svg: a <feTurbulence> has at most 10 octaves, not \"1000000\"", Through::Both},
 
     // Links, folders and files that cannot be read.
     {"SymlinkLoopInThePack",
@@ -496,6 +658,16 @@ const std::vector<Case> kCases = {
      "<text> \"label\": its characters times its size must be at most 100000 px, not 200 x 1000",
      Through::Both},
 
+    // Sounds by their length: the mixer holds each decoded at the device's rate (a 100 KB file
+    // at 1 Hz held 889 MiB).
+    {"SoundAtOneHertz", sound(wave(1, 8, 100000)), 2,
+     "pack/main.xml:12: ", "s.wav lasts 100000 s; a sound lasts at most 300 s", Through::Both},
+    {"SoundOf4BitAdpcm", sound(wave(8000, 4, 2000000, 0x11)), 2,
+     "pack/main.xml:12: ", "s.wav lasts 502 s; a sound lasts at most 300 s"},
+    {"SoundsThatLastTooLongInAll", sound(wave(1, 8, 250), 3), 2,
+     "pack/main.xml:12: ", "sound \"s2\": the sounds last more than 600 s in all", Through::Both},
+    {"SoundWhoseDataIsPast2000Chunks", sound(wave(1, 8, 100000, 1, 2000)), 2,
+     "pack/main.xml:12: ", "s.wav has no data in its first 1024 chunks"},
     {"SoundFromOutsideTheSoundFolder",
      [](const Pack& p) {
        spit(p.top() / "elsewhere/tap.wav", "RIFF");
@@ -520,6 +692,27 @@ TEST(BadContent, TheUnbrokenPackLoadsAndPlays) {
   EXPECT_TRUE(fs::exists(p.top() / "frame.png")) << "the first frame was drawn";
 }
 
+// A drawing may embed pictures within the limits, named in either way an SVG names a picture;
+// text that only says "data:" is text.
+TEST(BadContent, EmbeddedPicturesWithinTheLimitsAreDrawn) {
+  // 1 x 1 px, red.
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/"
+      "pLvAAAAAElFTkSuQmCC";
+  Pack p("embedded");
+  spit(p.pack() / "art/box.svg",
+        svg(kSize, image("data:image/png;base64," + png) +
+                       "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"50\" "
+                       "height=\"50\" xlink:href=\"DATA:image/png;base64,\n" +
+                       png +
+                       "\"/><rect width=\"10\" height=\"10\" style=\"fill:url(#g)\"/>"
+                       "<desc>data: a picture, data:image/gif, and metadata:</desc>"));
+  EXPECT_NO_THROW(loadContent(p.pack().string(), p.sounds().string())->finishChecks());
+  auto [status, err, peak] = p.play(false);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(err, "");
+}
+
 // Each limit of what a pack makes admits a pack right at it and refuses the one a step past it.
 TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   auto text = [](const std::string& body, int size) {
@@ -536,6 +729,19 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
                repeat("<draw src=\"art/box.svg\"/>", draws) + "<text name");
         };
       };
+  auto embedded = [](unsigned w, unsigned h) {
+    return [=](const Pack& p) {
+      spit(p.pack() / "art/box.svg",
+            svg(kSize, image("data:image/png;base64," + base64(pngHead(w, h)))));
+    };
+  };
+  auto noise = [](int octaves) {
+    return [=](const Pack& p) {
+      spit(p.pack() / "art/box.svg",
+            svg(kSize, "<filter id=\"n\"><feTurbulence numOctaves=\"" + std::to_string(octaves) +
+                           "\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#n)\"/>"));
+    };
+  };
   struct Limit {
     const char* what;
     std::function<void(const Pack&)> at, past;
@@ -552,6 +758,13 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
       {"characters x size 100000", text(std::string(100, 'W'), 1000),
        text(std::string(101, 'W'), 1000),
        "its characters times its size must be at most 100000 px, not 101 x 1000"},
+      {"300 s of sound", sound(wave(1, 8, 300)), sound(wave(1, 8, 301)),
+       "s.wav lasts 301 s; a sound lasts at most 300 s"},
+      {"600 s of sounds", sound(wave(1, 8, 300), 2), sound(wave(1, 8, 300), 3),
+       "the sounds last more than 600 s in all"},
+      {"10 octaves", noise(10), noise(11), "a <feTurbulence> has at most 10 octaves, not \"11\""},
+      {"16777216 embedded px", embedded(4096, 4096), embedded(4096, 4097),
+       "the pictures the SVG embeds must hold at most 16777216 px in all (one is 4096x4097 px)"},
   };
   for (const auto& l : limits) {
     Pack at(std::string("at_limit_") + l.what);

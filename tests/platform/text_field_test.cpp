@@ -157,6 +157,35 @@ TEST(TextField, OnlyWhatAFieldCanShowIsLaidOut) {
   }
 }
 
+// A text as it came (from a feed, from a pack): bytes that are no UTF-8 are drawn as U+FFFD, and
+// control characters, which no font draws, not at all (they were boxes of hex digits, and the bytes
+// reached pango, which takes only UTF-8, with a warning at every draw).
+TEST(TextField, BytesThatAreNoTextAreNotDrawnAsText) {
+  TextDef def;
+  def.width = 200;
+  def.height = 40;
+  def.size = 20;
+  struct Case {
+    const char* what;
+    std::string text, drawn;
+  } cases[] = {
+      {"controls", "Lost\x01\x1b[31m Castle\x7f", "Lost[31m Castle"},
+      {"C1 controls", "Lost\xc2\x85\xc2\x9b Castle", "Lost Castle"},
+      {"a NUL", std::string("Lost\0 Castle", 12), "Lost Castle"},
+      {"bytes that are no UTF-8", "Lost \xff\xfe", "Lost \xef\xbf\xbd\xef\xbf\xbd"},
+      {"an overlong NUL", "Lost \xc0\x80", "Lost \xef\xbf\xbd\xef\xbf\xbd"},
+      {"a character cut short", "Lost \xe2\x82", "Lost \xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    const Raster got = rasteriseText(def, c.text, 2, 2, false);
+    const Raster want = rasteriseText(def, c.drawn, 2, 2, false);
+    EXPECT_TRUE(got.rgba == want.rgba) << c.what;
+  }
+  // Tabs, line ends and text in either direction stay as they are.
+  const Raster lines = rasteriseText(def, "Lost\nCastle", 2, 2, false);
+  EXPECT_FALSE(lines.rgba == rasteriseText(def, "LostCastle", 2, 2, false).rgba);
+}
+
 // A part of a text's picture (a field much larger than the stage is drawn only where the stage
 // shows it) is that part of the whole picture, laid out as one: at one scale for both axes, and
 // stretched to another shape.
