@@ -3,6 +3,7 @@
 // touch screen's mapping).
 #include "runner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -21,15 +22,21 @@ int Runner::run(const std::string& path) {
   std::string why = scriptFileProblem(path);
   std::string text;
   if (why.empty()) {
-    // Read no more than the limit allows, whatever the file has become since it was checked.
+    // Read no more than the limit allows, whatever the file has become since it was checked; a
+    // piece at a time, so that a short script does not hold (and clear) a buffer of the limit's
+    // size for the whole run.
     std::ifstream file(path, std::ios::binary);
-    text.resize(kMaxScriptBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    char piece[16384];
+    while (text.size() <= kMaxScriptBytes) {
+      std::size_t want = std::min(sizeof piece, kMaxScriptBytes + 1 - text.size());
+      file.read(piece, static_cast<std::streamsize>(want));
+      if (file.gcount() <= 0) break;
+      text.append(piece, static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad())
       why = "cannot be read";
-    else if (static_cast<size_t>(file.gcount()) > kMaxScriptBytes)
+    else if (text.size() > kMaxScriptBytes)
       why = "is larger than 1 MiB";
-    text.resize(static_cast<size_t>(file.gcount()));
   }
   if (!why.empty()) {
     err_ << path << ": cannot run the script: " << why << "\n";
