@@ -289,18 +289,24 @@ bool Renderer::absorbPrepared(std::size_t most) {
   return done.second;
 }
 
-void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view) {
+void Renderer::prefetch(const SymbolDef& s, int frame, int nowFrame, const Transform& t, int depth,
+                        Rect view) {
   if (depth > 8 || prefetchLeft_ <= 0) return;
   if (s.mask) view = view.intersected(t.applyBounds(*s.mask));
   for (const auto& layer : s.layers) {
     const KeyDef* k = layer.keyAt(frame);
-    if (!k) continue;
+    // A layer that keeps its key is on the stage already, as the game has it: drawn when seen,
+    // and a panel or menu it holds hidden is not wanted next.
+    if (!k || (depth == 0 && k == layer.keyAt(nowFrame))) continue;
     for (const auto& e : k->elements) {
       if (!e.visible || e.at.alpha <= 0) continue;
       Transform et = t * Transform::of(e.at.x, e.at.y, e.at.scaleX, e.at.scaleY, e.at.rotation);
       Rect ev = e.mask ? view.intersected(t.applyBounds(*e.mask)) : view;
       if (ev.w <= 0 || ev.h <= 0) continue;
       if (e.kind == ElementDef::Kind::Draw) {
+        Rect on = et.applyBounds(e.drawing->bounds());
+        if (on.x >= ev.x + ev.w || on.right() <= ev.x || on.y >= ev.y + ev.h || on.bottom() <= ev.y)
+          continue;  // outside the stage or masked away
         Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
         if (!cache_.count(sh.key) && !pool_->known(sh.key)) {
           pool_->request(e.drawing, sh.pw, sh.ph, sh.key, sh.crop);
@@ -310,7 +316,7 @@ void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int d
           pool_->requestMask(e.drawing);
         }
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
-        prefetch(*e.symbol, 1, et, depth + 1, ev);
+        prefetch(*e.symbol, 1, 0, et, depth + 1, ev);
       }
     }
   }
@@ -703,7 +709,8 @@ void Renderer::afterFrame(Stage& stage) {
                   static_cast<double>(pool_->heldBytes());
   for (const auto& p : next)
     if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
-      prefetch(*c->symbol(), p.frame, c->globalTransform(), 0, Rect{0, 0, stageW_, stageH_});
+      prefetch(*c->symbol(), p.frame, c->currentFrame(), c->globalTransform(), 0,
+               Rect{0, 0, stageW_, stageH_});
   trim();
 }
 

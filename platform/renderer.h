@@ -183,7 +183,9 @@ class Renderer {
   SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
   void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
-  void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
+  // `nowFrame`: the frame the clip shows now (its layers that keep their key are not walked).
+  void prefetch(const SymbolDef& s, int frame, int nowFrame, const Transform& t, int depth,
+                Rect view);
   void pushClip(double x, double y, double w, double h);
   void popClip();
   void takeStartPictures();
