@@ -118,12 +118,17 @@ std::optional<Raster> RasterPool::takeDone(const std::string& key) {
   return r;
 }
 
-void RasterPool::pause(bool paused) {
+void RasterPool::allow(std::size_t jobs) {
   {
     std::lock_guard lock(m_);
-    paused_ = paused;
+    allowed_ = jobs;
   }
   wake_.notify_all();
+}
+
+void RasterPool::waitIdle() {
+  std::unique_lock lock(m_);
+  done_.wait(lock, [&] { return working_ == 0 && (queue_.empty() || allowed_ == 0); });
 }
 
 bool RasterPool::known(const std::string& key) const {
@@ -186,8 +191,9 @@ void RasterPool::work() {
         return working_ == 0 || queue_.front().urgent ||
                inFlight_ + cost(queue_.front()) <= kInFlightBytes;
       };
-      wake_.wait(lock, [&] { return stopping_ || (!paused_ && !queue_.empty() && fits()); });
+      wake_.wait(lock, [&] { return stopping_ || (allowed_ > 0 && !queue_.empty() && fits()); });
       if (stopping_) break;
+      if (allowed_ != SIZE_MAX) --allowed_;
       job = std::move(queue_.front());
       queue_.pop_front();
       ++working_;

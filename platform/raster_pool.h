@@ -60,8 +60,10 @@ class RasterPool {
   void dropQueued();
   // Bytes of the pictures in work or finished and not yet taken.
   std::size_t heldBytes() const;
-  // For tests: while paused, no worker starts a job.
-  void pause(bool paused);
+  // For tests: only so many more jobs start (SIZE_MAX: any), and a wait until no job is in work
+  // and none may start.
+  void allow(std::size_t jobs);
+  void waitIdle();
 
  private:
   struct Job {
@@ -89,7 +91,7 @@ class RasterPool {
   std::size_t working_ = 0;
   std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
-  bool paused_ = false;
+  std::size_t allowed_ = SIZE_MAX;
   std::vector<std::thread> threads_;
 };
 

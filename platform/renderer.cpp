@@ -659,8 +659,7 @@ bool Renderer::picturesReady() {
     if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key)) continue;
     if (uploaded >= kUploadBytes) {
       more = true;
-    } else if (auto r =
-                   pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
+    } else if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
       uploaded += r->rgba.size();
       if (Entry* e = upload(cmd.key, *r)) {
         e->used = frame_;
@@ -677,9 +676,8 @@ bool Renderer::picturesReady() {
       }
     }
     if (cmd.from) continue;
-    const std::size_t bytes = static_cast<std::size_t>(
-                                  cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) *
-                              4;
+    const std::size_t bytes =
+        static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) * 4;
     if (bytes > kSmallPicture && !pool_->known(previewKey(cmd.key, 2))) {
       Scaled p = previewSize(cmd.pw, cmd.ph, cmd.crop, 4);
       const std::string pk = previewKey(cmd.key, 4);

@@ -107,8 +107,10 @@ class Renderer {
   // The textures' bytes now, and what the cache holds itself to (for tests).
   std::size_t cachedBytes() const { return bytes_; }
   std::size_t budget() const { return budget_; }
-  // For tests: while paused, the worker threads start no picture.
-  void pausePictures(bool paused) { pool_->pause(paused); }
+  // For tests: the worker threads start only so many more jobs (SIZE_MAX: any), and a wait until
+  // those are done.
+  void allowPictures(std::size_t jobs) { pool_->allow(jobs); }
+  void waitAllowed() { pool_->waitIdle(); }
   // Starts drawing the pictures the stage shows now on the worker threads, so that the first
   // frame finds them ready (a window's first frame: while its renderer is being made).
   void prepare(Stage& stage);
@@ -129,9 +131,9 @@ class Renderer {
     int w = 0, h = 0;
     std::size_t bytes = 0;
     std::uint64_t used = 0;
-    bool uniform = false;  // one colour throughout: kept as one pixel, drawn as a fill
-    bool opaque = false;   // no see-through pixel: copied unless faded
-    bool blended = true;   // the texture's blend mode now
+    bool uniform = false;      // one colour throughout: kept as one pixel, drawn as a fill
+    bool opaque = false;       // no see-through pixel: copied unless faded
+    bool blended = true;       // the texture's blend mode now
     std::uint8_t preview = 0;  // a preview at 1/preview of each side (0: a sharp picture)
     std::uint8_t rgba[4] = {0, 0, 0, 0};
   };

@@ -696,8 +696,8 @@ class PlayedLoop {
   std::uint64_t drawnTick_ = 0;
   std::uint64_t wakeUps_ = 0;
   std::uint64_t wokeAt_ = 0;
-  std::uint64_t releasedAt_ = 0;  // when the last pointer release was taken (HE_PRESENT_LOG)
-  std::uint64_t answered_ = 0;    // the release the stage's picture on screen answers
+  std::uint64_t releasedAt_ = 0;     // when the last pointer release was taken (HE_PRESENT_LOG)
+  std::uint64_t answered_ = 0;       // the release the stage's picture on screen answers
   std::uint64_t answeredSharp_ = 0;  // the same, with no picture shown from its preview
   std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
