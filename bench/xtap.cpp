@@ -5,12 +5,14 @@
 //
 // POINTS has one "X Y LABEL" a line (window pixels) or "wait MS". Each tap: the pointer moves
 // there, the log is read to its end, then press and release; the first present after the press
-// that answers the release ends the tap ("tap LABEL MICROSECONDS WORK", WORK the game's own time
-// on that frame from its wake-up, or "tap LABEL none" when none came within two seconds). The
+// that answers the release ends the tap ("tap LABEL MICROSECONDS WORK SHARP", WORK the game's own
+// time on that frame from its wake-up, SHARP the time to the first present that answers it with
+// every picture sharp, or "none"; or "tap LABEL none" when none came within two seconds). The
 // game's log says which release the stage's picture of each present answers (its fifth column,
-// see PlayedLoop::logPresent): a present of a picture from before the tap (a video frame over a
-// frame held back for its pictures) does not end it. A log without that column (the bare
-// program's) ends the tap at its first present.
+// see PlayedLoop::logPresent; the sixth: with every picture sharp, none stretched from its
+// preview): a present of a picture from before the tap (a video frame over a frame held back for
+// its pictures) does not end it. A log without those columns (the bare program's) ends the tap
+// at its first present. The settle time runs from the first answer.
 // Between taps SETTLE_MS (default 600) let the view's own animations end.
 // "drag X1 Y1 X2 Y2 STEPS LABEL [back]" presses at the first point, moves in STEPS motions a
 // frame apart, releases at the second (with "back": moves back to the first in as many again and
@@ -40,7 +42,9 @@ unsigned long long now() {
 struct Present {
   unsigned long long at, work;
   unsigned long long answers;  // the release the picture answers (the log's fifth column), or 0
-  bool told;                   // the log has that column
+  unsigned long long sharp;    // the same with every picture sharp (the sixth), or 0
+  bool told;                   // the log has the fifth column
+  bool toldSharp;              // and the sixth
 };
 
 // The presents logged since `offset` (moved on past them).
@@ -58,6 +62,7 @@ std::vector<Present> readNew(const char* path, std::streamoff& offset) {
     int video = 0;
     if (!(in >> p.at >> p.work)) continue;
     p.told = static_cast<bool>(in >> px >> video >> p.answers);
+    p.toldSharp = p.told && static_cast<bool>(in >> p.sharp);
     out.push_back(p);
   }
   return out;
@@ -134,22 +139,30 @@ int main(int argc, char** argv) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
-    long long took = -1;
+    long long took = -1, sharp = -1;
     unsigned long long work = 0;
-    while (now() - t0 < 2000000ull && took < 0) {
-      for (const auto& p : readNew(log, offset))
-        if (p.at >= t0 && (!p.told || p.answers >= t0) && took < 0) {
+    while (now() - t0 < 2000000ull && (took < 0 || sharp < 0)) {
+      for (const auto& p : readNew(log, offset)) {
+        if (p.at < t0) continue;
+        if ((!p.told || p.answers >= t0) && took < 0) {
           took = static_cast<long long>(p.at - t0);
           work = p.work;
         }
-      if (took < 0) usleep(200);
+        if ((!p.toldSharp || p.sharp >= t0) && (!p.told || p.answers >= t0) && sharp < 0)
+          sharp = static_cast<long long>(p.at - t0);
+      }
+      if (took < 0 || sharp < 0) usleep(200);
     }
     if (took < 0)
       std::printf("tap %s none\n", label.c_str());
+    else if (sharp < 0)
+      std::printf("tap %s %lld %llu none\n", label.c_str(), took, work);
     else
-      std::printf("tap %s %lld %llu\n", label.c_str(), took, work);
+      std::printf("tap %s %lld %llu %lld\n", label.c_str(), took, work, sharp);
     std::fflush(stdout);
-    usleep(static_cast<useconds_t>(settle) * 1000);
+    long long since = took < 0 ? 0 : static_cast<long long>(now() - t0) - took;
+    long long rest = static_cast<long long>(settle) * 1000 - since;
+    if (rest > 0) usleep(static_cast<useconds_t>(rest));
   }
   XCloseDisplay(d);
   return 0;

@@ -109,6 +109,28 @@ std::optional<Raster> RasterPool::takeOrHurry(std::shared_ptr<const Drawing> d, 
   return std::nullopt;
 }
 
+std::optional<Raster> RasterPool::takeDone(const std::string& key) {
+  std::lock_guard lock(m_);
+  auto it = slots_.find(key);
+  if (it == slots_.end() || it->second.state != State::Done) return std::nullopt;
+  Raster r = std::move(it->second.raster);
+  slots_.erase(it);
+  return r;
+}
+
+void RasterPool::allow(std::size_t jobs) {
+  {
+    std::lock_guard lock(m_);
+    allowed_ = jobs;
+  }
+  wake_.notify_all();
+}
+
+void RasterPool::waitIdle() {
+  std::unique_lock lock(m_);
+  done_.wait(lock, [&] { return working_ == 0 && (queue_.empty() || allowed_ == 0); });
+}
+
 bool RasterPool::known(const std::string& key) const {
   std::lock_guard lock(m_);
   return slots_.count(key) != 0;
@@ -169,8 +191,9 @@ void RasterPool::work() {
         return working_ == 0 || queue_.front().urgent ||
                inFlight_ + cost(queue_.front()) <= kInFlightBytes;
       };
-      wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && fits()); });
+      wake_.wait(lock, [&] { return stopping_ || (allowed_ > 0 && !queue_.empty() && fits()); });
       if (stopping_) break;
+      if (allowed_ != SIZE_MAX) --allowed_;
       job = std::move(queue_.front());
       queue_.pop_front();
       ++working_;

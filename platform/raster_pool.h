@@ -42,6 +42,8 @@ class RasterPool {
     return takeFinished(SIZE_MAX).first;
   }
   bool known(const std::string& key) const;
+  // The raster for `key` when it is done (taken), else nullopt; nothing else changes.
+  std::optional<Raster> takeDone(const std::string& key);
   // Without waiting: the raster for `key` when it is done (taken); otherwise it is asked for
   // first in line (queued now if it was not), and nullopt.
   std::optional<Raster> takeOrHurry(std::shared_ptr<const Drawing> d, int pw, int ph,
@@ -58,6 +60,10 @@ class RasterPool {
   void dropQueued();
   // Bytes of the pictures in work or finished and not yet taken.
   std::size_t heldBytes() const;
+  // For tests: only so many more jobs start (SIZE_MAX: any), and a wait until no job is in work
+  // and none may start.
+  void allow(std::size_t jobs);
+  void waitIdle();
 
  private:
   struct Job {
@@ -85,6 +91,7 @@ class RasterPool {
   std::size_t working_ = 0;
   std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
+  std::size_t allowed_ = SIZE_MAX;
   std::vector<std::thread> threads_;
 };
 

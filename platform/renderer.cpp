@@ -58,6 +58,41 @@ int px(double v) {
 constexpr double kCacheScreens = 3;
 constexpr std::size_t kCacheMin = 24u << 20, kCacheMax = 48u << 20;
 
+// Previews: the pictures of the views one step away drawn at a half or a quarter of each side,
+// shown stretched while their sharp pictures are drawn. They may take a quarter of the budget
+// (kept even when the frame on screen takes the rest); a picture of at most kSmallPicture bytes
+// is prepared sharp at once instead.
+constexpr std::size_t kPreviewShare = 4;
+constexpr std::size_t kSmallPicture = 64u << 10;
+
+std::string previewKey(const std::string& key, int div) {
+  return "p" + std::to_string(div) + ":" + key;
+}
+// The side's fraction of a preview's key (0: not a preview), and the key of its sharp picture.
+int previewDivOf(const std::string& key) {
+  return key.size() > 3 && key[0] == 'p' && key[2] == ':' ? key[1] - '0' : 0;
+}
+std::string sharpKeyOf(const std::string& previewKey) { return previewKey.substr(3); }
+
+// A picture's size and part at 1/div of each side: its preview, rounded out.
+struct Scaled {
+  int pw, ph;
+  PixelRect crop;
+  std::size_t bytes() const {
+    return static_cast<std::size_t>(crop.w > 0 ? crop.w * crop.h : pw * ph) * 4;
+  }
+};
+Scaled previewSize(int pw, int ph, PixelRect crop, int div) {
+  auto up = [div](int v) { return std::max(1, (v + div - 1) / div); };
+  Scaled p{up(pw), up(ph), {}};
+  if (crop.w > 0) {
+    int x0 = std::min(crop.x / div, p.pw - 1), y0 = std::min(crop.y / div, p.ph - 1);
+    int x1 = std::min(p.pw, up(crop.x + crop.w)), y1 = std::min(p.ph, up(crop.y + crop.h));
+    p.crop = {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+  }
+  return p;
+}
+
 // Blurs the alpha of `src` into a glow of one colour, padded by the blur radius.
 Raster glowOf(const Raster& src, const Glow& g, int rx, int ry) {
   Raster out;
@@ -238,28 +273,30 @@ bool Renderer::absorbPrepared(std::size_t most) {
   return done.second;
 }
 
-void Renderer::prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view) {
-  if (depth > 8 || prefetchLeft_ <= 0) return;
+void Renderer::prefetch(const SymbolDef& s, int frame, int nowFrame, const Transform& t, int depth,
+                        Rect view, std::vector<Want>& out) {
+  if (depth > 8) return;
   if (s.mask) view = view.intersected(t.applyBounds(*s.mask));
   for (const auto& layer : s.layers) {
     const KeyDef* k = layer.keyAt(frame);
-    if (!k) continue;
+    // A layer that keeps its key is on the stage already, as the game has it: drawn when seen,
+    // and a panel or menu it holds hidden is not wanted next.
+    if (!k || (depth == 0 && k == layer.keyAt(nowFrame))) continue;
     for (const auto& e : k->elements) {
       if (!e.visible || e.at.alpha <= 0) continue;
       Transform et = t * Transform::of(e.at.x, e.at.y, e.at.scaleX, e.at.scaleY, e.at.rotation);
       Rect ev = e.mask ? view.intersected(t.applyBounds(*e.mask)) : view;
       if (ev.w <= 0 || ev.h <= 0) continue;
       if (e.kind == ElementDef::Kind::Draw) {
+        Rect on = et.applyBounds(e.drawing->bounds());
+        if (on.x >= ev.x + ev.w || on.right() <= ev.x || on.y >= ev.y + ev.h || on.bottom() <= ev.y)
+          continue;  // outside the stage or masked away
         Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
-        if (!cache_.count(sh.key) && !pool_->known(sh.key)) {
-          pool_->request(e.drawing, sh.pw, sh.ph, sh.key, sh.crop);
-          prefetchLeft_ -=
-              static_cast<double>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
-        } else {
-          pool_->requestMask(e.drawing);
-        }
+        std::size_t bytes =
+            static_cast<std::size_t>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
+        out.push_back({e.drawing, sh.pw, sh.ph, sh.crop, std::move(sh.key), bytes});
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
-        prefetch(*e.symbol, 1, et, depth + 1, ev);
+        prefetch(*e.symbol, 1, 0, et, depth + 1, ev, out);
       }
     }
   }
@@ -379,6 +416,8 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(tex, 255);
   Entry e{tex, r.width, r.height, n * 4, frame_};
+  e.preview = static_cast<std::uint8_t>(previewDivOf(key));
+  if (e.preview) previewBytes_ += e.bytes;
   e.uniform = uniform;
   e.opaque = opaque;
   e.blended = !opaque;
@@ -430,16 +469,36 @@ void Renderer::evictDownTo(std::size_t target) {
   // pictures (a spinner's turns) would otherwise draw each again at every turn on a busy screen.
   constexpr std::uint64_t kRecentFrames = 60;
   constexpr std::size_t kSmallBytes = 256u << 10;
-  std::vector<std::pair<std::uint64_t, std::string>> order;
-  for (auto& [k, e] : cache_)
-    if (e.used < frame_ && !(e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_))
-      order.emplace_back(e.used, k);
+  // Least recently used first among what the views one step away do not show (a preview whose
+  // sharp picture is cached among them); then their sharp pictures, farthest first; then their
+  // previews, farthest first, and those only past the previews' share of the budget.
+  struct Candidate {
+    std::uint8_t tier;
+    std::uint64_t rank;  // lower goes first
+    std::string key;
+    bool operator<(const Candidate& o) const {
+      return tier != o.tier ? tier < o.tier : rank != o.rank ? rank < o.rank : key < o.key;
+    }
+  };
+  std::vector<Candidate> order;
+  for (auto& [k, e] : cache_) {
+    if (e.used >= frame_ || (e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)) continue;
+    auto w = wanted_.find(k);
+    if (w == wanted_.end() || (e.preview && cache_.count(sharpKeyOf(k))))
+      order.push_back({0, e.used, k});
+    else
+      order.push_back({w->second.tier, ~static_cast<std::uint64_t>(w->second.order), k});
+  }
   std::sort(order.begin(), order.end());
   std::size_t freed = 0;
-  for (auto& [used, k] : order) {
+  const std::size_t share = budget_ / kPreviewShare;
+  for (auto& c : order) {
     if (bytes_ <= target) break;
-    auto it = cache_.find(k);
+    if (c.tier == 2 && previewBytes_ <= share) break;
+    auto it = cache_.find(c.key);
+    if (it == cache_.end()) continue;
     bytes_ -= it->second.bytes;
+    if (it->second.preview) previewBytes_ -= it->second.bytes;
     if (it->second.bytes >= kSpareMin) {
       spares_.push_back({it->second.tex, it->second.w, it->second.h, it->second.bytes});
       spareBytes_ += it->second.bytes;
@@ -502,12 +561,15 @@ bool Renderer::render(Stage& stage) {
            (!a || (a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h));
   };
   bool same = haveLast_ && w == lastW_ && h == lastH_ && sameBox(letterbox_, lastLetterbox_);
+  // Settled before the comparison: a picture shown from its preview last time and sharp now
+  // makes the frame differ, and repaints.
+  holding_ = !waitForPictures_ && !picturesReady();
   if (same && cmds_ == last_) {
+    holding_ = false;
     if (!hostAbsorbs_) absorbPrepared();
     afterFrame(stage);
     return false;
   }
-  holding_ = !waitForPictures_ && !picturesReady();
   if (holding_) {
     afterFrame(stage);
     return false;
@@ -531,21 +593,53 @@ bool Renderer::picturesReady() {
   // A few MiB of finished ones become textures each time: the rest at the next wake-up.
   constexpr std::size_t kUploadBytes = 12u << 20;
   std::size_t uploaded = 0;
-  bool ready = true;
-  for (const Cmd& cmd : cmds_) {
+  bool ready = true, more = false;
+  auto uploadDone = [&](const std::string& key) {
+    if (uploaded >= kUploadBytes) return more = true, false;
+    auto r = pool_->takeDone(key);
+    if (!r) return false;
+    uploaded += r->rgba.size();
+    Entry* e = upload(key, *r);
+    if (e) e->used = frame_;
+    return e != nullptr;
+  };
+  for (Cmd& cmd : cmds_) {
+    cmd.from = 0;
     if (cmd.kind != Cmd::Kind::Shape || cache_.count(cmd.key)) continue;
     if (uploaded >= kUploadBytes) {
-      ready = false;
-      continue;
-    }
-    if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
+      more = true;
+    } else if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
       uploaded += r->rgba.size();
-      if (Entry* e = upload(cmd.key, *r)) e->used = frame_;
-    } else {
-      ready = false;
+      if (Entry* e = upload(cmd.key, *r)) {
+        e->used = frame_;
+        continue;
+      }
     }
+    // Not there yet: its preview meanwhile, else the frame waits. A large picture's preview is
+    // drawn too, behind the sharp one's start: it is the sooner of the two.
+    for (int div : {2, 4}) {
+      std::string pk = previewKey(cmd.key, div);
+      if (cached(pk) || uploadDone(pk)) {
+        cmd.from = static_cast<std::uint8_t>(div);
+        break;
+      }
+    }
+    if (cmd.from) continue;
+    const std::size_t bytes =
+        static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) * 4;
+    if (bytes > kSmallPicture && !pool_->known(previewKey(cmd.key, 2))) {
+      Scaled p = previewSize(cmd.pw, cmd.ph, cmd.crop, 4);
+      const std::string pk = previewKey(cmd.key, 4);
+      if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, p.pw, p.ph, pk, p.crop))
+        if (Entry* e = upload(pk, *r)) {
+          e->used = frame_;
+          cmd.from = 4;
+          continue;
+        }
+    }
+    ready = false;
   }
-  if (!ready && uploaded >= kUploadBytes) wakeMainLoop();  // more finished ones wait
+  if (more) wakeMainLoop();  // more finished ones wait
   return ready;
 }
 
@@ -647,13 +741,69 @@ void Renderer::afterFrame(Stage& stage) {
   // Pictures still queued for views that were next a frame ago are dropped for those next now;
   // pictures being drawn or waiting to become textures count against the cache already.
   auto next = stage.takePrefetches();
-  if (!next.empty()) pool_->dropQueued();
-  prefetchLeft_ = static_cast<double>(budget_) - static_cast<double>(onScreen) -
-                  static_cast<double>(pool_->heldBytes());
-  for (const auto& p : next)
-    if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
-      prefetch(*c->symbol(), p.frame, c->globalTransform(), 0, Rect{0, 0, stageW_, stageH_});
+  if (!next.empty()) {
+    pool_->dropQueued();
+    std::vector<Want> wants;
+    for (const auto& p : next)
+      if (auto c = p.clip.lock(); c && c->onStage() && c->symbol())
+        prefetch(*c->symbol(), p.frame, c->currentFrame(), c->globalTransform(), 0,
+                 Rect{0, 0, stageW_, stageH_}, wants);
+    prefetchRound(wants, onScreen);
+  }
   trim();
+}
+
+// A round of prefetches for the views the game names next, nearest first. In a window that
+// shows previews: first the preview of every picture of theirs not cached sharp (a small
+// picture sharp at once: its preview would save nothing), at a quarter of its pixels when all of
+// them fit in the previews' share of the budget, else at a sixteenth; then the sharp pictures,
+// as far as the budget goes beside what is on screen. Pictures being drawn or waiting to become
+// textures count against the budget already.
+void Renderer::prefetchRound(const std::vector<Want>& wants, std::size_t onScreen) {
+  wanted_.clear();
+  double left = static_cast<double>(budget_) - static_cast<double>(onScreen) -
+                static_cast<double>(pool_->heldBytes());
+  auto ask = [&](const Want& w, const std::string& key, int div) {
+    if (cache_.count(key) || pool_->known(key)) return false;
+    if (div == 0) {
+      pool_->request(w.drawing, w.pw, w.ph, key, w.crop);
+      left -= static_cast<double>(w.bytes);
+    } else {
+      Scaled p = previewSize(w.pw, w.ph, w.crop, div);
+      pool_->request(w.drawing, p.pw, p.ph, key, p.crop);
+      left -= static_cast<double>(p.bytes());
+    }
+    return true;
+  };
+  const bool previews = !waitForPictures_;
+  if (previews) {
+    std::size_t all = 0;
+    for (const Want& w : wants)
+      if (w.bytes > kSmallPicture && !cache_.count(w.key)) all += w.bytes;
+    const std::size_t share = budget_ / kPreviewShare;
+    const int div = all / 4 <= share ? 2 : 4;
+    // The share is theirs even when the frame on screen takes the whole budget.
+    left = std::max(left, static_cast<double>(share));
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+      const Want& w = wants[i];
+      if (w.bytes <= kSmallPicture || cache_.count(w.key)) {
+        wanted_.try_emplace(w.key, Wanted{2, i});
+        ask(w, w.key, 0);
+        continue;
+      }
+      wanted_.try_emplace(w.key, Wanted{1, i});
+      for (int d : {2, 4}) wanted_.try_emplace(previewKey(w.key, d), Wanted{2, i});
+      if (!cache_.count(previewKey(w.key, 2)) && !cache_.count(previewKey(w.key, 4)) &&
+          !pool_->known(previewKey(w.key, 2)) && left > 0)
+        ask(w, previewKey(w.key, div), div);
+    }
+  }
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    const Want& w = wants[i];
+    wanted_.try_emplace(w.key, Wanted{1, i});
+    if (left > 0 && ask(w, w.key, 0)) continue;
+    if (cache_.count(w.key) || pool_->known(w.key)) pool_->requestMask(w.drawing);
+  }
 }
 
 // How one clip stands on the stage: its transform and alpha, the area left to draw in, and the
@@ -821,6 +971,8 @@ void Renderer::listText(const Placing& at, const Glow* glow) {
 }
 
 Renderer::Entry* Renderer::texture(const Cmd& cmd) {
+  if (cmd.from)
+    if (Entry* e = cached(previewKey(cmd.key, cmd.from))) return e;
   if (Entry* e = cached(cmd.key)) return e;
   const Clip& c = *cmd.clip;
   switch (cmd.kind) {
@@ -848,7 +1000,13 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   ++renders_;
   // Everything the frame shows counts as used by it before anything new comes in, painted now
   // or kept from before: room is never made by evicting a picture on screen.
-  for (const Cmd& cmd : cmds_) cached(cmd.key);
+  std::uint64_t previews = 0;
+  for (const Cmd& cmd : cmds_) {
+    cached(cmd.key);
+    if (cmd.from) previews += cached(previewKey(cmd.key, cmd.from)) != nullptr;
+  }
+  stretched_ = previews > 0;
+  stretchedFrames_ += stretched_;
   if (!hostAbsorbs_) absorbPrepared();
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdl_, &w, &h);
@@ -892,7 +1050,9 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
       }
       Entry* e = texture(cmd);
       if (!e) continue;
-      SDL_FRect dst{cmd.x, cmd.y, static_cast<float>(e->w), static_cast<float>(e->h)};
+      // A preview is stretched to the place of its sharp picture.
+      SDL_FRect dst{cmd.x, cmd.y, e->preview ? cmd.w : static_cast<float>(e->w),
+                    e->preview ? cmd.h : static_cast<float>(e->h)};
       SDL_FPoint centre{0, 0};
       if (e->uniform && cmd.angle == 0) {
         // A fill: SDL's software renderer stretching one pixel through a clip rectangle loses

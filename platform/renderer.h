@@ -96,6 +96,21 @@ class Renderer {
   void setWaitForPictures(bool wait) { waitForPictures_ = wait; }
   // A frame is held back for its pictures.
   bool holding() const { return holding_; }
+  // While frames are not drawn what is missing on the spot (setWaitForPictures(true) draws it),
+  // the pictures of the views one step away are prepared first as previews, at a fraction of
+  // their pixels, and a frame whose sharp picture is missing shows its preview stretched to the
+  // sharp size at once. stretched(): the last frame painted shows at least one preview; render()
+  // repaints each part as its sharp picture comes (each finished picture wakes the host).
+  bool stretched() const { return stretched_; }
+  // Frames painted with a preview in them, and with none (for tests and benchmarks).
+  std::uint64_t stretchedFrames() const { return stretchedFrames_; }
+  // The textures' bytes now, and what the cache holds itself to (for tests).
+  std::size_t cachedBytes() const { return bytes_; }
+  std::size_t budget() const { return budget_; }
+  // For tests: the worker threads start only so many more jobs (SIZE_MAX: any), and a wait until
+  // those are done.
+  void allowPictures(std::size_t jobs) { pool_->allow(jobs); }
+  void waitAllowed() { pool_->waitIdle(); }
   // Starts drawing the pictures the stage shows now on the worker threads, so that the first
   // frame finds them ready (a window's first frame: while its renderer is being made).
   void prepare(Stage& stage);
@@ -116,9 +131,10 @@ class Renderer {
     int w = 0, h = 0;
     std::size_t bytes = 0;
     std::uint64_t used = 0;
-    bool uniform = false;  // one colour throughout: kept as one pixel, drawn as a fill
-    bool opaque = false;   // no see-through pixel: copied unless faded
-    bool blended = true;   // the texture's blend mode now
+    bool uniform = false;      // one colour throughout: kept as one pixel, drawn as a fill
+    bool opaque = false;       // no see-through pixel: copied unless faded
+    bool blended = true;       // the texture's blend mode now
+    std::uint8_t preview = 0;  // a preview at 1/preview of each side (0: a sharp picture)
     std::uint8_t rgba[4] = {0, 0, 0, 0};
   };
   struct ClipRect {
@@ -141,9 +157,13 @@ class Renderer {
     bool caret = false;
     Glow glow{};
     PixelRect crop{};  // only this part of the pw × ph picture (w = 0: all)
+    // Shown from its preview at 1/from of each side, stretched to w × h (0: its own picture). A
+    // frame that shows a preview differs from the same frame shown sharp.
+    std::uint8_t from = 0;
     bool operator==(const Cmd& o) const {
       return kind == o.kind && key == o.key && x == o.x && y == o.y && w == o.w && h == o.h &&
-             angle == o.angle && flip == o.flip && alpha == o.alpha && rect == o.rect;
+             angle == o.angle && flip == o.flip && alpha == o.alpha && rect == o.rect &&
+             from == o.from;
     }
   };
   void list(Stage& stage);
@@ -183,7 +203,30 @@ class Renderer {
   SDL_Texture* newTexture(int w, int h);  // a spare of that size, or a new texture
   void keepSpares(std::size_t room);      // lets go of the spares past `room` bytes
   // `view`: the part of the stage the frame's pictures can show in (masks narrow it).
-  void prefetch(const SymbolDef& s, int frame, const Transform& t, int depth, Rect view);
+  // A picture a view one step away shows, as the prefetch finds it.
+  struct Want {
+    std::shared_ptr<const Drawing> drawing;
+    int pw, ph;
+    PixelRect crop;
+    std::string key;
+    std::size_t bytes;
+  };
+  // Lists the pictures of `frame` of `s` into `out`. `nowFrame`: the frame the clip shows now
+  // (its layers that keep their key are not walked).
+  void prefetch(const SymbolDef& s, int frame, int nowFrame, const Transform& t, int depth,
+                Rect view, std::vector<Want>& out);
+  void prefetchRound(const std::vector<Want>& wants, std::size_t onScreen);
+  // What the views one step away show, by texture key: their previews (and small sharp
+  // pictures) are kept before their sharp pictures, and these before anything else not on
+  // screen; nearest first within each (the order the game named the views in).
+  struct Wanted {
+    std::uint8_t tier;  // 2: a preview or small picture, 1: a sharp picture
+    std::size_t order;
+  };
+  std::unordered_map<std::string, Wanted> wanted_;
+  std::size_t previewBytes_ = 0;  // bytes of the previews cached
+  bool stretched_ = false;
+  std::uint64_t stretchedFrames_ = 0;
   void pushClip(double x, double y, double w, double h);
   void popClip();
   void takeStartPictures();
@@ -194,7 +237,6 @@ class Renderer {
   std::size_t bytes_ = 0;
   std::size_t budget_ = 0;
   std::size_t released_ = 0;  // texture bytes let go since the last malloc_trim
-  double prefetchLeft_ = 0;   // bytes of pictures the current round of prefetches may still ask for
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
   std::vector<ClipRect> clips_;

@@ -533,7 +533,8 @@ class PlayedLoop {
     if (window_.shown()) {
       if (s_.stage->needsRender() && s_.stage->ticks() != drawnTick_) sooner(0.0);
       if (absorbing_) sooner(0.0);
-      if (renderer_.holding()) sooner(kHeldRetryMs);  // a finished picture wakes it sooner
+      // A finished picture wakes it sooner.
+      if (renderer_.holding() || renderer_.stretched()) sooner(kHeldRetryMs);
     }
     if (!wait) return -1;
     return static_cast<int>(std::min(std::ceil(*wait), 1e6));
@@ -602,8 +603,8 @@ class PlayedLoop {
   }
 
   // Draws when something visible changed: at once after a press, after the ticks that ran, and
-  // for pointer motion at the display's pace. A frame held back for its pictures is tried again
-  // at each wake-up (a finished picture wakes the loop).
+  // for pointer motion at the display's pace. A frame held back for its pictures, or shown with
+  // previews of some, is tried again at each wake-up (a finished picture wakes the loop).
   void draw() {
     if (window_.takeLost()) renderer_.invalidate();
     bool pressed = std::exchange(pressed_, false);
@@ -613,7 +614,9 @@ class PlayedLoop {
     std::uint64_t tick = s_.stage->ticks();
     bool input = inputDue(pressed, moved, now, tick);
     bool video = s_.player && s_.player->newFrame();
-    bool stage = s_.stage->needsRender() && (tick != drawnTick_ || input || renderer_.holding());
+    const bool waits = renderer_.holding() || renderer_.stretched();
+    bool stage = (s_.stage->needsRender() || renderer_.stretched()) &&
+                 (tick != drawnTick_ || input || waits);
     if (stage) {
       drawnTick_ = tick;
       lastDraw_ = now;
@@ -624,6 +627,7 @@ class PlayedLoop {
       if (stage && !renderer_.holding()) {
         s_.stage->markDrawn();
         answered_ = releasedAt_;
+        if (!renderer_.stretched()) answeredSharp_ = releasedAt_;
       }
       if (px) logPresent(px, video);
     }
@@ -648,13 +652,15 @@ class PlayedLoop {
   // was in it, and when the last pointer release the stage's picture on screen answers was taken
   // (0: none yet). A frame held back for its pictures is not that picture (a video frame over it
   // keeps the old release), so the first present that answers a tap's release shows what the tap
-  // led to, complete.
+  // led to, complete, some pictures perhaps stretched from their previews; the last column is
+  // the release the stage's picture answers with every picture sharp.
   void logPresent(std::uint64_t px, bool video) {
     if (!presentLog_) return;
     std::uint64_t t = monotonicMicros();
-    std::fprintf(presentLog_, "%llu %llu %llu %d %llu\n", static_cast<unsigned long long>(t),
+    std::fprintf(presentLog_, "%llu %llu %llu %d %llu %llu\n", static_cast<unsigned long long>(t),
                  static_cast<unsigned long long>(t - wokeAt_), static_cast<unsigned long long>(px),
-                 video ? 1 : 0, static_cast<unsigned long long>(answered_));
+                 video ? 1 : 0, static_cast<unsigned long long>(answered_),
+                 static_cast<unsigned long long>(answeredSharp_));
     std::fflush(presentLog_);
   }
 
@@ -693,8 +699,9 @@ class PlayedLoop {
   std::uint64_t drawnTick_ = 0;
   std::uint64_t wakeUps_ = 0;
   std::uint64_t wokeAt_ = 0;
-  std::uint64_t releasedAt_ = 0;  // when the last pointer release was taken (HE_PRESENT_LOG)
-  std::uint64_t answered_ = 0;    // the release the stage's picture on screen answers
+  std::uint64_t releasedAt_ = 0;     // when the last pointer release was taken (HE_PRESENT_LOG)
+  std::uint64_t answered_ = 0;       // the release the stage's picture on screen answers
+  std::uint64_t answeredSharp_ = 0;  // the same, with no picture shown from its preview
   std::FILE* presentLog_ = nullptr;
   bool pressed_ = false, moved_ = false;
   bool absorbing_ = false;  // finished pictures wait to become textures

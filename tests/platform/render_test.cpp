@@ -248,6 +248,117 @@ TEST(Render, AFrameWaitsForItsPicturesWithoutDrawingThemItself) {
             0);
 }
 
+// The colour at a point of the target, as 0xRRGGBB.
+std::uint32_t colourAt(const Target& t, int x, int y) {
+  std::uint32_t p;
+  std::memcpy(&p, static_cast<char*>(t.surf->pixels) + y * t.surf->pitch + x * 4, 4);
+  return p & 0xffffffu;
+}
+
+// The views pack: the first view shown, its panel hidden as a game hides its menus.
+void startViews(Runtime& rt, Target& t) {
+  rt.start();
+  rt.at("panel").setVisible(false);
+  rt.stage().markDirty();
+  if (!t.renderer->render(rt.stage())) {  // a window's first frame waits for its pictures
+    t.renderer->finishPrepared();
+    ASSERT_TRUE(t.renderer->render(rt.stage()));
+  }
+  rt.stage().markDrawn();
+}
+
+// The views one step away are prepared for what they add to the stage: not a layer that keeps
+// its key from view to view (a panel the game holds hidden), not a picture off the stage.
+TEST(Render, APrefetchPreparesWhatTheNextViewAdds) {
+  Runtime rt("views");
+  Target t;
+  startViews(rt, t);
+  const std::uint64_t made = t.renderer->texturesMade();
+  rt.stage().prefetch(rt.root(), 2);
+  EXPECT_FALSE(t.renderer->render(rt.stage()));  // nothing changed: the prefetch is taken
+  t.renderer->finishPrepared();
+  t.renderer->absorbPrepared();
+  EXPECT_EQ(t.renderer->texturesMade(), made + 2) << "the second view's backdrop and card alone";
+  rt.root().gotoAndStop(2);
+  ASSERT_TRUE(t.frame(rt.stage()));
+  EXPECT_EQ(t.renderer->texturesMade(), made + 2) << "the view finds its pictures prepared";
+}
+
+// In a window (frames do not draw what is missing) the views one step away are prepared first
+// as previews. A frame whose sharp picture is not there yet shows the preview stretched to its
+// place at once, the right colours where they belong; an unchanged frame with that preview
+// paints nothing; the sharp picture's arrival repaints exactly its part, and the frame is then
+// the one a waiting renderer draws, pixel for pixel.
+TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
+  Runtime rt("views");
+  Target t;
+  t.renderer->setWaitForPictures(false);
+  t.renderer->setTargetKeeps(true);
+  startViews(rt, t);
+  t.renderer->allowPictures(0);
+  rt.stage().prefetch(rt.root(), 2);
+  t.renderer->render(rt.stage());
+  // In line: the previews of the backdrop and the card, then their sharp pictures.
+  t.renderer->allowPictures(3);
+  t.renderer->waitAllowed();
+  t.renderer->absorbPrepared();
+  rt.root().gotoAndStop(2);
+  ASSERT_TRUE(t.frame(rt.stage())) << "painted at once";
+  EXPECT_FALSE(t.renderer->holding());
+  EXPECT_TRUE(t.renderer->stretched());
+  EXPECT_EQ(t.renderer->stretchedFrames(), 1u);
+  const struct {
+    int x, y;
+    std::uint32_t colour;
+  } points[] = {
+      {600, 300, 0xe0c020}, {100, 400, 0x30a030},  // the backdrop, sharp
+      {80, 150, 0xffffff},  {320, 150, 0x000000},  // the card's halves, from its preview
+      {40, 40, 0x30a030},   {420, 260, 0xe0c020},  // round the card
+  };
+  for (const auto& p : points) EXPECT_EQ(colourAt(t, p.x, p.y), p.colour) << p.x << "," << p.y;
+  rt.frames(1);
+  rt.stage().markDirty();
+  EXPECT_FALSE(t.frame(rt.stage())) << "the same preview again: nothing painted";
+  t.renderer->allowPictures(SIZE_MAX);
+  t.renderer->finishPrepared();
+  ASSERT_TRUE(t.renderer->render(rt.stage())) << "the sharp card repaints";
+  EXPECT_FALSE(t.renderer->stretched());
+  ASSERT_TRUE(t.renderer->partial());
+  ASSERT_EQ(t.renderer->damage().size(), 1u);
+  const PixelRect card{49, 49, 302, 202};  // with its pixel of margin
+  EXPECT_EQ(t.renderer->damage()[0], card);
+  EXPECT_FALSE(t.renderer->render(rt.stage()));
+  Target waiting;
+  rt.stage().markDirty();
+  ASSERT_TRUE(waiting.frame(rt.stage()));
+  EXPECT_EQ(differingRows(t, waiting), 0);
+}
+
+// A renderer that waits for its pictures (scripts, shots) never shows a preview, even one it
+// holds: it draws the sharp picture itself.
+TEST(Render, AWaitingRendererNeverShowsAPreview) {
+  Runtime rt("views");
+  Target t;
+  t.renderer->setWaitForPictures(false);
+  startViews(rt, t);
+  t.renderer->allowPictures(0);
+  rt.stage().prefetch(rt.root(), 2);
+  t.renderer->render(rt.stage());
+  t.renderer->allowPictures(2);  // the two previews
+  t.renderer->waitAllowed();
+  t.renderer->absorbPrepared();
+  t.renderer->setWaitForPictures(true);
+  rt.root().gotoAndStop(2);
+  ASSERT_TRUE(t.frame(rt.stage()));
+  EXPECT_FALSE(t.renderer->stretched());
+  EXPECT_EQ(t.renderer->stretchedFrames(), 0u);
+  t.renderer->allowPictures(SIZE_MAX);
+  Target waiting;
+  rt.stage().markDirty();
+  ASSERT_TRUE(waiting.frame(rt.stage()));
+  EXPECT_EQ(differingRows(t, waiting), 0);
+}
+
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
 // goes on, with no out-of-range conversion on the way (the sanitizer build checks that). Scaled
 // back, the stage draws as one that was never blown up.
