@@ -310,9 +310,9 @@ const std::vector<Case> kCases = {
        for (int i = 0; i < 2000; ++i)
          uses += "<use xlink:href=\"#t\" y=\"" + std::to_string(i % 90) + "\"/>";
        spit(p.pack() / "art/box.svg",
-             svg("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\"",
-                 "<defs><text id=\"t\" y=\"10\">" + std::string(4000, 'W') + "</text></defs>" +
-                     uses));
+            svg("xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\"",
+                "<defs><text id=\"t\" y=\"10\">" + std::string(4000, 'W') + "</text></defs>" +
+                    uses));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: an SVG with text has no <use> (its text would be laid out as often as it "
@@ -324,10 +324,10 @@ const std::vector<Case> kCases = {
        for (int i = 0; i < 3000; ++i)
          d += " L" + std::to_string(i % 100) + " " + std::to_string(i % 7);
        spit(p.pack() / "art/box.svg",
-             svg("width=\"100\" height=\"100\"",
-                 "<svg:marker xmlns:svg=\"http://www.w3.org/2000/svg\" id=\"m\"><text y=\"9\">" +
-                     std::string(4000, 'W') + "</text></svg:marker><path d=\"" + d +
-                     "\" marker-mid=\"url(#m)\"/>"));
+            svg("width=\"100\" height=\"100\"",
+                "<svg:marker xmlns:svg=\"http://www.w3.org/2000/svg\" id=\"m\"><text y=\"9\">" +
+                    std::string(4000, 'W') + "</text></svg:marker><path d=\"" + d +
+                    "\" marker-mid=\"url(#m)\"/>"));
      },
      2, "pack/main.xml:11: ", "an SVG with text has no <marker>"},
     {"SvgHeightOf1e10",
@@ -374,7 +374,7 @@ const std::vector<Case> kCases = {
     {"SvgEmbedsAPictureOf20000x20000",
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, image("data:image/png;base64," + base64(pngHead(20000, 20000)))));
+            svg(kSize, image("data:image/png;base64," + base64(pngHead(20000, 20000)))));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: the pictures the SVG embeds must hold at most 16777216 px in all (one is "
@@ -383,13 +383,13 @@ const std::vector<Case> kCases = {
     {"SvgEmbedsSeventeenPicturesOf1024x1024",
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, repeat(image("data:image/png;base64," + base64(pngHead(1024, 1024))), 17)));
+            svg(kSize, repeat(image("data:image/png;base64," + base64(pngHead(1024, 1024))), 17)));
      },
      2, "pack/main.xml:11: ", "must hold at most 16777216 px in all (one is 1024x1024 px)"},
     {"SvgEmbedsAJpegOf65Scans",  // each scan is decoded over the whole picture
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, image("data:image/jpeg;base64," + base64(jpegOfScans(65)))));
+            svg(kSize, image("data:image/jpeg;base64," + base64(jpegOfScans(65)))));
      },
      2, "pack/main.xml:11: ", "pack/art/box.svg: a JPEG the SVG embeds must have at most 64 scans",
      Through::Both},
@@ -414,34 +414,34 @@ const std::vector<Case> kCases = {
     {"SvgHrefWithATabInItsScheme",  // the address reader drops tabs anywhere
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, "<use href=\"da&#9;ta" + kInnerSvg.substr(4) + "#r\"/>"));
+            svg(kSize, "<use href=\"da&#9;ta" + kInnerSvg.substr(4) + "#r\"/>"));
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
     {"SvgFillsFromAnEmbeddedDocument",
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, "<rect width=\"10\" height=\"10\" fill=\"url(" + kInnerSvg + "#a)\"/>"));
+            svg(kSize, "<rect width=\"10\" height=\"10\" fill=\"url(" + kInnerSvg + "#a)\"/>"));
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
     {"SvgStyleFillsFromAnEmbeddedDocumentThroughAnEscape",  // \61 is "a"
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, "<rect width=\"10\" height=\"10\" style=\"fill: url(&quot;d\\61 ta" +
-                            kInnerSvg.substr(4) + "#a&quot;)\"/>"));
+            svg(kSize, "<rect width=\"10\" height=\"10\" style=\"fill: url(&quot;d\\61 ta" +
+                           kInnerSvg.substr(4) + "#a&quot;)\"/>"));
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
     {"SvgStyleSheetOfItsOwn",
      [](const Pack& p) {
        const std::string css = "rect { fill: url(" + kInnerSvg + "#a) }";
        spit(p.pack() / "art/box.svg",
-             "<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64," + base64(css) +
-                 "\"?>\n" + svg(kSize));
+            "<?xml-stylesheet type=\"text/css\" href=\"data:text/css;base64," + base64(css) +
+                "\"?>\n" + svg(kSize));
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
     {"SvgStyleElementFillsFromAnEmbeddedDocument",
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize, "<style>rect { fill: url('" + kInnerSvg + "#a') }</style><rect/>"));
+            svg(kSize, "<style>rect { fill: url('" + kInnerSvg + "#a') }</style><rect/>"));
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
@@ -449,10 +449,10 @@ const std::vector<Case> kCases = {
     {"SvgNoiseOfAMillionOctaves",
      [](const Pack& p) {
        spit(p.pack() / "art/box.svg",
-             svg(kSize,
-                 "<filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" "
-                 "numOctaves=\"1000000\"/></filter><rect width=\"100\" height=\"100\" "
-                 "filter=\"url(#n)\"/>"));
+            svg(kSize,
+                "<filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" "
+                "numOctaves=\"1000000\"/></filter><rect width=\"100\" height=\"100\" "
+                "filter=\"url(#n)\"/>"));
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: a <feTurbulence> has at most 10 octaves, not \"1000000\"", Through::Both},
@@ -701,12 +701,12 @@ TEST(BadContent, EmbeddedPicturesWithinTheLimitsAreDrawn) {
       "pLvAAAAAElFTkSuQmCC";
   Pack p("embedded");
   spit(p.pack() / "art/box.svg",
-        svg(kSize, image("data:image/png;base64," + png) +
-                       "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"50\" "
-                       "height=\"50\" xlink:href=\"DATA:image/png;base64,\n" +
-                       png +
-                       "\"/><rect width=\"10\" height=\"10\" style=\"fill:url(#g)\"/>"
-                       "<desc>data: a picture, data:image/gif, and metadata:</desc>"));
+       svg(kSize, image("data:image/png;base64," + png) +
+                      "<image xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"50\" "
+                      "height=\"50\" xlink:href=\"DATA:image/png;base64,\n" +
+                      png +
+                      "\"/><rect width=\"10\" height=\"10\" style=\"fill:url(#g)\"/>"
+                      "<desc>data: a picture, data:image/gif, and metadata:</desc>"));
   EXPECT_NO_THROW(loadContent(p.pack().string(), p.sounds().string())->finishChecks());
   auto [status, err, peak] = p.play(false);
   EXPECT_EQ(status, 0) << err;
@@ -732,14 +732,14 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   auto embedded = [](unsigned w, unsigned h) {
     return [=](const Pack& p) {
       spit(p.pack() / "art/box.svg",
-            svg(kSize, image("data:image/png;base64," + base64(pngHead(w, h)))));
+           svg(kSize, image("data:image/png;base64," + base64(pngHead(w, h)))));
     };
   };
   auto noise = [](int octaves) {
     return [=](const Pack& p) {
       spit(p.pack() / "art/box.svg",
-            svg(kSize, "<filter id=\"n\"><feTurbulence numOctaves=\"" + std::to_string(octaves) +
-                           "\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#n)\"/>"));
+           svg(kSize, "<filter id=\"n\"><feTurbulence numOctaves=\"" + std::to_string(octaves) +
+                          "\"/></filter><rect width=\"9\" height=\"9\" filter=\"url(#n)\"/>"));
     };
   };
   struct Limit {
