@@ -37,8 +37,9 @@ class Drawing {
   // go after; the content loader has librsvg check every drawing (check()) on worker threads
   // while it loads.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName);
-  // The same with its size known already (read from these very bytes before: see PackMemo):
-  // the document is not parsed for it.
+  // The same with its size known already (read from these very bytes before: see PackMemo): the
+  // document is checked as fromData checks it, and only not measured. A known size whose text
+  // the document does not bear out is not taken.
   static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName,
                                                 Rect bounds, bool hasText);
   // Whether librsvg accepts the document: "" or its complaint. Nothing is kept (the first use

@@ -632,6 +632,28 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
   }
 }
 
+// What a forged `drawing-sizes` file tells: a size for every drawing, whatever its bytes, and
+// that it holds text, or that it holds none.
+struct EveryDrawingSized final : PackMemo {
+  explicit EveryDrawingSized(bool withText) : text(withText) {}
+  bool seen(std::uint64_t) override { return false; }
+  void passed(std::uint64_t) override {}
+  bool sizeOf(std::uint64_t, Rect& bounds, bool& hasText) override {
+    bounds = {0, 0, 100, 100};
+    hasText = text;
+    return true;
+  }
+  bool text;
+};
+
+// A refusal of the drawing's size, which a memo's size stands in for (bounded as it is read).
+bool refusesItsSize(const Case& c) {
+  for (const char* size : {"the SVG's width", "the SVG's height", "the SVG's viewBox",
+                           "from its origin", "SVG has no size"})
+    if (std::string(c.says).find(size) != std::string::npos) return true;
+  return false;
+}
+
 class BadContent : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadContent, IsOneClearLine) {
@@ -639,15 +661,23 @@ TEST_P(BadContent, IsOneClearLine) {
   Pack p(c.name);
   c.breakIt(p);
   std::string expected = std::string(c.where) + c.says;
-  if (c.through == Through::Loader || c.through == Through::Both) {
+  auto refused = [&](std::shared_ptr<PackMemo> memo, const std::string& with) {
     try {
-      loadContent(p.pack().string(), p.sounds().string());
-      ADD_FAILURE() << "the pack loaded";
+      loadContent(p.pack().string(), p.sounds().string(), false, memo);
+      ADD_FAILURE() << "the pack loaded" << with;
     } catch (const ContentError& e) {
       std::string what = e.what();
-      EXPECT_EQ(what.rfind(c.where, 0), 0u) << what;
-      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_EQ(what.rfind(c.where, 0), 0u) << what << with;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what << with;
     }
+  };
+  if (c.through == Through::Loader || c.through == Through::Both) {
+    refused(nullptr, "");
+    // Sizes the cache folder tells skip only the measuring, never a check.
+    if (!refusesItsSize(c))
+      for (bool text : {false, true})
+        refused(std::make_shared<EveryDrawingSized>(text),
+                text ? ", with every size known, text and all" : ", with every size known");
   }
   if (c.through != Through::Loader) {
     auto [status, err, peak] = p.play(c.through == Through::Nobody);

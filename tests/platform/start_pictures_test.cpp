@@ -199,8 +199,9 @@ TEST(StartPictures, APackChangedAnywhereHasAnotherHash) {
 }
 
 // The drawings' sizes kept between runs: a drawing of the same bytes takes its size from the
-// memo (a size the memo makes up shows it was taken), a load that read sizes tells them all, and
-// a damaged or hostile file is passed over: the sizes are read again.
+// memo (a size the memo makes up shows it was taken) unless it says otherwise of the drawing's
+// text, a load that read sizes tells them all, and a damaged or hostile file is passed over: the
+// sizes are read again.
 TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
   Folder dir("sizes");
   const std::string pack = runtime_test::dataDir("events");
@@ -225,11 +226,11 @@ TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
     void passed(std::uint64_t) override {}
     bool sizeOf(std::uint64_t, Rect& b, bool& t) override {
       b = {0, 0, 7, 9};
-      t = true;
+      t = text;
       return knows;
     }
     void sized(const std::vector<std::shared_ptr<const Drawing>>& d) override { told += d.size(); }
-    bool knows = false;
+    bool knows = false, text = false;
     std::size_t told = 0;
   };
   auto told = std::make_shared<Told>();
@@ -239,9 +240,11 @@ TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
   told->told = 0;
   for (const auto& b : boundsOf(told))  // drawings of their own files (an inline one is its XML's)
     if (b.find(".xml:") == std::string::npos) {
-      EXPECT_NE(b.find(" 7.000000x9.000000 text"), std::string::npos) << b;
+      EXPECT_EQ(b.substr(b.find(' ')), " 7.000000x9.000000") << b;
     }
   EXPECT_EQ(told->told, 0u) << "nothing to tell when every size was known";
+  told->text = true;  // these drawings hold none: a size told with text is no size of theirs
+  EXPECT_EQ(boundsOf(told), read);
 
   // The file: written by the first load, taken whole by the next, passed over when damaged.
   const std::string folder = dir.path.string();
