@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
+#include <link.h>
 #include <pango/pango.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "content_hash.h"
@@ -25,7 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// This very program: a new build of it may draw differently, and checks differently.
+// The files of librsvg and of libxml2 (which parses for it) as this process has them loaded: a
+// distribution's fix to either keeps its version numbers, and may accept or draw otherwise.
+void addLibraryFiles(ContentHash& h) {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* into) {
+        const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string_view name = path.substr(path.rfind('/') + 1);  // no '/': all of it
+        if (name.rfind("librsvg-2.so", 0) != 0 && name.rfind("libxml2.so", 0) != 0) return 0;
+        auto& hash = *static_cast<ContentHash*>(into);
+        hash.add(name);
+        struct stat st {};
+        if (::stat(info->dlpi_name, &st) == 0)
+          hash.add(static_cast<std::uint64_t>(st.st_dev))
+              .add(static_cast<std::uint64_t>(st.st_ino))
+              .add(static_cast<std::uint64_t>(st.st_size))
+              .add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
+              .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+        return 0;
+      },
+      &h);
+}
+
+// This very program: a new build of it may draw differently, and checks differently; and the
+// librsvg it draws and checks with, by its version and its files.
 void addProgram(ContentHash& h) {
   struct stat st {};
   if (::stat("/proc/self/exe", &st) == 0) {
@@ -35,6 +60,7 @@ void addProgram(ContentHash& h) {
   }
   h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 +
                                    rsvg_micro_version));
+  addLibraryFiles(h);
 }
 
 // What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig, and

@@ -57,7 +57,7 @@ class StartPictures {
 };
 
 // The packs that passed librsvg's checks, remembered in `folder` (a few, newest first) for this
-// build and this librsvg; nullptr when `folder` is "".
+// build and this librsvg and libxml2 (their files too); nullptr when `folder` is "".
 std::shared_ptr<PackMemo> packMemoIn(std::string folder);
 
 }  // namespace he

@@ -7,11 +7,13 @@
 // behaviour to, so the pack also defines each of those, empty (`game.xml`, from the game's own
 // binding): nothing places them, and the pack's own symbols stay the ones a case breaks.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,10 +117,12 @@ class Pack {
   };
 
   // Runs the game headless on the pack (as the user nobody when asked to), keeping what it keeps
-  // between runs in `cache` when given one.
-  Played play(bool asNobody, const std::string& cache = "") const {
+  // between runs in `cache` when given one, and loading the libraries of `libraries` first.
+  Played play(bool asNobody, const std::string& cache = "",
+              const std::string& libraries = "") const {
     std::string cmd = "timeout 120 ";
     if (!cache.empty()) cmd += "env HE_CACHE_DIR='" + cache + "' ";
+    if (!libraries.empty()) cmd += "env LD_LIBRARY_PATH='" + libraries + "' ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() +
            "' --sounds '" + sounds().string() + "' --script '" + (top_ / "script.txt").string() +
@@ -577,6 +581,22 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   }
 }
 
+// The file of the library of this process whose name begins with `prefix`, as it was loaded
+// (the name it was asked for, say libxml2.so.2), or "".
+fs::path loadedLibrary(const std::string& prefix) {
+  std::pair<const std::string*, fs::path> look{&prefix, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* into) {
+        auto& [want, found] = *static_cast<std::pair<const std::string*, fs::path>*>(into);
+        const fs::path path = info->dlpi_name ? info->dlpi_name : "";
+        if (!path.filename().string().starts_with(*want)) return 0;
+        found = path;
+        return 1;
+      },
+      &look);
+  return look.second;
+}
+
 // A pack whose drawings all passed librsvg's checks is not checked again while it stays the same;
 // a pack that changed is, and a broken drawing in it is the one clear line, run after run.
 TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
@@ -619,6 +639,23 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
   auto played = p.play(false, cache);
   ASSERT_EQ(played.status, 0) << played.err;
   EXPECT_TRUE(fs::exists(cache + "/checked-packs"));
+  // What passed under one librsvg or libxml2 is checked again under another build of it, of the
+  // same version (a copy of its file stands in for one): the pack is told once more.
+  auto lines = [&] {
+    std::string text = slurp(cache + "/checked-packs");
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const char* library : {"librsvg-2.so", "libxml2.so"}) {
+    const fs::path loaded = loadedLibrary(library);
+    ASSERT_FALSE(loaded.empty()) << library << " is not loaded";
+    const fs::path other = p.top() / "other" / library;
+    fs::create_directories(other);
+    fs::copy_file(loaded, other / loaded.filename());
+    const auto before = lines();
+    played = p.play(false, cache, other.string());
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(lines(), before + 1) << "a pack checked with another " << library;
+  }
   breakBox(p);
   for (int run = 0; run < 2; ++run) {
     played = p.play(false, cache);
