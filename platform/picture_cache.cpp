@@ -27,6 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Which file `path` is, and which version of it: its device, inode, size and time of change
+// (a file replaced or rewritten is another); nothing when it is not there.
+void addFile(ContentHash& h, const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return;
+  h.add(static_cast<std::uint64_t>(st.st_dev))
+      .add(static_cast<std::uint64_t>(st.st_ino))
+      .add(static_cast<std::uint64_t>(st.st_size))
+      .add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
+      .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+}
+
 // The files of librsvg and of libxml2 (which parses for it) as this process has them loaded: a
 // distribution's fix to either keeps its version numbers, and may accept or draw otherwise.
 void addLibraryFiles(ContentHash& h) {
@@ -37,13 +49,7 @@ void addLibraryFiles(ContentHash& h) {
         if (name.rfind("librsvg-2.so", 0) != 0 && name.rfind("libxml2.so", 0) != 0) return 0;
         auto& hash = *static_cast<ContentHash*>(into);
         hash.add(name);
-        struct stat st {};
-        if (::stat(info->dlpi_name, &st) == 0)
-          hash.add(static_cast<std::uint64_t>(st.st_dev))
-              .add(static_cast<std::uint64_t>(st.st_ino))
-              .add(static_cast<std::uint64_t>(st.st_size))
-              .add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
-              .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+        addFile(hash, info->dlpi_name);
         return 0;
       },
       &h);
@@ -52,26 +58,29 @@ void addLibraryFiles(ContentHash& h) {
 // This very program: a new build of it may draw differently, and checks differently; and the
 // librsvg it draws and checks with, by its version and its files.
 void addProgram(ContentHash& h) {
-  struct stat st {};
-  if (::stat("/proc/self/exe", &st) == 0) {
-    h.add(static_cast<std::uint64_t>(st.st_size)).add(static_cast<std::uint64_t>(st.st_ino));
-    h.add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
-        .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
-  }
+  addFile(h, "/proc/self/exe");
   h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 +
                                    rsvg_micro_version));
   addLibraryFiles(h);
 }
 
-// What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig, and
-// the fonts fontconfig finds (a drawing's text is set in them): each font's file, face and
-// revision.
+// What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig; the
+// fonts fontconfig finds (a drawing's text is set in them): each font's file, face and
+// revision; and fontconfig's configuration (its aliases, hinting and antialiasing): every file of
+// it fontconfig read, a user's own among them.
 std::uint64_t drawnBy() {
   ContentHash h;
   addProgram(h);
   h.add(static_cast<std::uint64_t>(cairo_version()))
       .add(static_cast<std::uint64_t>(pango_version()));
   h.add(static_cast<std::uint64_t>(FcGetVersion()));
+  if (FcStrList* files = FcConfigGetConfigFiles(nullptr)) {
+    while (FcChar8* file = FcStrListNext(files)) {
+      h.add(reinterpret_cast<const char*>(file));
+      addFile(h, reinterpret_cast<const char*>(file));
+    }
+    FcStrListDone(files);
+  }
   if (FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem)) {
     for (int i = 0; i < fonts->nfont; ++i) {
       FcChar8* file = nullptr;

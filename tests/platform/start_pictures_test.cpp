@@ -3,6 +3,7 @@
 // damaged, cut short, hostile, of another size or another pack, or that cannot be read or
 // written, is passed over: the frame is drawn as if there were none, and nothing crashes.
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,52 @@ TEST(StartPictures, AnotherSizeOrAnotherPackMisses) {
   fs::rename(StartPictures(dir.path.string(), pack).path(800, 480),
              StartPictures(dir.path.string(), pack).path(801, 480));
   EXPECT_TRUE(StartPictures(dir.path.string(), pack).read(801, 480).empty());
+}
+
+// Pictures drawn under one configuration of fontconfig are not another's, whose fonts are the
+// same: one with a file more (a user's own turning antialiasing off) misses, and so does that one
+// with the file changed (hinting turned off too).
+TEST(StartPictures, AnotherFontConfigurationMisses) {
+  Folder dir("fonts");
+  const std::string folder = dir.path.string();
+  const fs::path extra = dir.path / "mine.conf";
+  FcConfig* before = FcConfigReference(nullptr);  // the test's own, put back after
+  auto configure = [&](bool withMine) {           // the system's configuration, then mine.conf
+    FcConfig* c = FcConfigCreate();
+    EXPECT_TRUE(FcConfigParseAndLoad(c, nullptr, FcTrue));
+    if (withMine) {
+      EXPECT_TRUE(FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(extra.c_str()), FcTrue));
+    }
+    EXPECT_TRUE(FcConfigBuildFonts(c));
+    EXPECT_TRUE(FcConfigSetCurrent(c));
+    FcConfigDestroy(c);  // the current configuration holds it
+  };
+  auto mine = [&](const std::string& edits) {
+    spit(extra,
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+         "<fontconfig><match target=\"font\">" +
+             edits + "</match></fontconfig>\n");
+  };
+  const std::uint64_t pack = eventsPackHash();
+  auto kept = [&] { return !StartPictures(folder, pack).read(800, 480).empty(); };
+
+  configure(false);
+  firstFrame(folder);
+  EXPECT_TRUE(kept());
+  fs::create_directories(dir.path);
+  mine("<edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>");
+  configure(true);
+  EXPECT_FALSE(kept()) << "drawn before mine.conf";
+  firstFrame(folder);
+  EXPECT_TRUE(kept());
+  mine(
+      "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>"
+      "<edit name=\"hinting\" mode=\"assign\"><bool>false</bool></edit>");
+  configure(true);
+  EXPECT_FALSE(kept()) << "drawn before mine.conf changed";
+
+  EXPECT_TRUE(FcConfigSetCurrent(before));
+  FcConfigDestroy(before);
 }
 
 // A changed pack has another hash, whichever of its files changed; the same files have the same.
