@@ -141,7 +141,8 @@ class DrawingChecks;
 //    (Library::packHash): such a pack is not checked again. A pack that changed has another hash
 //    and is checked; a pack with a broken drawing is never told as passed;
 //  - the size of each drawing read (by Drawing::contentHash: the same bytes), so that a drawing
-//    read before is not parsed for it again. Only sizes that were read are told.
+//    read before is not measured again. Only sizes that were read are told. A drawing is checked
+//    whatever its size is known for: what a memo tells comes from a file anyone may write.
 class PackMemo {
  public:
   virtual ~PackMemo() = default;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
+#include <link.h>
 #include <pango/pango.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,27 +26,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// This very program: a new build of it may draw differently, and checks differently.
-void addProgram(ContentHash& h) {
+// Which file `path` is, and which version of it: its device, inode, size and time of change
+// (a file replaced or rewritten is another); nothing when it is not there.
+void addFile(ContentHash& h, const char* path) {
   struct stat st {};
-  if (::stat("/proc/self/exe", &st) == 0) {
-    h.add(static_cast<std::uint64_t>(st.st_size)).add(static_cast<std::uint64_t>(st.st_ino));
-    h.add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
-        .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
-  }
-  h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 +
-                                   rsvg_micro_version));
+  if (::stat(path, &st) != 0) return;
+  h.add(static_cast<std::uint64_t>(st.st_dev))
+      .add(static_cast<std::uint64_t>(st.st_ino))
+      .add(static_cast<std::uint64_t>(st.st_size))
+      .add(static_cast<std::uint64_t>(st.st_mtim.tv_sec))
+      .add(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
 }
 
-// What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig, and
-// the fonts fontconfig finds (a drawing's text is set in them): each font's file, face and
-// revision.
+// The files of librsvg and of libxml2 (which parses for it) as this process has them loaded: a
+// distribution's fix to either keeps its version numbers, and may accept or draw otherwise.
+void addLibraryFiles(ContentHash& h) {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* into) {
+        const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string_view name = path.substr(path.rfind('/') + 1);  // no '/': all of it
+        if (name.rfind("librsvg-2.so", 0) != 0 && name.rfind("libxml2.so", 0) != 0) return 0;
+        auto& hash = *static_cast<ContentHash*>(into);
+        hash.add(name);
+        addFile(hash, info->dlpi_name);
+        return 0;
+      },
+      &h);
+}
+
+// This very program: a new build of it may draw differently, and checks differently; and the
+// librsvg it draws and checks with, by its version and its files.
+void addProgram(ContentHash& h) {
+  addFile(h, "/proc/self/exe");
+  h.add(static_cast<std::uint64_t>(rsvg_major_version * 1000000 + rsvg_minor_version * 1000 +
+                                   rsvg_micro_version));
+  addLibraryFiles(h);
+}
+
+// What the pictures are drawn with: the program and librsvg, cairo, pango and fontconfig; the
+// fonts fontconfig finds (a drawing's text is set in them): each font's file, face and
+// revision; and fontconfig's configuration (its aliases, hinting and antialiasing): every file of
+// it fontconfig read, a user's own among them.
 std::uint64_t drawnBy() {
   ContentHash h;
   addProgram(h);
   h.add(static_cast<std::uint64_t>(cairo_version()))
       .add(static_cast<std::uint64_t>(pango_version()));
   h.add(static_cast<std::uint64_t>(FcGetVersion()));
+  if (FcStrList* files = FcConfigGetConfigFiles(nullptr)) {
+    while (FcChar8* file = FcStrListNext(files)) {
+      h.add(reinterpret_cast<const char*>(file));
+      addFile(h, reinterpret_cast<const char*>(file));
+    }
+    FcStrListDone(files);
+  }
   if (FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem)) {
     for (int i = 0; i < fonts->nfont; ++i) {
       FcChar8* file = nullptr;

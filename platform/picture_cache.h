@@ -4,9 +4,11 @@
 //     (StartPictures), and
 //   - the packs whose drawings all passed librsvg's checks (packMemoIn).
 // A cache file is outside input. One that is missing, unreadable, truncated, of another size,
-// another pack, another build or other fonts, or in any way not what it should be, is passed
-// over; a folder that cannot be written is too. Nothing here is ever fatal to the game. Files
-// are written whole under another name and then renamed into place.
+// another pack, another build, other fonts or another configuration of them, or in any way not
+// what it should be, is passed over; a folder that cannot be written is too. Nothing here is
+// ever fatal to the game. Files are written whole under another name and then renamed into
+// place. What a file says is told, not trusted: anyone may write the folder, and no check a
+// drawing needs is left out for it (content.h, PackMemo).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +59,7 @@ class StartPictures {
 };
 
 // The packs that passed librsvg's checks, remembered in `folder` (a few, newest first) for this
-// build and this librsvg; nullptr when `folder` is "".
+// build and this librsvg and libxml2 (their files too); nullptr when `folder` is "".
 std::shared_ptr<PackMemo> packMemoIn(std::string folder);
 
 }  // namespace he

@@ -392,9 +392,19 @@ void refuseHugeText(const pugi::xml_node& svg, const std::string& source) {
   }
 }
 
+// What an earlier load measured of a drawing of the same bytes (PackMemo): kept between runs in
+// the user's cache folder, so told, never trusted.
+struct KnownSize {
+  Rect bounds;
+  bool hasText = false;
+};
+
 // The area the document covers in its own px: the viewBox scaled to width × height. `hasText`:
-// whether it holds a <text> element.
-Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
+// whether it holds a <text> element. Everything the document holds is checked whether or not its
+// size is `known`: only measuring it is left out, when the document agrees that it holds text or
+// that it holds none.
+Rect sizeOf(const std::string& data, const std::string& source, bool& hasText,
+            const KnownSize* known = nullptr) {
   pugi::xml_document doc;
   auto res = doc.load_buffer(data.data(), data.size(),
                              pugi::parse_default | pugi::parse_doctype | pugi::parse_pi);
@@ -410,6 +420,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText) {
   if (root != "svg" && root != "svg:svg")
     throw std::runtime_error(source + ": not valid SVG: the top element is <" + root + ">");
   if (hasText) refuseHugeText(svg, source);
+  if (known && known->hasText == hasText) return known->bounds;
   double w = pxLength(svg.attribute("width"), source, "width");
   double h = pxLength(svg.attribute("height"), source, "height");
   Rect vb;
@@ -502,7 +513,7 @@ std::shared_ptr<Drawing> Drawing::fromData(std::string svg, std::string sourceNa
                                            std::uint64_t contentHash) {
   bool hasText = false;
   Rect bounds = sizeOf(svg, sourceName, hasText);
-  return fromKnownSize(std::move(svg), std::move(sourceName), contentHash, bounds, hasText);
+  return made(std::move(svg), std::move(sourceName), contentHash, bounds, hasText);
 }
 
 std::string Drawing::check() const {
@@ -517,6 +528,14 @@ std::string Drawing::check() const {
 std::shared_ptr<Drawing> Drawing::fromKnownSize(std::string svg, std::string sourceName,
                                                 std::uint64_t contentHash, Rect bounds,
                                                 bool hasText) {
+  const KnownSize known{bounds, hasText};
+  bool text = false;
+  Rect measured = sizeOf(svg, sourceName, text, &known);
+  return made(std::move(svg), std::move(sourceName), contentHash, measured, text);
+}
+
+std::shared_ptr<Drawing> Drawing::made(std::string svg, std::string sourceName,
+                                       std::uint64_t contentHash, Rect bounds, bool hasText) {
   auto d = std::shared_ptr<Drawing>(new Drawing());
   d->bounds_ = bounds;
   d->hasText_ = hasText;

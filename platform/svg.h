@@ -40,8 +40,9 @@ class Drawing {
   // The same for bytes whose hash (ContentHash::of) the caller has taken already.
   static std::shared_ptr<Drawing> fromData(std::string svg, std::string sourceName,
                                            std::uint64_t contentHash);
-  // The same with its size known already (read from these very bytes before: see PackMemo):
-  // the document is not parsed for it.
+  // The same with its size known already (read from these very bytes before: see PackMemo): the
+  // document is checked as fromData checks it, and only not measured. A known size whose text
+  // the document does not bear out is not taken.
   static std::shared_ptr<Drawing> fromKnownSize(std::string svg, std::string sourceName,
                                                 std::uint64_t contentHash, Rect bounds,
                                                 bool hasText);
@@ -91,6 +92,9 @@ class Drawing {
 
  private:
   Drawing() = default;
+  // A drawing of these bytes, checked and measured already.
+  static std::shared_ptr<Drawing> made(std::string svg, std::string sourceName,
+                                       std::uint64_t contentHash, Rect bounds, bool hasText);
   void buildHitMaskLocked(void* handle) const;
 
   std::string data_;

@@ -49,6 +49,9 @@ class Fingers {
 
   // Finger `id` at stage point (x, y). Returns whether this lift ended a back swipe.
   bool apply(Stage& st, TouchPhase phase, std::int64_t id, double x, double y) {
+    // A finger not down (its touch began before the window had the fingers, or its down was
+    // lost) is no finger: its move and its lift change nothing, a hold under way least of all.
+    if (phase != TouchPhase::Down && !down_.count(id)) return false;
     if (phase == TouchPhase::Up)
       down_.erase(id);
     else

@@ -7,11 +7,13 @@
 // behaviour to, so the pack also defines each of those, empty (`game.xml`, from the game's own
 // binding): nothing places them, and the pack's own symbols stay the ones a case breaks.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,10 +109,12 @@ class Pack {
   };
 
   // Runs the game headless on the pack (as the user nobody when asked to), keeping what it keeps
-  // between runs in `cache` when given one.
-  Played play(bool asNobody, const std::string& cache = "") const {
+  // between runs in `cache` when given one, and loading the libraries of `libraries` first.
+  Played play(bool asNobody, const std::string& cache = "",
+              const std::string& libraries = "") const {
     std::string cmd = "timeout 120 ";
     if (!cache.empty()) cmd += "env HE_CACHE_DIR='" + cache + "' ";
+    if (!libraries.empty()) cmd += "env LD_LIBRARY_PATH='" + libraries + "' ";
     if (asNobody && ::geteuid() == 0) cmd += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     cmd += std::string("'") + HE_GAME_BINARY + "' --headless --content '" + pack().string() +
            "' --sounds '" + sounds().string() + "' --script '" + (top_ / "script.txt").string() +
@@ -781,6 +785,22 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
   }
 }
 
+// The file of the library of this process whose name begins with `prefix`, as it was loaded
+// (the name it was asked for, say libxml2.so.2), or "".
+fs::path loadedLibrary(const std::string& prefix) {
+  std::pair<const std::string*, fs::path> look{&prefix, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* into) {
+        auto& [want, found] = *static_cast<std::pair<const std::string*, fs::path>*>(into);
+        const fs::path path = info->dlpi_name ? info->dlpi_name : "";
+        if (!path.filename().string().starts_with(*want)) return 0;
+        found = path;
+        return 1;
+      },
+      &look);
+  return look.second;
+}
+
 // A pack whose drawings all passed librsvg's checks is not checked again while it stays the same;
 // a pack that changed is, and a broken drawing in it is the one clear line, run after run.
 TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
@@ -823,6 +843,23 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
   auto played = p.play(false, cache);
   ASSERT_EQ(played.status, 0) << played.err;
   EXPECT_TRUE(fs::exists(cache + "/checked-packs"));
+  // What passed under one librsvg or libxml2 is checked again under another build of it, of the
+  // same version (a copy of its file stands in for one): the pack is told once more.
+  auto lines = [&] {
+    std::string text = slurp(cache + "/checked-packs");
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  for (const char* library : {"librsvg-2.so", "libxml2.so"}) {
+    const fs::path loaded = loadedLibrary(library);
+    ASSERT_FALSE(loaded.empty()) << library << " is not loaded";
+    const fs::path other = p.top() / "other" / library;
+    fs::create_directories(other);
+    fs::copy_file(loaded, other / loaded.filename());
+    const auto before = lines();
+    played = p.play(false, cache, other.string());
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(lines(), before + 1) << "a pack checked with another " << library;
+  }
   breakBox(p);
   for (int run = 0; run < 2; ++run) {
     played = p.play(false, cache);
@@ -836,6 +873,28 @@ TEST(BadContent, OnlyAPackThatPassedIsLeftUncheckedAndOnlyWhileUnchanged) {
   }
 }
 
+// What a forged `drawing-sizes` file tells: a size for every drawing, whatever its bytes, and
+// that it holds text, or that it holds none.
+struct EveryDrawingSized final : PackMemo {
+  explicit EveryDrawingSized(bool withText) : text(withText) {}
+  bool seen(std::uint64_t) override { return false; }
+  void passed(std::uint64_t) override {}
+  bool sizeOf(std::uint64_t, Rect& bounds, bool& hasText) override {
+    bounds = {0, 0, 100, 100};
+    hasText = text;
+    return true;
+  }
+  bool text;
+};
+
+// A refusal of the drawing's size, which a memo's size stands in for (bounded as it is read).
+bool refusesItsSize(const Case& c) {
+  for (const char* size : {"the SVG's width", "the SVG's height", "the SVG's viewBox",
+                           "from its origin", "SVG has no size"})
+    if (std::string(c.says).find(size) != std::string::npos) return true;
+  return false;
+}
+
 class BadContent : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadContent, IsOneClearLine) {
@@ -843,15 +902,23 @@ TEST_P(BadContent, IsOneClearLine) {
   Pack p(c.name);
   c.breakIt(p);
   std::string expected = std::string(c.where) + c.says;
-  if (c.through == Through::Loader || c.through == Through::Both) {
+  auto refused = [&](std::shared_ptr<PackMemo> memo, const std::string& with) {
     try {
-      loadContent(p.pack().string(), p.sounds().string());
-      ADD_FAILURE() << "the pack loaded";
+      loadContent(p.pack().string(), p.sounds().string(), false, memo);
+      ADD_FAILURE() << "the pack loaded" << with;
     } catch (const ContentError& e) {
       std::string what = e.what();
-      EXPECT_EQ(what.rfind(c.where, 0), 0u) << what;
-      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_EQ(what.rfind(c.where, 0), 0u) << what << with;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what << with;
     }
+  };
+  if (c.through == Through::Loader || c.through == Through::Both) {
+    refused(nullptr, "");
+    // Sizes the cache folder tells skip only the measuring, never a check.
+    if (!refusesItsSize(c))
+      for (bool text : {false, true})
+        refused(std::make_shared<EveryDrawingSized>(text),
+                text ? ", with every size known, text and all" : ", with every size known");
   }
   if (c.through != Through::Loader) {
     auto [status, err, peak] = p.play(c.through == Through::Nobody);

@@ -3,6 +3,7 @@
 // damaged, cut short, hostile, of another size or another pack, or that cannot be read or
 // written, is passed over: the frame is drawn as if there were none, and nothing crashes.
 #include <SDL.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +158,52 @@ TEST(StartPictures, AnotherSizeOrAnotherPackMisses) {
   EXPECT_TRUE(StartPictures(dir.path.string(), pack).read(801, 480).empty());
 }
 
+// Pictures drawn under one configuration of fontconfig are not another's, whose fonts are the
+// same: one with a file more (a user's own turning antialiasing off) misses, and so does that one
+// with the file changed (hinting turned off too).
+TEST(StartPictures, AnotherFontConfigurationMisses) {
+  Folder dir("fonts");
+  const std::string folder = dir.path.string();
+  const fs::path extra = dir.path / "mine.conf";
+  FcConfig* before = FcConfigReference(nullptr);  // the test's own, put back after
+  auto configure = [&](bool withMine) {           // the system's configuration, then mine.conf
+    FcConfig* c = FcConfigCreate();
+    EXPECT_TRUE(FcConfigParseAndLoad(c, nullptr, FcTrue));
+    if (withMine) {
+      EXPECT_TRUE(FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(extra.c_str()), FcTrue));
+    }
+    EXPECT_TRUE(FcConfigBuildFonts(c));
+    EXPECT_TRUE(FcConfigSetCurrent(c));
+    FcConfigDestroy(c);  // the current configuration holds it
+  };
+  auto mine = [&](const std::string& edits) {
+    spit(extra,
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+         "<fontconfig><match target=\"font\">" +
+             edits + "</match></fontconfig>\n");
+  };
+  const std::uint64_t pack = eventsPackHash();
+  auto kept = [&] { return !StartPictures(folder, pack).read(800, 480).empty(); };
+
+  configure(false);
+  firstFrame(folder);
+  EXPECT_TRUE(kept());
+  fs::create_directories(dir.path);
+  mine("<edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>");
+  configure(true);
+  EXPECT_FALSE(kept()) << "drawn before mine.conf";
+  firstFrame(folder);
+  EXPECT_TRUE(kept());
+  mine(
+      "<edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>"
+      "<edit name=\"hinting\" mode=\"assign\"><bool>false</bool></edit>");
+  configure(true);
+  EXPECT_FALSE(kept()) << "drawn before mine.conf changed";
+
+  EXPECT_TRUE(FcConfigSetCurrent(before));
+  FcConfigDestroy(before);
+}
+
 // A changed pack has another hash, whichever of its files changed; the same files have the same.
 TEST(StartPictures, APackChangedAnywhereHasAnotherHash) {
   Folder dir("pack");
@@ -182,8 +229,9 @@ TEST(StartPictures, APackChangedAnywhereHasAnotherHash) {
 }
 
 // The drawings' sizes kept between runs: a drawing of the same bytes takes its size from the
-// memo (a size the memo makes up shows it was taken), a load that read sizes tells them all, and
-// a damaged or hostile file is passed over: the sizes are read again.
+// memo (a size the memo makes up shows it was taken) unless it says otherwise of the drawing's
+// text, a load that read sizes tells them all, and a damaged or hostile file is passed over: the
+// sizes are read again.
 TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
   Folder dir("sizes");
   const std::string pack = runtime_test::dataDir("events");
@@ -208,11 +256,11 @@ TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
     void passed(std::uint64_t) override {}
     bool sizeOf(std::uint64_t, Rect& b, bool& t) override {
       b = {0, 0, 7, 9};
-      t = true;
+      t = text;
       return knows;
     }
     void sized(const std::vector<std::shared_ptr<const Drawing>>& d) override { told += d.size(); }
-    bool knows = false;
+    bool knows = false, text = false;
     std::size_t told = 0;
   };
   auto told = std::make_shared<Told>();
@@ -222,9 +270,11 @@ TEST(StartPictures, DrawingSizesComeFromTheMemoOnlyWhenItsFileIsWhole) {
   told->told = 0;
   for (const auto& b : boundsOf(told))  // drawings of their own files (an inline one is its XML's)
     if (b.find(".xml:") == std::string::npos) {
-      EXPECT_NE(b.find(" 7.000000x9.000000 text"), std::string::npos) << b;
+      EXPECT_EQ(b.substr(b.find(' ')), " 7.000000x9.000000") << b;
     }
   EXPECT_EQ(told->told, 0u) << "nothing to tell when every size was known";
+  told->text = true;  // these drawings hold none: a size told with text is no size of theirs
+  EXPECT_EQ(boundsOf(told), read);
 
   // The file: written by the first load, taken whole by the next, passed over when damaged.
   const std::string folder = dir.path.string();
