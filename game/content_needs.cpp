@@ -6,9 +6,12 @@
 #include <string>
 
 #include "objects/boxes.h"
+#include "objects/cabinets.h"
 #include "objects/digit_lock.h"
 #include "objects/key_door.h"
+#include "objects/pickups.h"
 #include "objects/sockets.h"
+#include "objects/wheels.h"
 #include "panels/catalogue.h"
 #include "scene/item_use.h"
 #include "scene/scene.h"
@@ -118,6 +121,29 @@ std::vector<ContentNeed> contentNeeds() {
   for (const auto& m : BoxSocket::members()) r.label(m.symbol, "end");
   for (const auto& m : Socket::members()) r.label(m.symbol, "end");
   for (const auto& m : SocketCopy::members()) r.label(m.symbol, "end");
+  for (const auto& m : pickupMembers()) r.add(m.symbol, "1", m.item);
+  r.add(PillowPickup::kBall.symbol, "1", {"pillow"});
+  r.add(PillowPickup::kBall.symbol, "end", PillowPickup::kBall.item);
+  for (const auto& m : cabinetMembers()) {
+    r.label(m.symbol, "open");
+    r.label(m.symbol, "close");
+    r.add(m.symbol, std::to_string(m.openRest), {m.closeArea, m.item});
+    r.add(m.symbol, std::to_string(m.closedRest), {m.reopenArea});
+    if (m.other == CabinetMember::Other::Cloth) r.add(m.symbol, "1", {"cloth"});
+  }
+  for (const auto& m : cabinetCopyMembers()) {
+    r.label(m.symbol, "open");
+    r.label(m.symbol, "close");
+    if (m.placedBalls) r.add(m.symbol, "1", {"a1", "a2", "a3"});
+  }
+  // a wheel or dial turns to its rest "b1", "b2"...; the panel's selectors n<i> turn its wheels
+  // m<i>, and a dial lock's dials are n<i> (objects/wheels.cpp)
+  for (const auto& m : Turner::members())
+    for (int b = 1; b <= m.positions; ++b) r.label(m.symbol, "b" + std::to_string(b));
+  r.add("Symbol12copy11_519", "1", {"n1", "n2", "n3", "m1", "m2", "m3"});
+  for (const auto& m : DialLock::members()) r.add(m.symbol, "1", {"n1", "n2", "n3"});
+  for (const auto& m : KeyTrayRun::members())
+    r.add(m.symbol, std::to_string(m.armFrame), {m.hover, m.picture});
   return r.out;
 }
 
