@@ -1,4 +1,5 @@
 // The check of what a game reaches of a pack by name (ContentNeed), against the loaded pack.
+#include <charconv>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,9 +55,11 @@ std::string where(const SymbolDef& s) {
 
 // What is missing of one need, or "".
 std::string unmet(const SymbolDef& s, const ContentNeed& n) {
-  const bool number =
-      !n.frame.empty() && n.frame.find_first_not_of("0123456789") == std::string::npos;
-  int frame = number ? std::stoi(n.frame) : s.frameOf(n.frame);
+  int frame = 0;
+  const char* end = n.frame.data() + n.frame.size();
+  auto [past, fault] = std::from_chars(n.frame.data(), end, frame);
+  const bool number = !n.frame.empty() && fault == std::errc() && past == end;
+  if (!number) frame = s.frameOf(n.frame);
   if (!number && !frame) return where(s) + "no label \"" + n.frame + "\", which the game shows";
   if (frame < 1 || frame > s.frames)
     return where(s) + "no frame " + n.frame + ", which the game reaches";
