@@ -142,8 +142,17 @@ std::vector<ContentNeed> contentNeeds() {
     for (int b = 1; b <= m.positions; ++b) r.label(m.symbol, "b" + std::to_string(b));
   r.add("Symbol12copy11_519", "1", {"n1", "n2", "n3", "m1", "m2", "m3"});
   for (const auto& m : DialLock::members()) r.add(m.symbol, "1", {"n1", "n2", "n3"});
-  for (const auto& m : KeyTrayRun::members())
-    r.add(m.symbol, std::to_string(m.armFrame), {m.hover, m.picture});
+  // a key tray's run: its key spots <spot>1 to <spot>8 and keys k1 to k8, the centre a, the
+  // picture and its spot (objects/boxes.cpp)
+  for (const auto& m : KeyTrayRun::members()) {
+    const std::string arm = std::to_string(m.armFrame);
+    r.add(m.symbol, arm, {m.hover, m.picture, "a"});
+    for (int d = 1; d <= 8; ++d) {
+      r.add(m.symbol, arm, std::string{m.spot, static_cast<char>('0' + d)});
+      r.add(m.symbol, arm, "k" + std::to_string(d));
+    }
+    if (m.reprise) r.label(m.symbol, m.reprise);
+  }
   return r.out;
 }
 
