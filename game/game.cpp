@@ -6,6 +6,7 @@
 #include "app/root.h"
 #include "app/shell.h"
 #include "app/volume_panel.h"
+#include "game/content_needs.h"
 #include "objects/objects.h"
 #include "panels/catalogue.h"
 #include "panels/walkthrough.h"
@@ -136,6 +137,7 @@ GameBinding gameBinding(const GameConfig& config) {
   GameBinding b;
   b.registerBehaviours = [config](BehaviourRegistry& r) { registerBehaviours(r, config); };
   b.makeProbe = makeGameProbe;
+  b.contentNeeds = contentNeeds();
   b.hasRatingService = config.hasRatingService;
   b.ratingsPageUrl = config.ratingsPage();
   return b;

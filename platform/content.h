@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
@@ -199,6 +200,24 @@ class Library {
   mutable std::mutex derivedMutex_;
   mutable std::map<std::type_index, std::shared_ptr<const void>> derived_;
 };
+
+// What a game reaches of a pack by name: a label of a symbol, or an instance path on one of its
+// frames. The game hands its list to the hosts (GameBinding::contentNeeds), which check it once the
+// pack is loaded, before the first frame.
+struct ContentNeed {
+  std::string symbol;
+  std::string frame;    // a label of the symbol, or a frame number ("1")
+  std::string path;     // instance names joined by dots, "" for the label alone: the first name
+                        // stands on `frame`, each deeper one on some frame of its symbol
+  bool text = false;    // the last name is a text field
+  bool byName = false;  // the game makes the symbol by name (nothing places it)
+};
+
+// The first need the pack does not meet, as one line ("file:line: symbol ...: no ..."), or "".
+// A need holds of a symbol the pack uses: its root and what that places, down every frame, and
+// the symbols the game makes by name that the pack defines; a symbol the pack never shows needs
+// nothing. One walk of the pack's symbols: nothing is drawn.
+std::string firstUnmetNeed(const Library& lib, std::span<const ContentNeed> needs);
 
 // Reads every *.xml under `contentDir`; sound files are looked up in `soundDir`.
 // Throws ContentError on the first fault. With `deferDrawingChecks` librsvg's check of every

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "behaviour.h"
+#include "content.h"
 
 namespace he {
 
@@ -51,6 +52,8 @@ class GameProbe {
 struct GameBinding {
   std::function<void(BehaviourRegistry&)> registerBehaviours;
   std::function<std::unique_ptr<GameProbe>(Stage&)> makeProbe;
+  // What the game reaches of the pack by name: a pack that lacks one is broken (exit 2).
+  std::vector<ContentNeed> contentNeeds;
   // Builds the platform's rating service for the stage (may return nullptr: none).
   bool hasRatingService = true;
   std::string ratingsPageUrl;

@@ -56,9 +56,11 @@ void HelpGuide::setUp() {
       c->setMouseEnabled(false);
       c->setMouseChildren(false);
     }
-  // A touch screen's two-finger hold is the reveal, while the game plays (no menu or panel up).
+  // A touch screen's two-finger hold is the reveal, while the game plays (no menu or panel up,
+  // and no longer loading).
   stage().on(EventType::TwoFingerHold, s_.clip(), "revealHold", [this](Event&) {
-    if (!s_.shell().Pause) reveal();
+    const Clip* loading = s_.shell().bLoader();
+    if (!s_.shell().Pause && !(loading && loading->visible())) reveal();
   });
 }
 

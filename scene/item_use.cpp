@@ -101,6 +101,8 @@ const UseRow* useRow(std::span<const UseRow> more, std::string_view view, std::s
 
 }  // namespace
 
+std::span<const UseRow> useRows() { return kUse; }
+
 void checkUseRows(std::span<const UseRow> more) {
   for (std::size_t i = 0; i < more.size(); ++i) {
     const UseRow& row = more[i];

@@ -22,6 +22,9 @@ struct UseRow {
   bool leaves = true;  // the icon leaves the strip
 };
 
+// The game's own rows.
+std::span<const UseRow> useRows();
+
 // Rows beside the game's own, checked at start: std::out_of_range for a row that names no item,
 // std::invalid_argument for one whose view and item a row before it (the game's or one of these)
 // already has, which no drop would ever reach.

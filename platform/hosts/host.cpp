@@ -52,6 +52,10 @@ std::unique_ptr<Session> makeSession(const HostOptions& opts, const GameBinding&
     broken = opts.contentDir + ": no symbol \"" + missing + "\", which the game gives behaviour to";
     return nullptr;
   }
+  if (std::string unmet = firstUnmetNeed(*s->library, game.contentNeeds); !unmet.empty()) {
+    broken = unmet;
+    return nullptr;
+  }
   if (realServices) s->sound = makeMixerSound();
   if (!s->sound) {
     auto rec = std::make_unique<RecordingSound>();

@@ -1,130 +1,42 @@
-// The content pack against what the behaviours need: every instance name a behaviour reaches
-// exists on the frame where it reaches it.
+// The content pack against what the behaviours need: every instance name and label the game
+// reaches (its table, game/content_needs.cpp) is in the bundled pack, and a copy that lacks one is
+// refused at start with one clear line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "build_settings.h"
+#include "game/content_needs.h"
 #include "platform/content.h"
 #include "platform/svg.h"
+#include "tests/game/game_fixture.h"
 
 namespace he {
 namespace {
 
-struct Need {
-  const char* symbol;
-  const char* frame;  // a label, or a frame number as text
-  std::vector<std::string> paths;
-  bool text = false;  // the last segment is a text field
-};
-
-// The element of `s` on `frame` with instance `name`, or nullptr.
-const ElementDef* elementAt(const SymbolDef& s, int frame, const std::string& name) {
-  for (const auto& layer : s.layers)
-    if (const KeyDef* k = layer.keyAt(frame))
-      for (const auto& e : k->elements)
-        if (e.name == name) return &e;
-  return nullptr;
-}
-
-// Walks a dotted path: the first segment on `frame`, deeper ones on their symbol's frame 1.
-std::string check(const Library& lib, const Need& n, const std::string& path) {
-  const SymbolDef* s = lib.symbol(n.symbol);
-  if (!s) return std::string("no symbol ") + n.symbol;
-  std::string f = n.frame;
-  int frame = std::isdigit(static_cast<unsigned char>(f[0])) ? std::stoi(f) : s->frameOf(f);
-  if (!frame) return std::string("no label \"") + f + "\" in " + n.symbol;
-  size_t start = 0;
-  const ElementDef* e = nullptr;
-  for (;;) {
-    size_t dot = path.find('.', start);
-    std::string seg =
-        path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    e = elementAt(*s, frame, seg);
-    if (!e) return "no `" + seg + "` in " + s->name + " on frame " + std::to_string(frame);
-    if (dot == std::string::npos) break;
-    if (e->kind != ElementDef::Kind::Place) return "`" + seg + "` is not a clip";
-    s = e->symbol;
-    frame = 1;
-    start = dot + 1;
-  }
-  if (n.text && e->kind != ElementDef::Kind::Text) return "`" + path + "` is not a text field";
-  return "";
-}
-
-std::vector<std::string> numbered(const char* prefix, int from, int to, const char* suffix = "") {
-  std::vector<std::string> out;
-  for (int i = from; i <= to; ++i)
-    out.push_back(std::string(prefix).append(std::to_string(i)).append(suffix));
-  return out;
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+std::string describe(const ContentNeed& n) {
+  return n.symbol + " " + n.frame + (n.path.empty() ? "" : ": " + n.path);
 }
 
 TEST(ContentPack, LoadsAndHoldsWhatTheBehavioursNeed) {
   std::unique_ptr<Library> lib;
   ASSERT_NO_THROW(lib = loadContent(build::kContentDir, build::kSoundDir));
-  const std::vector<std::string> icons = {
-      "Yball1",   "Yball2",   "Yball3",   "Redkey", "Gball1",  "Gball2",   "Gball3",   "Bluekey",
-      "Redarr1",  "Rball1",   "Rball2",   "Rball3", "Redarr2", "Redarr3",  "Key1",     "Vball1",
-      "Vball2",   "Vball3",   "Key2",     "Box1",   "Redarr4", "Diamond1", "Diamond2", "Diamond3",
-      "Diamond4", "Diamond5", "Diamond6", "Box2",   "Redarr5", "Greenkey"};
-  std::vector<std::string> barIcons;
-  for (const auto& i : icons) barIcons.push_back("speedControl." + i);
-
-  const std::vector<Need> needs = {
-      {"AppRoot", "1", {"game1", "gameAll"}},
-      {"jkl_3", "1", {"exitBg.conBtn", "exitBg.exitBtn", "soundMc.cls", "bLoader"}},
-      {"jkl_3", "1", {"soundMc.track_mc.slider_mc.txt", "soundMc.sound_mc.slider_mc.txt"}, true},
-      {"jkl_3", "start", {"playbtn", "insbtn", "wmc"}},
-      {"jkl_3", "ins", {"backBut"}},
-      {"jkl_3", "how", {"skipbtn"}},
-      {"jkl_3", "game", {"games"}},
-      {"jkl_3", "cong", {"QuitBtn", "wmc", "logoMc", "plyAgain"}},
-      {"RatePrompt",
-       "1",
-       {"title", "message", "rateNow.label", "askLater.label", "neverAsk.label"},
-       true},
-      {"Sym312456bol1_135", "1", {"times"}, true},
-      {"Sym312456bol1_135", "1",
-       std::vector<std::string>{"leftbtn",
-                                "rightbtn",
-                                "downbtn",
-                                "pausebut",
-                                "pausemc",
-                                "speedControl",
-                                "speedControl.invBg",
-                                "speedControl.helpBut",
-                                "Larrow",
-                                "Rarrow",
-                                "refInvMc",
-                                "invmc",
-                                "helpBut",
-                                "HelpMc.clsBtn",
-                                "HelpMc.musicMc",
-                                "HelpMc.instMc",
-                                "HelpMc.mgame",
-                                "HelpMc.wthrwMc",
-                                "instMc.clsBtn",
-                                "catMc.closeBtn",
-                                "moreMc.closeBtn",
-                                "moreMc.nameCont",
-                                "moreMc.loadingMc",
-                                "wthrough1.vLoad",
-                                "wthrough1.wclsBtn",
-                                "vidLoader"} +
-           numbered("catMc.it", 1, 4) + numbered("moreMc.refMc", 1, 10) + barIcons},
-      {"Sym312456bol1_135", "main", numbered("mc", 1, 6) + std::vector<std::string>{"md.md1.md2"}},
-      {"Sym312456bol1_135", "f1", numbered("mc", 7, 14)},
-      {"Sym312456bol1_135", "f2", numbered("mc", 15, 21)},
-      {"Sym312456bol1_135", "f3", numbered("mc", 22, 31)},
-      {"Sym312456bol1_135", "f24", {"closebtn"}},
-      {"Sym312456bol1_135", "f37", {"closebtn"}},
-  };
-  for (const auto& n : needs)
-    for (const auto& p : n.paths)
-      EXPECT_EQ(check(*lib, n, p), "") << n.symbol << " " << n.frame << ": " << p;
+  const std::vector<ContentNeed> needs = contentNeeds();
+  ASSERT_GT(needs.size(), 100u);
+  for (const ContentNeed& n : needs) {
+    // A row of a symbol the pack lacks would never be checked.
+    EXPECT_NE(lib->symbol(n.symbol), nullptr) << describe(n);
+    EXPECT_EQ(firstUnmetNeed(*lib, std::span(&n, 1)), "") << describe(n);
+  }
+  // The rating dialog, which the runtime's drawn rating service makes by name.
+  std::vector<ContentNeed> rating;
+  for (const char* p : {"title", "message", "rateNow.label", "askLater.label", "neverAsk.label"})
+    rating.push_back({"RatePrompt", "1", p, /*text=*/true, /*byName=*/true});
+  EXPECT_EQ(firstUnmetNeed(*lib, rating), "");
 
   // The scene's views carry the labels the navigation uses, each on its own frame.
   const SymbolDef* scene = lib->symbol("Sym312456bol1_135");
@@ -152,6 +64,67 @@ TEST(ContentPack, LoadsAndHoldsWhatTheBehavioursNeed) {
     EXPECT_TRUE(found) << id;
   }
 }
+
+// What the game wrote on stderr and its exit status, run headless on `pack` for one frame.
+struct Played {
+  int status;
+  std::string err;
+};
+
+Played playOneFrame(const testing::PackCopy& pack) {
+  const std::string err = pack.dir() + ".stderr";
+  const std::string script = pack.dir() + ".script";
+  std::ofstream(script) << "wait 10\n";
+  const std::string cmd = std::string("SDL_AUDIODRIVER=dummy timeout 120 '") + HE_GAME_BINARY +
+                          "' --headless --content '" + pack.dir() + "' --script '" + script +
+                          "' >/dev/null 2>'" + err + "'";
+  const int status = std::system(cmd.c_str());
+  std::stringstream text;
+  text << std::ifstream(err).rdbuf();
+  std::filesystem::remove(err);
+  std::filesystem::remove(script);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+struct Removed {
+  const char* name;
+  const char* file;  // in the pack
+  const char* from;  // in it, replaced by `to`
+  const char* to;
+  const char* where;  // the line names the file and the symbol
+  const char* says;   // and what is missing
+};
+
+void PrintTo(const Removed& r, std::ostream* os) { *os << r.name; }
+
+class WithoutANeed : public ::testing::TestWithParam<Removed> {};
+
+// A name or label the game reaches, taken out of a copy of the pack (or renamed): the game ends
+// before its first frame with exit 2 and one line naming the first thing missing and where it
+// should be.
+TEST_P(WithoutANeed, EndsTheRunWithOneClearLine) {
+  const Removed& r = GetParam();
+  testing::PackCopy pack(std::string("need_") + r.name);
+  pack.edit(r.file, r.from, r.to);
+  const Played run = playOneFrame(pack);
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  const std::string prefix = "house-escape: broken content: ";
+  EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(r.where), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Needs, WithoutANeed, ::testing::Values(
+    Removed{"StartButton", "shell/shell.xml", " name=\"playbtn\"", "", "shell/shell.xml:5: symbol \"jkl_3\": ", "no `playbtn` on frame 2 (\"start\"), which the game reaches"},
+    Removed{"GameScreen", "shell/shell.xml", "<label frame=\"15\" name=\"game\"/>", "", "shell/shell.xml:5: symbol \"jkl_3\": ", "no label \"game\", which the game shows"},
+    Removed{"StripIcon", "scene/hud/hud.xml", " name=\"Greenkey\"", "", "scene/scene.xml:5: symbol \"Sym312456bol1_135\": ", "no `speedControl.Greenkey` on frame 1 (symbol \""},
+    Removed{"View", "scene/scene.xml", "<label frame=\"14\" name=\"f12\"/>", "", "symbol \"Sym312456bol1_135\": ", "no label \"f12\""},
+    Removed{"HelpMenuEntry", "panels/panels.xml", " name=\"hintMc\"", "", "symbol \"Sym312456bol1_135\": ", "no `HelpMc.hintMc` on frame 1"},
+    Removed{"LockField", "scene/views/f17.xml", " name=\"txt3\"", " name=\"txt9\"", "scene/views/f17.xml:", "symbol \"Symbol49_498\": no `txt3` on frame 1, which the game reaches"},
+    Removed{"PillowEnd", "scene/views/f14.xml", "<label frame=\"23\" name=\"end\"/>", "", "scene/views/f14.xml:21: symbol \"Symbol40_491\": ", "no label \"end\""}));
+// clang-format on
 
 }  // namespace
 }  // namespace he

@@ -92,6 +92,35 @@ TEST_F(InGameTest, AStepDoneWithoutHelpMovesTheHintOnAtItsNudge) {
 // A route row whose target or condition is only separators acts on nothing, or holds always or
 // never: it is a problem of the pack, and no step, so the hints never try to play it or wait on
 // it. Each row of the table is one edit of the pack's route, in the route's order.
+// A touch screen's two-finger hold is the reveal while the game plays, and does nothing (no sound,
+// no glow) while the game is held: under the loading overlay, or behind a menu.
+TEST(TwoFingerHold, RevealsOnlyWhileTheGamePlays) {
+  const struct {
+    const char* what;
+    const char* before;  // driver lines from the start screen to the hold
+    bool reveals;
+  } cases[] = {
+      {"while the game plays", "wait 2600\n", true},
+      {"under the loading overlay", "expect visible gameAll.bLoader true\n", false},
+      {"with the help menu open",
+       "wait 2600\ntap gameAll.games.speedControl.helpBut\nexpect visible gameAll.games.HelpMc "
+       "true\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture game;
+    ASSERT_EQ(game.run(std::string("tap gameAll.playbtn\ntap gameAll.skipbtn\n") + c.before), "");
+    const Playback mark = game.sound().played();
+    ASSERT_EQ(game.run("touch down 1 400 200\ntouch down 2 500 200\nwait 600\ntouch up 1\n"
+                       "touch up 2\n"),
+              "");
+    bool revealSound = false;
+    for (const auto& e : game.sound().log()) revealSound |= e.handle > mark && e.id == "reveal";
+    EXPECT_EQ(revealSound, c.reveals);
+  }
+}
+
 TEST(Route, ARowOfSeparatorsOnlyIsAProblemNotAStep) {
   struct Edit {
     const char *from, *to;

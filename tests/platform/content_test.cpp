@@ -274,6 +274,75 @@ TEST(Content, ABrokenPackReportsFileLineAndFault) {
   }
 }
 
+// A game's needs against a small pack: labels, names on a frame, deeper names on any frame of
+// their symbol, text fields; a need holds of a symbol the pack shows (placed from the root, or
+// made by name), and one the pack never shows needs nothing.
+TEST(Content, NeedsHoldOfWhatThePackShows) {
+  const TempPack pack("needs", {{"main.xml", R"(<content>
+  <stage root="Root" width="100" height="100"/>
+  <symbol name="Root">
+    <label frame="2" name="game"/>
+    <layer>
+      <key frame="1"><place name="menu" symbol="Menu"/></key>
+      <key frame="2"><text name="clock" x="0" y="0" width="50" height="20">0</text></key>
+    </layer>
+  </symbol>
+  <symbol name="Menu">
+    <layer>
+      <key frame="1"><place name="shut" symbol="Button"/></key>
+      <key frame="3"><place name="open" symbol="Button"/></key>
+    </layer>
+  </symbol>
+  <symbol name="Button"/>
+  <symbol name="Unshown"/>
+  <symbol name="Made"><layer><key frame="1"><place name="icon" symbol="Button"/></key></layer></symbol>
+</content>
+)"}});
+  auto lib = loadContent(pack.dir(), pack.sounds());
+  const char* at = "pack/main.xml:3: symbol \"Root\": ";
+  const struct {
+    const char* what;
+    ContentNeed need;
+    std::string says;  // "" when the need is met
+  } rows[] = {
+      {"a label", {"Root", "game", ""}, ""},
+      {"a missing label",
+       {"Root", "cong", ""},
+       std::string(at) + "no label \"cong\", which the game shows"},
+      {"a frame past the last",
+       {"Root", "3", ""},
+       std::string(at) + "no frame 3, which the game reaches"},
+      {"a name on its frame", {"Root", "1", "menu"}, ""},
+      {"a name on another frame",
+       {"Root", "game", "menu"},
+       std::string(at) + "no `menu` on frame 2 (\"game\"), which the game reaches"},
+      {"a deeper name on a later frame of its symbol", {"Root", "1", "menu.open"}, ""},
+      {"a missing deeper name",
+       {"Root", "1", "menu.close"},
+       std::string(at) +
+           "no `menu.close` on frame 1 (symbol \"Menu\" has no `close`), which the game reaches"},
+      {"a text field", {"Root", "game", "clock", true}, ""},
+      {"a clip where a text field is needed",
+       {"Root", "1", "menu", true},
+       std::string(at) + "`menu` on frame 1 is not a text field, which the game writes"},
+      {"a text field where a clip is needed",
+       {"Root", "game", "clock.hand"},
+       std::string(at) + "`clock` on frame 2 (\"game\") is a text field, not a clip"},
+      {"a symbol the pack never shows", {"Unshown", "1", "anything"}, ""},
+      {"a symbol the pack lacks", {"Absent", "1", "anything"}, ""},
+      {"a symbol made by name",
+       {"Made", "1", "badge", false, true},
+       "pack/main.xml:18: symbol \"Made\": no `badge` on frame 1, which the game reaches"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(firstUnmetNeed(*lib, std::span(&r.need, 1)), r.says);
+  }
+  // The first unmet need of a list is the one reported.
+  const std::vector<ContentNeed> list = {rows[0].need, rows[4].need, rows[1].need};
+  EXPECT_EQ(firstUnmetNeed(*lib, list), rows[4].says);
+}
+
 TEST(Content, AGoodPackOfSeveralFilesLoads) {
   TempPack pack("good", {{"main.xml", R"(<content>
   <stage root="A" width="640" height="360" fps="24"/>

@@ -142,6 +142,11 @@ TEST(Walkthrough, TheStripAndClockLinesFollowTheirRules) {
     if (w.empty() || w[0][0] == '#') continue;
     SCOPED_TRACE("walkthrough.txt:" + std::to_string(line) + ": " + text);
     ASSERT_EQ(text.find("pausebut"), std::string::npos) << "the clock's rule here counts no pauses";
+    // A line too short for the words read of it below fails the test instead of reading past it.
+    size_t reads = 1;
+    if (w[0] == "wait" || w[0] == "frames" || w[0] == "expect") reads = 2;
+    if (w[0] == "expect" && w.size() > 1 && (w[1] == "flag" || w[1] == "text")) reads = 4;
+    ASSERT_GE(w.size(), reads) << "a line too short for what it says";
     if (w[0] == "wait") now += std::stod(w[1]);
     if (w[0] == "frames") now += std::stod(w[1]) * frameMs;
     if (w[0] == "drag" || w[0] == "mousedrag" || w[0] == "touchdrag") now += kDragSteps * frameMs;
