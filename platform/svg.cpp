@@ -269,15 +269,14 @@ void refuseEndlessNoise(const pugi::xml_node& turbulence, const std::string& sou
 // drawing is handed to it as bytes.)
 void refuseCostlyContent(const pugi::xml_document& doc, const std::string& source) {
   long long pixels = 0;
-  std::vector<std::pair<pugi::xml_node, bool>> todo{{doc, false}};  // a node, and inside <style>
+  std::vector<pugi::xml_node> todo{doc};
   while (!todo.empty()) {
-    auto [n, inStyle] = todo.back();
+    pugi::xml_node n = todo.back();
     todo.pop_back();
     switch (n.type()) {
       case pugi::node_pcdata:
       case pugi::node_cdata:
-        if (inStyle) countEmbeddedIn(addressText(n.value(), true), source, pixels);
-        continue;
+        continue;  // a style's, read with the rest of it below
       case pugi::node_pi:
         countEmbeddedIn(addressText(n.value(), true), source, pixels);
         continue;
@@ -300,8 +299,15 @@ void refuseCostlyContent(const pugi::xml_document& doc, const std::string& sourc
     }
     const std::string_view name = localName(n);
     if (n.type() == pugi::node_element && name == "feTurbulence") refuseEndlessNoise(n, source);
-    const bool style = n.type() == pugi::node_element && name == "style";
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, style);
+    if (n.type() == pugi::node_element && name == "style") {
+      // A style sheet is the text of the element's own, joined as librsvg joins it: across the
+      // comments and CDATA sections between (which split an address), past the elements in it.
+      std::string sheet;
+      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) sheet += c.value();
+      countEmbeddedIn(addressText(sheet, true), source, pixels);
+    }
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.push_back(c);
   }
 }
 

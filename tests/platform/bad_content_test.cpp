@@ -449,6 +449,23 @@ const std::vector<Case> kCases = {
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
+    // librsvg reads a style sheet as its element's text joined across comments and CDATA
+    // sections, past elements within it.
+    {"SvgStyleElementWithAnAddressSplitByAComment",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize, "<style>rect { fill: url(<!-- a comment -->d<![CDATA[at]]>a" +
+                           kInnerSvg.substr(4) + "#a) }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleElementWithAnAddressAroundAnElement",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize, "<style>rect { fill: url(<x xmlns=\"urn:x\">zz</x>" + kInnerSvg +
+                           "#a) }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+
     // A noise filter works an octave at a time over every pixel it covers.
     {"SvgNoiseOfAMillionOctaves",
      [](const Pack& p) {
