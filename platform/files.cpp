@@ -78,13 +78,17 @@ std::string readCapped(const std::string& path, std::size_t cap, std::string& ou
   return err;
 }
 
-std::string writeWhole(const std::string& path, std::span<const std::string_view> parts,
-                       mode_t mode) {
+namespace {
+
+// `through`: a link is written through and what is not a regular file is written in place
+// (writeWhole); else the path itself is replaced (replaceWhole).
+std::string writeFile(const std::string& path, std::span<const std::string_view> parts, mode_t mode,
+                      bool through) {
   std::string target = path;
   struct ::stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  bool exists = (through ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0;
   if (exists && S_ISDIR(st.st_mode)) return describeError(EISDIR);
-  if (exists) {
+  if (exists && through) {
     struct ::stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
       if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -92,12 +96,22 @@ std::string writeWhole(const std::string& path, std::span<const std::string_view
         std::free(real);
       }
   }
-  bool inPlace = exists && !S_ISREG(st.st_mode);
+  bool inPlace = through && exists && !S_ISREG(st.st_mode);
+  bool keepMode = through && exists;
   std::string temp = target;
   int fd = -1;
   if (inPlace) {
-    // Not waited on: a FIFO that no one reads is a failure (ENXIO), not a hang.
+    // Not waited on: a FIFO that no one reads is a failure (ENXIO), not a hang. Once open, the
+    // writes wait for a reader that reads (a pipe holds less than a screenshot).
     fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return describeError(e);
+      }
+    }
   } else {
     // A name no other file has: one left by a run that was killed (a sandbox gives every run the
     // same pid) is stepped past, not an end to writing.
@@ -123,12 +137,24 @@ std::string writeWhole(const std::string& path, std::span<const std::string_view
         err = errno;
     }
   // The new file keeps the old one's mode, and is on the disk before it takes the old one's place.
-  if (!err && !inPlace && exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  if (!err && keepMode && !inPlace && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
   if (!err && !inPlace && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && !inPlace && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err && !inPlace) ::unlink(temp.c_str());
   return err ? describeError(err) : "";
+}
+
+}  // namespace
+
+std::string writeWhole(const std::string& path, std::span<const std::string_view> parts,
+                       mode_t mode) {
+  return writeFile(path, parts, mode, true);
+}
+
+std::string replaceWhole(const std::string& path, std::span<const std::string_view> parts,
+                         mode_t mode) {
+  return writeFile(path, parts, mode, false);
 }
 
 }  // namespace he

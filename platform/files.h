@@ -53,12 +53,23 @@ std::string readCapped(const std::string& path, std::size_t cap, std::string& ou
 // Writes `parts`, one after another, as the file at `path`: "" or what went wrong. Whatever stood
 // there stays until the new file replaces it whole; a failure leaves no new file behind. A file
 // replaced keeps its mode; a new one gets `mode` (less the umask). A link is written through, and
-// a path that names no regular file (a device) is written in place, never waited on.
+// a path that names no regular file (a device, a pipe) is written in place: its opening never
+// waits (a FIFO no one reads fails), the writing does, for a reader that is slow.
 std::string writeWhole(const std::string& path, std::span<const std::string_view> parts,
                        mode_t mode = 0666);
 inline std::string writeWhole(const std::string& path,
                               std::initializer_list<std::string_view> parts, mode_t mode = 0666) {
   return writeWhole(path, std::span(parts.begin(), parts.size()), mode);
+}
+
+// The same for a folder anyone may write (the user's cache): the path itself is replaced by the
+// new file, of `mode` (less the umask), whatever stood there. A link is replaced, not written
+// through, and a FIFO or a device's name is replaced too: what it named is never written.
+std::string replaceWhole(const std::string& path, std::span<const std::string_view> parts,
+                         mode_t mode);
+inline std::string replaceWhole(const std::string& path,
+                                std::initializer_list<std::string_view> parts, mode_t mode) {
+  return replaceWhole(path, std::span(parts.begin(), parts.size()), mode);
 }
 
 }  // namespace he

@@ -240,7 +240,7 @@ bool StartPictures::write(int w, int h, const std::vector<StartPicture>& picture
   }
   if (total > kMostBytes) return false;
   fh.body = body.value();
-  return madeFolder(folder_) && writeWhole(path(w, h), parts, kFileMode).empty();
+  return madeFolder(folder_) && replaceWhole(path(w, h), parts, kFileMode).empty();
 }
 
 namespace {
@@ -270,7 +270,7 @@ class PackMemoFile final : public PackMemo {
       if (l != want && keep.size() < kKept) keep.push_back(l);
     std::string text;
     for (const auto& l : keep) text += l + "\n";
-    if (madeFolder(folder_)) writeWhole(file(), {text}, kFileMode);
+    if (madeFolder(folder_)) replaceWhole(file(), {text}, kFileMode);
   }
 
   bool sizeOf(std::uint64_t drawing, Rect& bounds, bool& hasText) override {
@@ -296,7 +296,7 @@ class PackMemoFile final : public PackMemo {
       entries.push_back({d->contentHash(), b.x, b.y, b.w, b.h, d->hasText() ? 1u : 0u, 0u});
     }
     if (madeFolder(folder_))
-      writeWhole(
+      replaceWhole(
           folder_ + "/drawing-sizes",
           {bytesOf(&h, sizeof h), bytesOf(entries.data(), entries.size() * sizeof(SizeEntry))},
           kFileMode);

@@ -73,6 +73,16 @@ void refuseEntities(const pugi::xml_document& doc, const std::string& source) {
           source + ": not valid SVG: a DOCTYPE with declarations (entities are not allowed)");
 }
 
+// An element's name without its prefix: librsvg takes any prefix bound to SVG's namespace for
+// SVG's own elements (<s:use> is a <use>), so every check here reads names so. (No element of
+// the other namespaces drawings carry, an editor's or metadata's, has the name of one checked.)
+std::string_view localName(const pugi::xml_node& n) {
+  std::string_view name = n.name();
+  if (std::size_t colon = name.rfind(':'); colon != std::string_view::npos)
+    name.remove_prefix(colon + 1);
+  return name;
+}
+
 // What the pictures a drawing embeds (data: addresses) may hold between them, in pixels: librsvg
 // decodes each whole, at about 7 bytes a pixel, however small the drawing shows it, and a few
 // bytes of PNG can announce billions of pixels. An embedded SVG document is a drawing of its own
@@ -259,15 +269,14 @@ void refuseEndlessNoise(const pugi::xml_node& turbulence, const std::string& sou
 // drawing is handed to it as bytes.)
 void refuseCostlyContent(const pugi::xml_document& doc, const std::string& source) {
   long long pixels = 0;
-  std::vector<std::pair<pugi::xml_node, bool>> todo{{doc, false}};  // a node, and inside <style>
+  std::vector<pugi::xml_node> todo{doc};
   while (!todo.empty()) {
-    auto [n, inStyle] = todo.back();
+    pugi::xml_node n = todo.back();
     todo.pop_back();
     switch (n.type()) {
       case pugi::node_pcdata:
       case pugi::node_cdata:
-        if (inStyle) countEmbeddedIn(addressText(n.value(), true), source, pixels);
-        continue;
+        continue;  // a style's, read with the rest of it below
       case pugi::node_pi:
         countEmbeddedIn(addressText(n.value(), true), source, pixels);
         continue;
@@ -288,10 +297,17 @@ void refuseCostlyContent(const pugi::xml_document& doc, const std::string& sourc
         countEmbeddedIn(addressText(a.value(), true), source, pixels);
       }
     }
-    const std::string_view name = n.name();
-    if (name == "feTurbulence" || name == "svg:feTurbulence") refuseEndlessNoise(n, source);
-    const bool style = name == "style" || name == "svg:style";
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, style);
+    const std::string_view name = localName(n);
+    if (n.type() == pugi::node_element && name == "feTurbulence") refuseEndlessNoise(n, source);
+    if (n.type() == pugi::node_element && name == "style") {
+      // A style sheet is the text of the element's own, joined as librsvg joins it: across the
+      // comments and CDATA sections between (which split an address), past the elements in it.
+      std::string sheet;
+      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) sheet += c.value();
+      countEmbeddedIn(addressText(sheet, true), source, pixels);
+    }
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.push_back(c);
   }
 }
 
@@ -343,8 +359,7 @@ std::size_t textChars(const pugi::xml_node& svg, std::size_t most) {
           chars += (static_cast<unsigned char>(*p) & 0xc0) != 0x80;
       continue;
     }
-    const std::string_view name = n.name();
-    const bool text = inText || name == "text" || name == "svg:text";
+    const bool text = inText || (n.type() == pugi::node_element && localName(n) == "text");
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.emplace_back(c, text);
   }
   return chars;
@@ -364,8 +379,7 @@ std::string drawnByReference(const pugi::xml_node& svg) {
     pugi::xml_node n = todo.back();
     todo.pop_back();
     if (n.type() != pugi::node_element) continue;
-    std::string_view name = n.name();
-    if (name.substr(0, 4) == "svg:") name.remove_prefix(4);
+    const std::string_view name = localName(n);
     for (const char* r : kDrawnByReference)
       if (name == r) return r;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) todo.push_back(c);
@@ -413,8 +427,7 @@ Rect sizeOf(const std::string& data, const std::string& source, bool& hasText,
   refuseCostlyContent(doc, source);
   auto svg = doc.document_element();
   hasText = static_cast<bool>(svg.find_node([](const pugi::xml_node& n) {
-    std::string_view name = n.name();
-    return name == "text" || name == "svg:text";
+    return n.type() == pugi::node_element && localName(n) == "text";
   }));
   std::string root = svg.name();
   if (root != "svg" && root != "svg:svg")

@@ -449,6 +449,23 @@ const std::vector<Case> kCases = {
      },
      2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
+    // librsvg reads a style sheet as its element's text joined across comments and CDATA
+    // sections, past elements within it.
+    {"SvgStyleElementWithAnAddressSplitByAComment",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize, "<style>rect { fill: url(<!-- a comment -->d<![CDATA[at]]>a" +
+                           kInnerSvg.substr(4) + "#a) }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+    {"SvgStyleElementWithAnAddressAroundAnElement",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize, "<style>rect { fill: url(<x xmlns=\"urn:x\">zz</x>" + kInnerSvg +
+                           "#a) }</style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
+
     // A noise filter works an octave at a time over every pixel it covers.
     {"SvgNoiseOfAMillionOctaves",
      [](const Pack& p) {
@@ -460,6 +477,38 @@ const std::vector<Case> kCases = {
      },
      2, "pack/main.xml:11: ",
      "pack/art/box.svg: a <feTurbulence> has at most 10 octaves, not \"1000000\"", Through::Both},
+
+    // Any prefix bound to the SVG namespace names SVG's elements for librsvg: each limit holds
+    // under a prefix of the drawing's own.
+    {"SvgNoiseUnderAPrefixOfItsOwn",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize + std::string(" xmlns:s=\"http://www.w3.org/2000/svg\""),
+                "<s:filter id=\"n\"><s:feTurbulence numOctaves=\"1000000\"/></s:filter>"
+                "<rect width=\"100\" height=\"100\" filter=\"url(#n)\"/>"));
+     },
+     2, "pack/main.xml:11: ", "a <feTurbulence> has at most 10 octaves, not \"1000000\""},
+    {"SvgTextUsedUnderAPrefixOfItsOwn",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize + std::string(" xmlns:s=\"http://www.w3.org/2000/svg\""),
+                "<defs><text id=\"t\" y=\"10\">WWW</text></defs><s:use href=\"#t\"/>"));
+     },
+     2, "pack/main.xml:11: ", "an SVG with text has no <use>"},
+    {"SvgTextUnderAPrefixOfItsOwn",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize + std::string(" xmlns:s=\"http://www.w3.org/2000/svg\""),
+                "<s:text y=\"10\">" + std::string(5000, 'W') + "</s:text>"));
+     },
+     2, "pack/main.xml:11: ", "the SVG's text must be at most 4096 characters in all"},
+    {"SvgStyleElementUnderAPrefixOfItsOwn",
+     [](const Pack& p) {
+       spit(p.pack() / "art/box.svg",
+            svg(kSize + std::string(" xmlns:s=\"http://www.w3.org/2000/svg\""),
+                "<s:style>rect { fill: url('" + kInnerSvg + "#a') }</s:style><rect/>"));
+     },
+     2, "pack/main.xml:11: ", "must be a PNG or JPEG image"},
 
     // Links, folders and files that cannot be read.
     {"SymlinkLoopInThePack",

@@ -4,7 +4,9 @@
 // at the path only whole, leaves nothing behind when it fails, and steps past a killed run's file.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_files.h"
@@ -151,6 +154,65 @@ TEST(Files, AWriteWhereNoFileCanStandFailsOrGoesInPlace) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"fifo", "folder"}));
   EXPECT_TRUE(fs::is_fifo(dir.path / "fifo"));
   EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
+}
+
+// A pipe that its reader reads is written whole, however slowly it reads: opening never waits,
+// writing does (a screenshot to a pipe is larger than the pipe holds).
+TEST(Files, AWriteIntoAPipeThatIsReadIsWhole) {
+  Folder dir("pipe");
+  const fs::path fifo = dir.path / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  const int capacity = ::fcntl(in, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string bytes(static_cast<std::size_t>(capacity) * 4, 'x');
+  std::string err = "not written";
+  std::thread writer([&] { err = writeWhole(fifo.string(), {bytes}); });
+  // The reader starts only once the pipe is full: a writer that does not wait has failed by then.
+  for (int queued = 0; queued < capacity;) ASSERT_EQ(::ioctl(in, FIONREAD, &queued), 0);
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  std::string got;
+  char piece[4096];
+  for (ssize_t n; (n = ::read(in, piece, sizeof piece)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    got.append(piece, static_cast<std::size_t>(n));
+  }
+  writer.join();
+  ::close(in);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(got.size(), bytes.size());
+}
+
+// A file of a folder anyone may write (the user's cache) is replaced, never written through:
+// whatever stands at its path (a link to another file, a FIFO, a device's name) is replaced by
+// the new file, and what it named is left as it was.
+TEST(Files, AReplaceWritesThroughNothing) {
+  Folder dir("replace");
+  spit(dir.path / "precious", "keep me");
+  ::chmod((dir.path / "precious").c_str(), 0644);
+  fs::create_symlink("precious", dir.path / "link");
+  fs::create_symlink("/dev/full", dir.path / "device");
+  fs::create_symlink("nowhere", dir.path / "dangling");
+  ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
+  spit(dir.path / "old", "old");
+  ::chmod((dir.path / "old").c_str(), 0644);
+  for (const char* name : {"link", "device", "dangling", "fifo", "old", "new"}) {
+    const fs::path p = dir.path / name;
+    EXPECT_EQ(replaceWhole(p.string(), {"cache ", "bytes"}, 0600), "") << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(p))) << name;
+    EXPECT_EQ(slurp(p), "cache bytes") << name;
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  EXPECT_EQ(slurp(dir.path / "precious"), "keep me");
+  EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
+  fs::create_directory(dir.path / "folder");
+  EXPECT_EQ(replaceWhole((dir.path / "folder").string(), {"x"}, 0600), "Is a directory");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"dangling", "device", "fifo", "folder", "link",
+                                                   "new", "old", "precious"}));
 }
 
 }  // namespace

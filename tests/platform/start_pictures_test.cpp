@@ -340,6 +340,35 @@ TEST(StartPictures, AFileThatCannotBeReadOrWrittenIsPassedOver) {
   }
 }
 
+// Anyone may write the cache folder: a file of it that is a link to another file of the user's
+// is replaced by the cache's own, and the file it named is left as it was.
+TEST(StartPictures, ACacheFileThatIsALinkIsReplacedNotWrittenThrough) {
+  Folder dir("links");
+  const std::string pack = runtime_test::dataDir("events");
+  auto run = [&](const fs::path& folder) {
+    loadContent(pack, pack, false, packMemoIn(folder.string()));
+    firstFrame(folder.string());
+  };
+  // Which files the cache writes.
+  run(dir.path / "first");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path / "first"))
+    names.push_back(e.path().filename().string());
+  ASSERT_GE(names.size(), 3u) << "the packs, the drawings' sizes and the start pictures";
+  // Each a link to a file of its own outside.
+  const fs::path folder = dir.path / "linked";
+  fs::create_directories(folder);
+  for (const std::string& n : names) {
+    spit(dir.path / ("precious-" + n), "keep me");
+    fs::create_symlink(dir.path / ("precious-" + n), folder / n);
+  }
+  run(folder);
+  for (const std::string& n : names) {
+    EXPECT_EQ(slurp(dir.path / ("precious-" + n)), "keep me") << n << " was written through";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / n))) << n;
+  }
+}
+
 // Where the cache is: HE_CACHE_DIR when set (empty: none); a window's otherwise in the user's
 // cache folder; headless runs (scripts, tests) keep none unless asked.
 TEST(StartPictures, TheCacheFolder) {
