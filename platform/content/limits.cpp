@@ -55,7 +55,10 @@ double waveSeconds(const std::string& path) {
       double frames;
       if (tag == 1 || tag == 3 || tag == 6 || tag == 7) {  // PCM, float, A-law, mu-law
         if (bits == 0) return -1;
-        frames = data / (channels * ((bits + 7) / 8));
+        // A frame takes its block: samples of fewer bits may sit in wider slots (24 in 32). A
+        // block smaller than the samples it must hold counts as their size.
+        const std::uint32_t least = channels * ((bits + 7) / 8);
+        frames = data / std::max(blockAlign, least);
       } else if (tag == 2 || tag == 0x11) {  // MS and IMA ADPCM: 4 bits a sample, and a few more
         frames = data * 2 / channels + 2 * (data / std::max<std::uint32_t>(blockAlign, 1) + 1);
       } else {

@@ -249,8 +249,8 @@ class ContentLoader {
     if (std::string err = readCapped(real.string(), kMaxSvgBytes, data); !err.empty())
       fail(n, "drawing \"" + src + "\": " + pack_.rel(p) + " " + err);
     try {
-      // A drawing of the very same bytes read before (the memo's) is not parsed for its size.
-      // The bytes are hashed once, for the memo and the drawing.
+      // A drawing of the very same bytes read before (the memo's) is checked as any other and
+      // only not measured. The bytes are hashed once, for the memo and the drawing.
       std::uint64_t hash = ContentHash::of(data);
       Rect known;
       bool text = false;

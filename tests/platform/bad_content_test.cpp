@@ -237,9 +237,9 @@ const std::string kInnerSvg =
         "</pattern><rect id=\"r\" width=\"10\" height=\"10\"/></svg>");
 
 // A RIFF WAVE file: `chunks` empty chunks, then its format (tag 1 PCM, 0x11 IMA ADPCM) and
-// `bytes` bytes of data.
-std::string wave(unsigned rate, unsigned bits, std::size_t bytes, unsigned tag = 1,
-                 int chunks = 0) {
+// `bytes` bytes of data; `blockAlign` 0: what the tag and the bits make.
+std::string wave(unsigned rate, unsigned bits, std::size_t bytes, unsigned tag = 1, int chunks = 0,
+                 unsigned blockAlign = 0) {
   auto le = [](unsigned v, int n) {
     std::string b;
     for (int i = 0; i < n; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -247,7 +247,7 @@ std::string wave(unsigned rate, unsigned bits, std::size_t bytes, unsigned tag =
   };
   std::string body = "WAVE";
   for (int i = 0; i < chunks; ++i) body += "junk" + le(0, 4);
-  const unsigned block = tag == 1 ? bits / 8 : 256;
+  const unsigned block = blockAlign ? blockAlign : tag == 1 ? bits / 8 : 256;
   body += "fmt " + le(16, 4) + le(tag, 2) + le(1, 2) + le(rate, 4) + le(rate * block, 4) +
           le(block, 2) + le(bits, 2);
   body += "data" + le(static_cast<unsigned>(bytes), 4) + std::string(bytes, '\x80');
@@ -813,6 +813,9 @@ TEST(BadContent, WhatAPackMakesIsBoundedRightAtEachLimit) {
        "its characters times its size must be at most 100000 px, not 101 x 1000"},
       {"300 s of sound", sound(wave(1, 8, 300)), sound(wave(1, 8, 301)),
        "s.wav lasts 301 s; a sound lasts at most 300 s"},
+      // Samples of 24 bits, each in a slot of 4 bytes: a frame is its block, not its bits.
+      {"300 s of sound in wide slots", sound(wave(1, 24, 300 * 4, 1, 0, 4)),
+       sound(wave(1, 24, 301 * 4, 1, 0, 4)), "s.wav lasts 301 s; a sound lasts at most 300 s"},
       {"600 s of sounds", sound(wave(1, 8, 300), 2), sound(wave(1, 8, 300), 3),
        "the sounds last more than 600 s in all"},
       {"10 octaves", noise(10), noise(11), "a <feTurbulence> has at most 10 octaves, not \"11\""},
