@@ -46,7 +46,10 @@ ImageHeader jpegHeader(const std::string& b) {
   // Segments after SOI until a start-of-frame, which holds the size.
   std::size_t at = 2;
   while (at + 4 <= b.size()) {
-    if (std::uint8_t(b[at]) != 0xff) return {};
+    if (std::uint8_t(b[at]) != 0xff) {  // not a marker where one must be: skipped to the next,
+      ++at;                             // as the decoder and jpegScans do
+      continue;
+    }
     std::uint8_t marker = std::uint8_t(b[at + 1]);
     if (marker == 0xff) {  // fill byte
       ++at;

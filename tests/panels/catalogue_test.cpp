@@ -490,6 +490,13 @@ TEST(IconImage, HeadersAndCaps) {
       EXPECT_TRUE(decodeIcon(bytes.substr(0, n), 96, 96, 3).svg.empty())
           << c.path << " cut at " << n;
   }
+  // Stray bytes between segments are skipped, as the decoder skips them: the size is still read.
+  const std::string jpg = fetch("/icons/2.jpg");
+  const std::size_t second = 4 + ((std::size_t(std::uint8_t(jpg[4])) << 8) | std::uint8_t(jpg[5]));
+  const std::string stray =
+      jpg.substr(0, second) + std::string("\x00\x11\x22", 3) + jpg.substr(second);
+  EXPECT_EQ(readImageHeader(stray).type, ImageHeader::Type::Jpeg);
+  EXPECT_EQ(readImageHeader(stray).width, 192);
 }
 
 }  // namespace
