@@ -1,10 +1,16 @@
 #include "raster_pool.h"
 
+#include <exception>
+
 #include "wake.h"
 
 namespace he {
 
-RasterPool::RasterPool(int threads) {
+RasterPool::RasterPool(int threads, Rasterise rasterise)
+    : rasterise_(rasterise ? rasterise
+                           : [](const Drawing& d, void* h, int pw, int ph, PixelRect crop) {
+                               return d.rasteriseWith(h, pw, ph, crop);
+                             }) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -131,6 +137,11 @@ void RasterPool::waitIdle() {
   done_.wait(lock, [&] { return working_ == 0 && (queue_.empty() || allowed_ == 0); });
 }
 
+std::size_t RasterPool::failed() const {
+  std::lock_guard lock(m_);
+  return failed_;
+}
+
 bool RasterPool::known(const std::string& key) const {
   std::lock_guard lock(m_);
   return slots_.count(key) != 0;
@@ -209,9 +220,24 @@ void RasterPool::work() {
     }
     // A handle of this job's own: librsvg handles are not shared between threads, and a parse
     // kept per worker and drawing would hold every document three times over.
-    void* h = job.drawing->newHandle();
+    // Whatever the drawing throws (out of memory on a huge picture) ends this job alone: its
+    // picture is handed over empty, which shows nothing and is not asked for again, and a mask
+    // not built is built on the first hit test.
+    bool failed = false;
+    void* h = nullptr;
+    try {
+      h = job.drawing->newHandle();  // nullptr: a blank picture
+    } catch (const std::exception&) {
+      failed = true;
+    }
     if (job.pw > 0) {
-      Raster r = job.drawing->rasteriseWith(h, job.pw, job.ph, job.crop);
+      Raster r;
+      try {
+        r = rasterise_(*job.drawing, h, job.pw, job.ph, job.crop);
+      } catch (const std::exception&) {
+        r = Raster{};
+        failed = true;
+      }
       {
         std::lock_guard lock(m_);
         Slot& s = slots_[job.key];
@@ -221,10 +247,15 @@ void RasterPool::work() {
       done_.notify_all();  // the picture is handed over before the mask is built
       wakeMainLoop();      // a frame may be waiting for it
     }
-    if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
+    try {
+      if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
+    } catch (const std::exception&) {
+      failed = true;
+    }
     Drawing::freeHandle(h);
     {
       std::lock_guard lock(m_);
+      failed_ += failed;
       --working_;
       inFlight_ -= jobCost;
       if (job.pw == 0) masks_.erase(job.drawing.get());

@@ -23,7 +23,10 @@ namespace he {
 
 class RasterPool {
  public:
-  explicit RasterPool(int threads);
+  // How a job's picture is drawn (a drawing's own rasteriser, unless a test gives another). What
+  // it throws (std::bad_alloc for a huge picture) ends that job alone: its picture is empty.
+  using Rasterise = Raster (*)(const Drawing& d, void* handle, int pw, int ph, PixelRect crop);
+  explicit RasterPool(int threads, Rasterise rasterise = nullptr);
   ~RasterPool();
   RasterPool(const RasterPool&) = delete;
   RasterPool& operator=(const RasterPool&) = delete;
@@ -33,7 +36,8 @@ class RasterPool {
   void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
                PixelRect crop = {});
   // The raster for `key`: done ones at once; one in work is waited for; one still queued is
-  // taken back (the caller draws it itself). nullopt for a key never asked for.
+  // taken back (the caller draws it itself). nullopt for a key never asked for. A picture whose
+  // drawing failed (the rasteriser threw) is done and empty (0 × 0): it shows nothing.
   std::optional<Raster> take(const std::string& key);
   // Moves out finished rasters (to become textures), up to about `most` bytes; the flag says
   // whether more are left.
@@ -64,6 +68,8 @@ class RasterPool {
   // and none may start.
   void allow(std::size_t jobs);
   void waitIdle();
+  // Jobs whose drawing threw (for tests).
+  std::size_t failed() const;
 
  private:
   struct Job {
@@ -92,6 +98,8 @@ class RasterPool {
   std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
   std::size_t allowed_ = SIZE_MAX;
+  Rasterise rasterise_;
+  std::size_t failed_ = 0;
   std::vector<std::thread> threads_;
 };
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -215,7 +216,8 @@ Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
 
 Renderer::~Renderer() {
   pool_.reset();
-  for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
+  for (auto& [k, e] : cache_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
   for (const Spare& sp : spares_) SDL_DestroyTexture(sp.tex);
   dropCanvas();
 }
@@ -375,6 +377,14 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
     evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
   if (!startWanted_.empty()) keepForStart(key, r);
+  if (r.width <= 0 || r.height <= 0 ||
+      r.rgba.size() < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 4) {
+    // Nothing could be drawn (past cairo's limits, or out of memory on a worker): a picture that
+    // shows nothing, kept as such, so that no frame asks for it again.
+    Entry e{nullptr, 0, 0, 0, frame_};
+    e.preview = static_cast<std::uint8_t>(previewDivOf(key));
+    return &cache_.insert_or_assign(key, e).first->second;
+  }
   // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
@@ -504,7 +514,7 @@ void Renderer::evictDownTo(std::size_t target) {
       spareBytes_ += it->second.bytes;
     } else {
       freed += it->second.bytes;
-      SDL_DestroyTexture(it->second.tex);
+      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
     }
     cache_.erase(it);
   }
@@ -978,8 +988,14 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
   switch (cmd.kind) {
     case Cmd::Kind::Shape: {
       auto ready = pool_->take(cmd.key);
-      return upload(cmd.key,
-                    ready ? *ready : c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop));
+      if (!ready) {
+        try {
+          ready = c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop);
+        } catch (const std::bad_alloc&) {
+          ready = Raster{};  // shows nothing, as a picture a worker failed to draw
+        }
+      }
+      return upload(cmd.key, *ready);
     }
     case Cmd::Kind::Glow:
       return upload(cmd.key,
@@ -1049,7 +1065,7 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         SDL_RenderSetClipRect(sdl_, on ? &sr : nullptr);
       }
       Entry* e = texture(cmd);
-      if (!e) continue;
+      if (!e || !e->tex) continue;  // a picture that shows nothing
       // A preview is stretched to the place of its sharp picture.
       SDL_FRect dst{cmd.x, cmd.y, e->preview ? cmd.w : static_cast<float>(e->w),
                     e->preview ? cmd.h : static_cast<float>(e->h)};

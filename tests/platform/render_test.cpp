@@ -361,7 +361,9 @@ TEST(Render, AWaitingRendererNeverShowsAPreview) {
 
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
 // goes on, with no out-of-range conversion on the way (the sanitizer build checks that). Scaled
-// back, the stage draws as one that was never blown up.
+// back, the stage draws as one that was never blown up. In a window, whose frames wait for the
+// worker threads' pictures, a picture that cannot be drawn (past cairo's limits) is shown as
+// nothing: the frame is painted once the workers are done, and not held back for it again.
 TEST(Render, HugeAndNestedScalesDrawSafely) {
   Runtime plain("events");
   plain.start();
@@ -376,32 +378,49 @@ TEST(Render, HugeAndNestedScalesDrawSafely) {
       {"turned and blown up", -1000, 1000},
       {"squashed to nothing", 1e-9, 1e-9},
   };
-  for (const auto& row : rows) {
-    Runtime rt("events");
-    rt.start();
-    Target t;
-    rt.at("group").setScaleX(row.outer);
-    rt.at("group").setScaleY(row.outer);
-    rt.at("group.inner").setScaleX(row.inner);
-    rt.at("group.inner").setScaleY(row.inner);
-    if (row.outer < 0) rt.at("group").setRotation(30);
-    rt.root().setScaleX(1000);
-    rt.root().setScaleY(1000);
-    t.renderer->draw(rt.stage());
-    rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
-    rt.stage().pointerUp(50, 200);
-    for (Clip* c : {&rt.root(), &rt.at("group"), &rt.at("group.inner")}) {
-      c->setScaleX(1);
-      c->setScaleY(1);
+  for (const auto& row : rows)
+    for (bool window : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (window ? ", in a window" : ""));
+      Runtime rt("events");
+      rt.start();
+      Target t;
+      rt.at("group").setScaleX(row.outer);
+      rt.at("group").setScaleY(row.outer);
+      rt.at("group.inner").setScaleX(row.inner);
+      rt.at("group.inner").setScaleY(row.inner);
+      if (row.outer < 0) rt.at("group").setRotation(30);
+      rt.root().setScaleX(1000);
+      rt.root().setScaleY(1000);
+      if (window) {
+        t.renderer->setWaitForPictures(false);
+        rt.stage().markDirty();
+        bool drew = false;
+        for (int i = 0; i < 4 && !drew; ++i) {
+          drew = t.renderer->render(rt.stage());
+          t.renderer->finishPrepared();
+        }
+        EXPECT_TRUE(drew) << "held back for a picture that cannot be drawn";
+        EXPECT_FALSE(t.renderer->holding());
+        EXPECT_FALSE(t.renderer->render(rt.stage())) << "the same frame again";
+        EXPECT_FALSE(t.renderer->holding());
+        t.renderer->setWaitForPictures(true);
+      } else {
+        t.renderer->draw(rt.stage());
+      }
+      rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
+      rt.stage().pointerUp(50, 200);
+      for (Clip* c : {&rt.root(), &rt.at("group"), &rt.at("group.inner")}) {
+        c->setScaleX(1);
+        c->setScaleY(1);
+      }
+      rt.at("group").setRotation(0);
+      rt.stage().markDirty();
+      ASSERT_TRUE(t.frame(rt.stage())) << row.what;
+      EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels,
+                            static_cast<std::size_t>(t.surf->pitch) * 480),
+                0)
+          << row.what;
     }
-    rt.at("group").setRotation(0);
-    rt.stage().markDirty();
-    ASSERT_TRUE(t.frame(rt.stage())) << row.what;
-    EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels,
-                          static_cast<std::size_t>(t.surf->pitch) * 480),
-              0)
-        << row.what;
-  }
 }
 
 // A text field blown up far past the stage is drawn only for the part the stage shows, as a
