@@ -12,6 +12,7 @@ RasterPool::RasterPool(int threads, Rasterise rasterise)
                                return d.rasteriseWith(h, pw, ph, crop);
                              }) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  reaper_ = std::thread([this] { reap(); });
 }
 
 RasterPool::~RasterPool() {
@@ -21,7 +22,9 @@ RasterPool::~RasterPool() {
     queue_.clear();
   }
   wake_.notify_all();
+  trashWake_.notify_all();
   for (auto& t : threads_) t.join();
+  reaper_.join();
 }
 
 void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
@@ -135,6 +138,35 @@ void RasterPool::allow(std::size_t jobs) {
 void RasterPool::waitIdle() {
   std::unique_lock lock(m_);
   done_.wait(lock, [&] { return working_ == 0 && (queue_.empty() || allowed_ == 0); });
+}
+
+void RasterPool::discard(Raster r) {
+  if (r.rgba.empty()) return;
+  {
+    std::lock_guard lock(m_);
+    trash_.push_back(std::move(r.rgba));
+  }
+  trashWake_.notify_one();
+}
+
+void RasterPool::reap() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    trashWake_.wait(lock, [&] { return stopping_ || !trash_.empty(); });
+    auto away = std::move(trash_);
+    trash_.clear();
+    const std::size_t n = away.size();
+    lock.unlock();
+    away.clear();  // unmapped here, not on the thread that uploaded them
+    lock.lock();
+    discarded_ += n;
+    if (stopping_ && trash_.empty()) return;
+  }
+}
+
+std::size_t RasterPool::discarded() const {
+  std::lock_guard lock(m_);
+  return discarded_;
 }
 
 std::size_t RasterPool::failed() const {

@@ -57,6 +57,11 @@ class RasterPool {
   // A finished picture for `key` that was drawn elsewhere (kept from an earlier run), unless the
   // key is already queued, in work or done.
   void offer(const std::string& key, Raster r);
+  // Lets go of a picture's memory on a thread of the pool's own: a large one is unmapped page by
+  // page, which the main thread should not wait for after its upload.
+  void discard(Raster r);
+  // Pictures let go of that way so far (for tests).
+  std::size_t discarded() const;
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
   // Forgets the pictures queued and not begun (the views they were for are no longer next);
@@ -86,6 +91,7 @@ class RasterPool {
     std::size_t bytes = 0;  // what it will hold, while in work
   };
   void work();
+  void reap();                              // the thread that lets go of discarded pictures
   static std::size_t cost(const Job& job);  // bytes a job holds while it runs
   static constexpr std::size_t kInFlightBytes = 12u << 20;
 
@@ -98,9 +104,13 @@ class RasterPool {
   std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
   std::size_t allowed_ = SIZE_MAX;
+  std::condition_variable trashWake_;
+  std::vector<std::vector<std::uint8_t>> trash_;  // pictures' memory to let go of
+  std::size_t discarded_ = 0;
   Rasterise rasterise_;
   std::size_t failed_ = 0;
   std::vector<std::thread> threads_;
+  std::thread reaper_;
 };
 
 }  // namespace he

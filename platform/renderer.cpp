@@ -219,6 +219,7 @@ Renderer::~Renderer() {
   for (auto& [k, e] : cache_)
     if (e.tex) SDL_DestroyTexture(e.tex);
   for (const Spare& sp : spares_) SDL_DestroyTexture(sp.tex);
+  dropScratch();
   dropCanvas();
 }
 
@@ -271,7 +272,7 @@ bool Renderer::absorbPrepared(std::size_t most) {
   auto done = pool_->takeFinished(most);
   for (auto& [key, raster] : done.first)
     if (!cache_.count(key))
-      if (Entry* e = upload(key, raster)) e->used = frame_ > 0 ? frame_ - 1 : 0;
+      if (Entry* e = upload(key, std::move(raster))) e->used = frame_ > 0 ? frame_ - 1 : 0;
   return done.second;
 }
 
@@ -369,7 +370,14 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
   return &it->second;
 }
 
-Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
+Renderer::Entry* Renderer::upload(const std::string& key, Raster&& r) {
+  struct LetGo {
+    RasterPool& pool;
+    Raster& r;
+    ~LetGo() {
+      if (r.rgba.size() >= kSpareMin) pool.discard(std::move(r));
+    }
+  } letGo{*pool_, r};
   largest_ = std::max<std::uint64_t>(
       largest_, static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height));
   // Room is made before the new picture arrives, not after: the cache never holds the old
@@ -609,7 +617,7 @@ bool Renderer::picturesReady() {
     auto r = pool_->takeDone(key);
     if (!r) return false;
     uploaded += r->rgba.size();
-    Entry* e = upload(key, *r);
+    Entry* e = upload(key, std::move(*r));
     if (e) e->used = frame_;
     return e != nullptr;
   };
@@ -620,7 +628,7 @@ bool Renderer::picturesReady() {
       more = true;
     } else if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
       uploaded += r->rgba.size();
-      if (Entry* e = upload(cmd.key, *r)) {
+      if (Entry* e = upload(cmd.key, std::move(*r))) {
         e->used = frame_;
         continue;
       }
@@ -641,7 +649,7 @@ bool Renderer::picturesReady() {
       Scaled p = previewSize(cmd.pw, cmd.ph, cmd.crop, 4);
       const std::string pk = previewKey(cmd.key, 4);
       if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, p.pw, p.ph, pk, p.crop))
-        if (Entry* e = upload(pk, *r)) {
+        if (Entry* e = upload(pk, std::move(*r))) {
           e->used = frame_;
           cmd.from = 4;
           continue;
@@ -995,7 +1003,7 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
           ready = Raster{};  // shows nothing, as a picture a worker failed to draw
         }
       }
-      return upload(cmd.key, *ready);
+      return upload(cmd.key, std::move(*ready));
     }
     case Cmd::Kind::Glow:
       return upload(cmd.key,
@@ -1085,6 +1093,9 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         e->blended = blend;
         SDL_SetTextureBlendMode(e->tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       }
+      if (e->preview && !e->opaque && cmd.angle == 0 && !cmd.flip && !onCanvas &&
+          softwareTarget() && blendStretched(*e, dst, on ? &sr : nullptr, cmd.alpha, w, h))
+        continue;
       SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
       if (cmd.angle == 0 && !cmd.flip)
         SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
@@ -1124,6 +1135,65 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   haveLast_ = true;
   lastW_ = w;
   lastH_ = h;
+}
+
+bool Renderer::blendStretched(const Entry& e, const SDL_FRect& dst, const SDL_Rect* clip,
+                              std::uint8_t alpha, int targetW, int targetH) {
+  // Where SDL's software renderer puts a copy: the rectangle's values cut to whole pixels.
+  const int dx = static_cast<int>(dst.x), dy = static_cast<int>(dst.y),
+            dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+  if (dw <= 0 || dh <= 0 || e.w <= 0 || e.h <= 0) return true;
+  int l = std::max(dx, 0), t = std::max(dy, 0), r = std::min(dx + dw, targetW),
+      b = std::min(dy + dh, targetH);
+  if (clip) {
+    l = std::max(l, clip->x);
+    t = std::max(t, clip->y);
+    r = std::min(r, clip->x + clip->w);
+    b = std::min(b, clip->y + clip->h);
+  }
+  if (r <= l || b <= t) return true;  // nothing of it shows
+  const int vw = r - l, vh = b - t;
+  if (!scratch_ || scratchW_ != targetW || scratchH_ != targetH) {
+    dropScratch();
+    scratch_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 targetW, targetH);
+    if (!scratch_) return false;
+    scratchW_ = targetW;
+    scratchH_ = targetH;
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+  }
+  // On the software renderer a streaming texture's lock is its own pixels: the preview is read
+  // there. Each shown pixel takes the preview's pixel its centre falls in.
+  void* from = nullptr;
+  void* to = nullptr;
+  int fromPitch = 0, toPitch = 0;
+  if (SDL_LockTexture(e.tex, nullptr, &from, &fromPitch) != 0) return false;
+  SDL_UnlockTexture(e.tex);  // nothing written: the pixels stay as they are
+  SDL_Rect part{0, 0, vw, vh};
+  if (SDL_LockTexture(scratch_, &part, &to, &toPitch) != 0) return false;
+  std::vector<int> cols(static_cast<std::size_t>(vw));
+  for (int x = 0; x < vw; ++x)
+    cols[static_cast<std::size_t>(x)] =
+        std::min(e.w - 1, static_cast<int>((static_cast<double>(l + x - dx) + 0.5) * e.w / dw));
+  for (int y = 0; y < vh; ++y) {
+    const int sy =
+        std::min(e.h - 1, static_cast<int>((static_cast<double>(t + y - dy) + 0.5) * e.h / dh));
+    const auto* src = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(sy) * fromPitch);
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                 static_cast<std::size_t>(y) * toPitch);
+    for (int x = 0; x < vw; ++x) row[x] = src[cols[static_cast<std::size_t>(x)]];
+  }
+  SDL_UnlockTexture(scratch_);
+  SDL_SetTextureAlphaMod(scratch_, alpha);
+  const SDL_Rect at{l, t, vw, vh};
+  return SDL_RenderCopy(sdl_, scratch_, &part, &at) == 0;
+}
+
+void Renderer::dropScratch() {
+  if (scratch_) SDL_DestroyTexture(scratch_);
+  scratch_ = nullptr;
+  scratchW_ = scratchH_ = 0;
 }
 
 // Each bar beside the design area shows the area's outermost pixels drawn out across it, smoothed

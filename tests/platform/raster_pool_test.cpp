@@ -152,6 +152,20 @@ TEST(RasterPool, APictureAFrameWaitsForIsNeverDropped) {
   EXPECT_EQ(r->height, 60);
 }
 
+// Pictures handed back after their upload are let go of by the pool, every one, with or without
+// workers; an empty one is nothing to let go of.
+TEST(RasterPool, DiscardedPicturesAreLetGoOf) {
+  for (int threads : {0, 2}) {
+    RasterPool pool(threads);
+    auto d = picture("#3da35d");
+    for (int i = 0; i < 3; ++i) pool.discard(d->rasterisePixels(200 + i, 100));
+    pool.discard(Raster{});
+    for (int i = 0; i < 2000 && pool.discarded() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.discarded(), 3u) << threads << " workers";
+  }
+}
+
 // A job whose drawing throws (out of memory on a huge picture) ends alone: its picture is handed
 // over empty, the worker goes on with the next jobs, and nothing waits for it forever.
 TEST(RasterPool, AJobThatThrowsLeavesThePoolWorking) {

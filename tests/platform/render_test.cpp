@@ -286,9 +286,9 @@ TEST(Render, APrefetchPreparesWhatTheNextViewAdds) {
 
 // In a window (frames do not draw what is missing) the views one step away are prepared first
 // as previews. A frame whose sharp picture is not there yet shows the preview stretched to its
-// place at once, the right colours where they belong; an unchanged frame with that preview
-// paints nothing; the sharp picture's arrival repaints exactly its part, and the frame is then
-// the one a waiting renderer draws, pixel for pixel.
+// place at once, the right colours where they belong (what shows through it too); an unchanged
+// frame with that preview paints nothing; the sharp picture's arrival repaints exactly its part,
+// and the frame is then the one a waiting renderer draws, pixel for pixel.
 TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   Runtime rt("views");
   Target t;
@@ -313,6 +313,7 @@ TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   } points[] = {
       {600, 300, 0xe0c020}, {100, 400, 0x30a030},  // the backdrop, sharp
       {80, 150, 0xffffff},  {320, 150, 0x000000},  // the card's halves, from its preview
+      {100, 235, 0x30a030},                        // through its see-through corner
       {40, 40, 0x30a030},   {420, 260, 0xe0c020},  // round the card
   };
   for (const auto& p : points) EXPECT_EQ(colourAt(t, p.x, p.y), p.colour) << p.x << "," << p.y;
