@@ -16,7 +16,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "clip.h"
 #include "files.h"
@@ -483,10 +485,25 @@ void Renderer::trim() {
 }
 
 void Renderer::evictDownTo(std::size_t target) {
-  // Small pictures shown in the last frames stay too: an animation that steps through a few
-  // pictures (a spinner's turns) would otherwise draw each again at every turn on a busy screen.
+  // Small pictures shown in the last frames stay too, the most recent first and up to a few MiB
+  // of them: an animation that steps through a few pictures (a spinner's turns) would otherwise
+  // draw each again at every turn on a busy screen, while the small pictures of views just left
+  // go like any other.
   constexpr std::uint64_t kRecentFrames = 60;
-  constexpr std::size_t kSmallBytes = 256u << 10;
+  constexpr std::size_t kSmallBytes = 256u << 10, kRecentBytes = 4u << 20;
+  std::vector<std::pair<std::uint64_t, const std::string*>> recent;
+  for (auto& [k, e] : cache_)
+    if (e.used < frame_ && e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)
+      recent.emplace_back(e.used, &k);
+  std::sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : *a.second < *b.second;
+  });
+  std::unordered_set<std::string_view> kept;
+  for (std::size_t held = 0; const auto& [used, k] : recent) {
+    held += cache_.at(*k).bytes;
+    if (held > kRecentBytes) break;
+    kept.insert(*k);
+  }
   // Least recently used first among what the views one step away do not show (a preview whose
   // sharp picture is cached among them); then their sharp pictures, farthest first; then their
   // previews, farthest first, and those only past the previews' share of the budget.
@@ -500,7 +517,7 @@ void Renderer::evictDownTo(std::size_t target) {
   };
   std::vector<Candidate> order;
   for (auto& [k, e] : cache_) {
-    if (e.used >= frame_ || (e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)) continue;
+    if (e.used >= frame_ || kept.count(k)) continue;
     auto w = wanted_.find(k);
     if (w == wanted_.end() || (e.preview && cache_.count(sharpKeyOf(k))))
       order.push_back({0, e.used, k});
@@ -997,6 +1014,12 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
     case Cmd::Kind::Shape: {
       auto ready = pool_->take(cmd.key);
       if (!ready) {
+        // Room first, then the picture: the cache's old pictures and the new raster are not held
+        // at once (its upload then finds the room made).
+        const std::size_t need =
+            static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) *
+            4;
+        if (bytes_ + spareBytes_ + need > budget_) evictDownTo(budget_ > need ? budget_ - need : 0);
         try {
           ready = c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop);
         } catch (const std::bad_alloc&) {
@@ -1077,6 +1100,15 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
       // A preview is stretched to the place of its sharp picture.
       SDL_FRect dst{cmd.x, cmd.y, e->preview ? cmd.w : static_cast<float>(e->w),
                     e->preview ? cmd.h : static_cast<float>(e->h)};
+      if (cmd.angle == 0) {
+        // To the nearest pixel: SDL's software renderer cuts a place to its whole pixels, so a
+        // picture at 99.9996 would land a pixel high and its clip rectangle take its last row.
+        const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+        dst.x = std::round(dst.x);
+        dst.y = std::round(dst.y);
+        dst.w = x1 - dst.x;
+        dst.h = y1 - dst.y;
+      }
       SDL_FPoint centre{0, 0};
       if (e->uniform && cmd.angle == 0) {
         // A fill: SDL's software renderer stretching one pixel through a clip rectangle loses

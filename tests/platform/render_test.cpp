@@ -335,6 +335,39 @@ TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   EXPECT_EQ(differingRows(t, waiting), 0);
 }
 
+// A picture placed a hair above or left of a whole pixel lands on that pixel, not one before it
+// (SDL's software renderer cuts a place to whole pixels): none of its rows or columns is lost.
+TEST(Render, APictureLandsOnTheNearestPixel) {
+  struct Row {
+    const char* what;
+    float dx, dy;  // from the card's own place, 50, 50
+  } rows[] = {{"a hair above", 0, -0.0004f},
+              {"a hair left", -0.0004f, 0},
+              {"in place", 0, 0},
+              {"a hair below", 0, 0.0004f}};
+  for (const auto& row : rows) {
+    Runtime rt("views");
+    Target t;
+    startViews(rt, t);
+    rt.root().gotoAndStop(2);
+    rt.at("card").setX(50 + row.dx);
+    rt.at("card").setY(50 + row.dy);
+    rt.stage().markDirty();
+    ASSERT_TRUE(t.frame(rt.stage())) << row.what;
+    const struct {
+      int x, y;
+      std::uint32_t colour;
+    } points[] = {
+        {80, 49, 0x30a030},   {80, 50, 0xffffff},    // above its top row, its top row
+        {320, 249, 0x000000}, {320, 250, 0x30a030},  // its bottom row, below it
+        {49, 100, 0x30a030},  {50, 100, 0xffffff},   // left of it, its left column
+        {349, 100, 0x000000}, {350, 100, 0x30a030},  // its right column, right of it
+    };
+    for (const auto& p : points)
+      EXPECT_EQ(colourAt(t, p.x, p.y), p.colour) << row.what << " at " << p.x << "," << p.y;
+  }
+}
+
 // A renderer that waits for its pictures (scripts, shots) never shows a preview, even one it
 // holds: it draws the sharp picture itself.
 TEST(Render, AWaitingRendererNeverShowsAPreview) {
