@@ -63,10 +63,15 @@ std::size_t RasterPool::pending() const {
   return queue_.size() + working_;
 }
 
+std::size_t RasterPool::pixels(const Job& job) {
+  return job.crop.w > 0
+             ? static_cast<std::size_t>(job.crop.w) * static_cast<std::size_t>(job.crop.h)
+             : static_cast<std::size_t>(job.pw) * static_cast<std::size_t>(job.ph);
+}
+
 std::size_t RasterPool::cost(const Job& job) {
   if (job.pw <= 0) return 1u << 20;  // a hit mask: its parse and a small coverage image
-  std::size_t px =
-      static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph);
+  std::size_t px = pixels(job);
   // A picture with text is drawn at up to twice its area and then resampled to its size.
   return px * 4 * (job.drawing->hasText() ? 3 : 1);
 }
@@ -245,9 +250,7 @@ void RasterPool::work() {
       if (job.pw > 0) {
         Slot& slot = slots_[job.key];
         slot.state = State::Working;
-        slot.bytes =
-            static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph) *
-            4;
+        slot.bytes = pixels(job) * 4;
       }
     }
     // A handle of this job's own: librsvg handles are not shared between threads, and a parse

@@ -91,8 +91,9 @@ class RasterPool {
     std::size_t bytes = 0;  // what it will hold, while in work
   };
   void work();
-  void reap();                              // the thread that lets go of discarded pictures
-  static std::size_t cost(const Job& job);  // bytes a job holds while it runs
+  void reap();                                // the thread that lets go of discarded pictures
+  static std::size_t cost(const Job& job);    // bytes a job holds while it runs
+  static std::size_t pixels(const Job& job);  // of its picture (the part drawn)
   static constexpr std::size_t kInFlightBytes = 12u << 20;
 
   mutable std::mutex m_;

@@ -52,6 +52,12 @@ int px(double v) {
   return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
+// The bytes of a picture of pw × ph pixels, or of its part `crop` (w = 0: all of it).
+std::size_t rasterBytes(int pw, int ph, const PixelRect& crop) {
+  return crop.w > 0 ? static_cast<std::size_t>(crop.w) * static_cast<std::size_t>(crop.h) * 4
+                    : static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4;
+}
+
 // The texture cache holds about three stages' worth of pixels: the view on screen (a backdrop and
 // what stands on it cover the stage one to two times over) and what fits of the views one tap or
 // swipe away, prepared in the background. At least 24 MiB (a phone's small stage still gets its
@@ -81,9 +87,7 @@ std::string sharpKeyOf(const std::string& previewKey) { return previewKey.substr
 struct Scaled {
   int pw, ph;
   PixelRect crop;
-  std::size_t bytes() const {
-    return static_cast<std::size_t>(crop.w > 0 ? crop.w * crop.h : pw * ph) * 4;
-  }
+  std::size_t bytes() const { return rasterBytes(pw, ph, crop); }
 };
 Scaled previewSize(int pw, int ph, PixelRect crop, int div) {
   auto up = [div](int v) { return std::max(1, (v + div - 1) / div); };
@@ -297,8 +301,7 @@ void Renderer::prefetch(const SymbolDef& s, int frame, int nowFrame, const Trans
         if (on.x >= ev.x + ev.w || on.right() <= ev.x || on.y >= ev.y + ev.h || on.bottom() <= ev.y)
           continue;  // outside the stage or masked away
         Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
-        std::size_t bytes =
-            static_cast<std::size_t>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
+        std::size_t bytes = rasterBytes(sh.pw, sh.ph, sh.crop);
         out.push_back({e.drawing, sh.pw, sh.ph, sh.crop, std::move(sh.key), bytes});
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
         prefetch(*e.symbol, 1, 0, et, depth + 1, ev, out);
@@ -660,8 +663,7 @@ bool Renderer::picturesReady() {
       }
     }
     if (cmd.from) continue;
-    const std::size_t bytes =
-        static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) * 4;
+    const std::size_t bytes = rasterBytes(cmd.pw, cmd.ph, cmd.crop);
     if (bytes > kSmallPicture && !pool_->known(previewKey(cmd.key, 2))) {
       Scaled p = previewSize(cmd.pw, cmd.ph, cmd.crop, 4);
       const std::string pk = previewKey(cmd.key, 4);
@@ -1016,9 +1018,7 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
       if (!ready) {
         // Room first, then the picture: the cache's old pictures and the new raster are not held
         // at once (its upload then finds the room made).
-        const std::size_t need =
-            static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) *
-            4;
+        const std::size_t need = rasterBytes(cmd.pw, cmd.ph, cmd.crop);
         if (bytes_ + spareBytes_ + need > budget_) evictDownTo(budget_ > need ? budget_ - need : 0);
         try {
           ready = c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop);

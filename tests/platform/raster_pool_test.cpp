@@ -22,6 +22,18 @@ std::shared_ptr<Drawing> picture(const char* fill) {
   return Drawing::fromData(svg, "test.svg");
 }
 
+// A picture asked for as a waiting frame asks (takeOrHurry), asked again until it is done (a
+// few seconds at most): nullopt if it never came.
+std::optional<Raster> hurried(RasterPool& pool, const std::shared_ptr<Drawing>& d, int pw, int ph,
+                              const std::string& key) {
+  std::optional<Raster> r;
+  for (int i = 0; i < 2000 && !r; ++i) {
+    r = pool.takeOrHurry(d, pw, ph, key);
+    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return r;
+}
+
 TEST(RasterPool, DrawsWhatTheMainThreadDraws) {
   RasterPool pool(3);
   std::vector<std::shared_ptr<Drawing>> ds = {picture("#d7263d"), picture("#3da35d"),
@@ -142,11 +154,7 @@ TEST(RasterPool, APictureAFrameWaitsForIsNeverDropped) {
   pool.dropQueued();
   EXPECT_TRUE(pool.known("now")) << "the waited-for picture was dropped with the queued ones";
   EXPECT_FALSE(pool.known("next5"));
-  std::optional<Raster> r;
-  for (int i = 0; i < 2000 && !r; ++i) {
-    r = pool.takeOrHurry(d, 80, 60, "now");
-    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::optional<Raster> r = hurried(pool, d, 80, 60, "now");
   ASSERT_TRUE(r) << "the picture a frame waits for never came";
   EXPECT_EQ(r->width, 80);
   EXPECT_EQ(r->height, 60);
@@ -197,11 +205,7 @@ TEST(RasterPool, AJobThatThrowsLeavesThePoolWorking) {
   EXPECT_EQ(pool.heldBytes(), 0u);
   // The worker is still there, and a refused picture asked for again is tried again.
   EXPECT_FALSE(pool.takeOrHurry(d, 13, 30, "refused"));
-  std::optional<Raster> r;
-  for (int i = 0; i < 2000 && !r; ++i) {
-    r = pool.takeOrHurry(d, 13, 30, "refused");
-    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::optional<Raster> r = hurried(pool, d, 13, 30, "refused");
   ASSERT_TRUE(r) << "the worker stopped after a job threw";
   EXPECT_EQ(r->width, 0);
   EXPECT_EQ(pool.failed(), 3u);
