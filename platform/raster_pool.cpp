@@ -1,11 +1,18 @@
 #include "raster_pool.h"
 
+#include <exception>
+
 #include "wake.h"
 
 namespace he {
 
-RasterPool::RasterPool(int threads) {
+RasterPool::RasterPool(int threads, Rasterise rasterise)
+    : rasterise_(rasterise ? rasterise
+                           : [](const Drawing& d, void* h, int pw, int ph, PixelRect crop) {
+                               return d.rasteriseWith(h, pw, ph, crop);
+                             }) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  reaper_ = std::thread([this] { reap(); });
 }
 
 RasterPool::~RasterPool() {
@@ -15,7 +22,9 @@ RasterPool::~RasterPool() {
     queue_.clear();
   }
   wake_.notify_all();
+  trashWake_.notify_all();
   for (auto& t : threads_) t.join();
+  reaper_.join();
 }
 
 void RasterPool::request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
@@ -54,10 +63,15 @@ std::size_t RasterPool::pending() const {
   return queue_.size() + working_;
 }
 
+std::size_t RasterPool::pixels(const Job& job) {
+  return job.crop.w > 0
+             ? static_cast<std::size_t>(job.crop.w) * static_cast<std::size_t>(job.crop.h)
+             : static_cast<std::size_t>(job.pw) * static_cast<std::size_t>(job.ph);
+}
+
 std::size_t RasterPool::cost(const Job& job) {
   if (job.pw <= 0) return 1u << 20;  // a hit mask: its parse and a small coverage image
-  std::size_t px =
-      static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph);
+  std::size_t px = pixels(job);
   // A picture with text is drawn at up to twice its area and then resampled to its size.
   return px * 4 * (job.drawing->hasText() ? 3 : 1);
 }
@@ -131,6 +145,40 @@ void RasterPool::waitIdle() {
   done_.wait(lock, [&] { return working_ == 0 && (queue_.empty() || allowed_ == 0); });
 }
 
+void RasterPool::discard(Raster r) {
+  if (r.rgba.empty()) return;
+  {
+    std::lock_guard lock(m_);
+    trash_.push_back(std::move(r.rgba));
+  }
+  trashWake_.notify_one();
+}
+
+void RasterPool::reap() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    trashWake_.wait(lock, [&] { return stopping_ || !trash_.empty(); });
+    auto away = std::move(trash_);
+    trash_.clear();
+    const std::size_t n = away.size();
+    lock.unlock();
+    away.clear();  // unmapped here, not on the thread that uploaded them
+    lock.lock();
+    discarded_ += n;
+    if (stopping_ && trash_.empty()) return;
+  }
+}
+
+std::size_t RasterPool::discarded() const {
+  std::lock_guard lock(m_);
+  return discarded_;
+}
+
+std::size_t RasterPool::failed() const {
+  std::lock_guard lock(m_);
+  return failed_;
+}
+
 bool RasterPool::known(const std::string& key) const {
   std::lock_guard lock(m_);
   return slots_.count(key) != 0;
@@ -202,16 +250,29 @@ void RasterPool::work() {
       if (job.pw > 0) {
         Slot& slot = slots_[job.key];
         slot.state = State::Working;
-        slot.bytes =
-            static_cast<std::size_t>(job.crop.w > 0 ? job.crop.w * job.crop.h : job.pw * job.ph) *
-            4;
+        slot.bytes = pixels(job) * 4;
       }
     }
     // A handle of this job's own: librsvg handles are not shared between threads, and a parse
     // kept per worker and drawing would hold every document three times over.
-    void* h = job.drawing->newHandle();
+    // Whatever the drawing throws (out of memory on a huge picture) ends this job alone: its
+    // picture is handed over empty, which shows nothing and is not asked for again, and a mask
+    // not built is built on the first hit test.
+    bool failed = false;
+    void* h = nullptr;
+    try {
+      h = job.drawing->newHandle();  // nullptr: a blank picture
+    } catch (const std::exception&) {
+      failed = true;
+    }
     if (job.pw > 0) {
-      Raster r = job.drawing->rasteriseWith(h, job.pw, job.ph, job.crop);
+      Raster r;
+      try {
+        r = rasterise_(*job.drawing, h, job.pw, job.ph, job.crop);
+      } catch (const std::exception&) {
+        r = Raster{};
+        failed = true;
+      }
       {
         std::lock_guard lock(m_);
         Slot& s = slots_[job.key];
@@ -221,10 +282,15 @@ void RasterPool::work() {
       done_.notify_all();  // the picture is handed over before the mask is built
       wakeMainLoop();      // a frame may be waiting for it
     }
-    if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
+    try {
+      if (!job.drawing->hitMaskReady()) job.drawing->buildHitMaskWith(h);
+    } catch (const std::exception&) {
+      failed = true;
+    }
     Drawing::freeHandle(h);
     {
       std::lock_guard lock(m_);
+      failed_ += failed;
       --working_;
       inFlight_ -= jobCost;
       if (job.pw == 0) masks_.erase(job.drawing.get());

@@ -23,7 +23,10 @@ namespace he {
 
 class RasterPool {
  public:
-  explicit RasterPool(int threads);
+  // How a job's picture is drawn (a drawing's own rasteriser, unless a test gives another). What
+  // it throws (std::bad_alloc for a huge picture) ends that job alone: its picture is empty.
+  using Rasterise = Raster (*)(const Drawing& d, void* handle, int pw, int ph, PixelRect crop);
+  explicit RasterPool(int threads, Rasterise rasterise = nullptr);
   ~RasterPool();
   RasterPool(const RasterPool&) = delete;
   RasterPool& operator=(const RasterPool&) = delete;
@@ -33,7 +36,8 @@ class RasterPool {
   void request(std::shared_ptr<const Drawing> d, int pw, int ph, const std::string& key,
                PixelRect crop = {});
   // The raster for `key`: done ones at once; one in work is waited for; one still queued is
-  // taken back (the caller draws it itself). nullopt for a key never asked for.
+  // taken back (the caller draws it itself). nullopt for a key never asked for. A picture whose
+  // drawing failed (the rasteriser threw) is done and empty (0 × 0): it shows nothing.
   std::optional<Raster> take(const std::string& key);
   // Moves out finished rasters (to become textures), up to about `most` bytes; the flag says
   // whether more are left.
@@ -53,6 +57,11 @@ class RasterPool {
   // A finished picture for `key` that was drawn elsewhere (kept from an earlier run), unless the
   // key is already queued, in work or done.
   void offer(const std::string& key, Raster r);
+  // Lets go of a picture's memory on a thread of the pool's own: a large one is unmapped page by
+  // page, which the main thread should not wait for after its upload.
+  void discard(Raster r);
+  // Pictures let go of that way so far (for tests).
+  std::size_t discarded() const;
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
   // Forgets the pictures queued and not begun (the views they were for are no longer next);
@@ -64,6 +73,8 @@ class RasterPool {
   // and none may start.
   void allow(std::size_t jobs);
   void waitIdle();
+  // Jobs whose drawing threw (for tests).
+  std::size_t failed() const;
 
  private:
   struct Job {
@@ -80,7 +91,9 @@ class RasterPool {
     std::size_t bytes = 0;  // what it will hold, while in work
   };
   void work();
-  static std::size_t cost(const Job& job);  // bytes a job holds while it runs
+  void reap();                                // the thread that lets go of discarded pictures
+  static std::size_t cost(const Job& job);    // bytes a job holds while it runs
+  static std::size_t pixels(const Job& job);  // of its picture (the part drawn)
   static constexpr std::size_t kInFlightBytes = 12u << 20;
 
   mutable std::mutex m_;
@@ -92,7 +105,13 @@ class RasterPool {
   std::size_t inFlight_ = 0;  // cost() of the jobs in work
   bool stopping_ = false;
   std::size_t allowed_ = SIZE_MAX;
+  std::condition_variable trashWake_;
+  std::vector<std::vector<std::uint8_t>> trash_;  // pictures' memory to let go of
+  std::size_t discarded_ = 0;
+  Rasterise rasterise_;
+  std::size_t failed_ = 0;
   std::vector<std::thread> threads_;
+  std::thread reaper_;
 };
 
 }  // namespace he

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "clip.h"
 #include "files.h"
@@ -49,6 +52,12 @@ int px(double v) {
   return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
+// The bytes of a picture of pw × ph pixels, or of its part `crop` (w = 0: all of it).
+std::size_t rasterBytes(int pw, int ph, const PixelRect& crop) {
+  return crop.w > 0 ? static_cast<std::size_t>(crop.w) * static_cast<std::size_t>(crop.h) * 4
+                    : static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4;
+}
+
 // The texture cache holds about three stages' worth of pixels: the view on screen (a backdrop and
 // what stands on it cover the stage one to two times over) and what fits of the views one tap or
 // swipe away, prepared in the background. At least 24 MiB (a phone's small stage still gets its
@@ -78,9 +87,7 @@ std::string sharpKeyOf(const std::string& previewKey) { return previewKey.substr
 struct Scaled {
   int pw, ph;
   PixelRect crop;
-  std::size_t bytes() const {
-    return static_cast<std::size_t>(crop.w > 0 ? crop.w * crop.h : pw * ph) * 4;
-  }
+  std::size_t bytes() const { return rasterBytes(pw, ph, crop); }
 };
 Scaled previewSize(int pw, int ph, PixelRect crop, int div) {
   auto up = [div](int v) { return std::max(1, (v + div - 1) / div); };
@@ -215,8 +222,10 @@ Renderer::Renderer(SDL_Renderer* r) : sdl_(r) {
 
 Renderer::~Renderer() {
   pool_.reset();
-  for (auto& [k, e] : cache_) SDL_DestroyTexture(e.tex);
+  for (auto& [k, e] : cache_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
   for (const Spare& sp : spares_) SDL_DestroyTexture(sp.tex);
+  dropScratch();
   dropCanvas();
 }
 
@@ -269,7 +278,7 @@ bool Renderer::absorbPrepared(std::size_t most) {
   auto done = pool_->takeFinished(most);
   for (auto& [key, raster] : done.first)
     if (!cache_.count(key))
-      if (Entry* e = upload(key, raster)) e->used = frame_ > 0 ? frame_ - 1 : 0;
+      if (Entry* e = upload(key, std::move(raster))) e->used = frame_ > 0 ? frame_ - 1 : 0;
   return done.second;
 }
 
@@ -292,8 +301,7 @@ void Renderer::prefetch(const SymbolDef& s, int frame, int nowFrame, const Trans
         if (on.x >= ev.x + ev.w || on.right() <= ev.x || on.y >= ev.y + ev.h || on.bottom() <= ev.y)
           continue;  // outside the stage or masked away
         Shown sh = shown(*e.drawing, et, ev.x, ev.y, ev.w, ev.h);
-        std::size_t bytes =
-            static_cast<std::size_t>(sh.crop.w > 0 ? sh.crop.w * sh.crop.h : sh.pw * sh.ph) * 4;
+        std::size_t bytes = rasterBytes(sh.pw, sh.ph, sh.crop);
         out.push_back({e.drawing, sh.pw, sh.ph, sh.crop, std::move(sh.key), bytes});
       } else if (e.kind == ElementDef::Kind::Place && e.symbol) {
         prefetch(*e.symbol, 1, 0, et, depth + 1, ev, out);
@@ -367,7 +375,14 @@ Renderer::Entry* Renderer::cached(const std::string& key) {
   return &it->second;
 }
 
-Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
+Renderer::Entry* Renderer::upload(const std::string& key, Raster&& r) {
+  struct LetGo {
+    RasterPool& pool;
+    Raster& r;
+    ~LetGo() {
+      if (r.rgba.size() >= kSpareMin) pool.discard(std::move(r));
+    }
+  } letGo{*pool_, r};
   largest_ = std::max<std::uint64_t>(
       largest_, static_cast<std::uint64_t>(r.width) * static_cast<std::uint64_t>(r.height));
   // Room is made before the new picture arrives, not after: the cache never holds the old
@@ -375,6 +390,14 @@ Renderer::Entry* Renderer::upload(const std::string& key, const Raster& r) {
   if (bytes_ + spareBytes_ + r.rgba.size() > budget_)
     evictDownTo(budget_ > r.rgba.size() ? budget_ - r.rgba.size() : 0);
   if (!startWanted_.empty()) keepForStart(key, r);
+  if (r.width <= 0 || r.height <= 0 ||
+      r.rgba.size() < static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 4) {
+    // Nothing could be drawn (past cairo's limits, or out of memory on a worker): a picture that
+    // shows nothing, kept as such, so that no frame asks for it again.
+    Entry e{nullptr, 0, 0, 0, frame_};
+    e.preview = static_cast<std::uint8_t>(previewDivOf(key));
+    return &cache_.insert_or_assign(key, e).first->second;
+  }
   // A picture of one colour throughout (a dimming layer over the whole stage) is kept as one
   // pixel, stretched where it is drawn.
   bool uniform = uniformColour(r);
@@ -465,10 +488,25 @@ void Renderer::trim() {
 }
 
 void Renderer::evictDownTo(std::size_t target) {
-  // Small pictures shown in the last frames stay too: an animation that steps through a few
-  // pictures (a spinner's turns) would otherwise draw each again at every turn on a busy screen.
+  // Small pictures shown in the last frames stay too, the most recent first and up to a few MiB
+  // of them: an animation that steps through a few pictures (a spinner's turns) would otherwise
+  // draw each again at every turn on a busy screen, while the small pictures of views just left
+  // go like any other.
   constexpr std::uint64_t kRecentFrames = 60;
-  constexpr std::size_t kSmallBytes = 256u << 10;
+  constexpr std::size_t kSmallBytes = 256u << 10, kRecentBytes = 4u << 20;
+  std::vector<std::pair<std::uint64_t, const std::string*>> recent;
+  for (auto& [k, e] : cache_)
+    if (e.used < frame_ && e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)
+      recent.emplace_back(e.used, &k);
+  std::sort(recent.begin(), recent.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : *a.second < *b.second;
+  });
+  std::unordered_set<std::string_view> kept;
+  for (std::size_t held = 0; const auto& [used, k] : recent) {
+    held += cache_.at(*k).bytes;
+    if (held > kRecentBytes) break;
+    kept.insert(*k);
+  }
   // Least recently used first among what the views one step away do not show (a preview whose
   // sharp picture is cached among them); then their sharp pictures, farthest first; then their
   // previews, farthest first, and those only past the previews' share of the budget.
@@ -482,7 +520,7 @@ void Renderer::evictDownTo(std::size_t target) {
   };
   std::vector<Candidate> order;
   for (auto& [k, e] : cache_) {
-    if (e.used >= frame_ || (e.bytes <= kSmallBytes && e.used + kRecentFrames >= frame_)) continue;
+    if (e.used >= frame_ || kept.count(k)) continue;
     auto w = wanted_.find(k);
     if (w == wanted_.end() || (e.preview && cache_.count(sharpKeyOf(k))))
       order.push_back({0, e.used, k});
@@ -504,7 +542,7 @@ void Renderer::evictDownTo(std::size_t target) {
       spareBytes_ += it->second.bytes;
     } else {
       freed += it->second.bytes;
-      SDL_DestroyTexture(it->second.tex);
+      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
     }
     cache_.erase(it);
   }
@@ -599,7 +637,7 @@ bool Renderer::picturesReady() {
     auto r = pool_->takeDone(key);
     if (!r) return false;
     uploaded += r->rgba.size();
-    Entry* e = upload(key, *r);
+    Entry* e = upload(key, std::move(*r));
     if (e) e->used = frame_;
     return e != nullptr;
   };
@@ -610,7 +648,7 @@ bool Renderer::picturesReady() {
       more = true;
     } else if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, cmd.pw, cmd.ph, cmd.key, cmd.crop)) {
       uploaded += r->rgba.size();
-      if (Entry* e = upload(cmd.key, *r)) {
+      if (Entry* e = upload(cmd.key, std::move(*r))) {
         e->used = frame_;
         continue;
       }
@@ -625,13 +663,12 @@ bool Renderer::picturesReady() {
       }
     }
     if (cmd.from) continue;
-    const std::size_t bytes =
-        static_cast<std::size_t>(cmd.crop.w > 0 ? cmd.crop.w * cmd.crop.h : cmd.pw * cmd.ph) * 4;
+    const std::size_t bytes = rasterBytes(cmd.pw, cmd.ph, cmd.crop);
     if (bytes > kSmallPicture && !pool_->known(previewKey(cmd.key, 2))) {
       Scaled p = previewSize(cmd.pw, cmd.ph, cmd.crop, 4);
       const std::string pk = previewKey(cmd.key, 4);
       if (auto r = pool_->takeOrHurry(cmd.clip->drawing_, p.pw, p.ph, pk, p.crop))
-        if (Entry* e = upload(pk, *r)) {
+        if (Entry* e = upload(pk, std::move(*r))) {
           e->used = frame_;
           cmd.from = 4;
           continue;
@@ -978,8 +1015,18 @@ Renderer::Entry* Renderer::texture(const Cmd& cmd) {
   switch (cmd.kind) {
     case Cmd::Kind::Shape: {
       auto ready = pool_->take(cmd.key);
-      return upload(cmd.key,
-                    ready ? *ready : c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop));
+      if (!ready) {
+        // Room first, then the picture: the cache's old pictures and the new raster are not held
+        // at once (its upload then finds the room made).
+        const std::size_t need = rasterBytes(cmd.pw, cmd.ph, cmd.crop);
+        if (bytes_ + spareBytes_ + need > budget_) evictDownTo(budget_ > need ? budget_ - need : 0);
+        try {
+          ready = c.drawing_->rasterisePixels(cmd.pw, cmd.ph, cmd.crop);
+        } catch (const std::bad_alloc&) {
+          ready = Raster{};  // shows nothing, as a picture a worker failed to draw
+        }
+      }
+      return upload(cmd.key, std::move(*ready));
     }
     case Cmd::Kind::Glow:
       return upload(cmd.key,
@@ -1049,10 +1096,19 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         SDL_RenderSetClipRect(sdl_, on ? &sr : nullptr);
       }
       Entry* e = texture(cmd);
-      if (!e) continue;
+      if (!e || !e->tex) continue;  // a picture that shows nothing
       // A preview is stretched to the place of its sharp picture.
       SDL_FRect dst{cmd.x, cmd.y, e->preview ? cmd.w : static_cast<float>(e->w),
                     e->preview ? cmd.h : static_cast<float>(e->h)};
+      if (cmd.angle == 0) {
+        // To the nearest pixel: SDL's software renderer cuts a place to its whole pixels, so a
+        // picture at 99.9996 would land a pixel high and its clip rectangle take its last row.
+        const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+        dst.x = std::round(dst.x);
+        dst.y = std::round(dst.y);
+        dst.w = x1 - dst.x;
+        dst.h = y1 - dst.y;
+      }
       SDL_FPoint centre{0, 0};
       if (e->uniform && cmd.angle == 0) {
         // A fill: SDL's software renderer stretching one pixel through a clip rectangle loses
@@ -1069,6 +1125,9 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         e->blended = blend;
         SDL_SetTextureBlendMode(e->tex, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       }
+      if (e->preview && !e->opaque && cmd.angle == 0 && !cmd.flip && !onCanvas &&
+          softwareTarget() && blendStretched(*e, dst, on ? &sr : nullptr, cmd.alpha, w, h))
+        continue;
       SDL_SetTextureAlphaMod(e->tex, cmd.alpha);
       if (cmd.angle == 0 && !cmd.flip)
         SDL_RenderCopyF(sdl_, e->tex, nullptr, &dst);
@@ -1108,6 +1167,65 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   haveLast_ = true;
   lastW_ = w;
   lastH_ = h;
+}
+
+bool Renderer::blendStretched(const Entry& e, const SDL_FRect& dst, const SDL_Rect* clip,
+                              std::uint8_t alpha, int targetW, int targetH) {
+  // Where SDL's software renderer puts a copy: the rectangle's values cut to whole pixels.
+  const int dx = static_cast<int>(dst.x), dy = static_cast<int>(dst.y),
+            dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+  if (dw <= 0 || dh <= 0 || e.w <= 0 || e.h <= 0) return true;
+  int l = std::max(dx, 0), t = std::max(dy, 0), r = std::min(dx + dw, targetW),
+      b = std::min(dy + dh, targetH);
+  if (clip) {
+    l = std::max(l, clip->x);
+    t = std::max(t, clip->y);
+    r = std::min(r, clip->x + clip->w);
+    b = std::min(b, clip->y + clip->h);
+  }
+  if (r <= l || b <= t) return true;  // nothing of it shows
+  const int vw = r - l, vh = b - t;
+  if (!scratch_ || scratchW_ != targetW || scratchH_ != targetH) {
+    dropScratch();
+    scratch_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 targetW, targetH);
+    if (!scratch_) return false;
+    scratchW_ = targetW;
+    scratchH_ = targetH;
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+  }
+  // On the software renderer a streaming texture's lock is its own pixels: the preview is read
+  // there. Each shown pixel takes the preview's pixel its centre falls in.
+  void* from = nullptr;
+  void* to = nullptr;
+  int fromPitch = 0, toPitch = 0;
+  if (SDL_LockTexture(e.tex, nullptr, &from, &fromPitch) != 0) return false;
+  SDL_UnlockTexture(e.tex);  // nothing written: the pixels stay as they are
+  SDL_Rect part{0, 0, vw, vh};
+  if (SDL_LockTexture(scratch_, &part, &to, &toPitch) != 0) return false;
+  std::vector<int> cols(static_cast<std::size_t>(vw));
+  for (int x = 0; x < vw; ++x)
+    cols[static_cast<std::size_t>(x)] =
+        std::min(e.w - 1, static_cast<int>((static_cast<double>(l + x - dx) + 0.5) * e.w / dw));
+  for (int y = 0; y < vh; ++y) {
+    const int sy =
+        std::min(e.h - 1, static_cast<int>((static_cast<double>(t + y - dy) + 0.5) * e.h / dh));
+    const auto* src = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(from) + static_cast<std::size_t>(sy) * fromPitch);
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                 static_cast<std::size_t>(y) * toPitch);
+    for (int x = 0; x < vw; ++x) row[x] = src[cols[static_cast<std::size_t>(x)]];
+  }
+  SDL_UnlockTexture(scratch_);
+  SDL_SetTextureAlphaMod(scratch_, alpha);
+  const SDL_Rect at{l, t, vw, vh};
+  return SDL_RenderCopy(sdl_, scratch_, &part, &at) == 0;
+}
+
+void Renderer::dropScratch() {
+  if (scratch_) SDL_DestroyTexture(scratch_);
+  scratch_ = nullptr;
+  scratchW_ = scratchH_ = 0;
 }
 
 // Each bar beside the design area shows the area's outermost pixels drawn out across it, smoothed

@@ -17,6 +17,8 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FRect;
+struct SDL_Rect;
 
 namespace he {
 
@@ -180,7 +182,8 @@ class Renderer {
   static void cropTo(Cmd& cmd, const PixelRect& crop);
   static PixelRect boundsOf(const Cmd& c);
   void afterFrame(Stage& stage);
-  Entry* upload(const std::string& key, const Raster& r);
+  // Makes `r` a texture; its memory is let go of on a worker thread.
+  Entry* upload(const std::string& key, Raster&& r);
   bool softwareTarget();  // SDL's software renderer (asked once)
   Entry* cached(const std::string& key);
   Entry* texture(const Cmd& c);
@@ -227,6 +230,17 @@ class Renderer {
   std::size_t previewBytes_ = 0;  // bytes of the previews cached
   bool stretched_ = false;
   std::uint64_t stretchedFrames_ = 0;
+  // SDL's software renderer blends a stretched picture a pixel at a time through its generic
+  // scaled blitter (three times the time of an unstretched blend), and one that crosses the
+  // target's edge through a new surface of its whole size. A see-through preview is therefore
+  // stretched here, for the part that shows, into a texture of the target's size (made at the
+  // first preview shown, then kept: new memory faulted in at every preview cost more than the
+  // stretch), and that is blended unstretched. False: not done (the caller copies it through SDL).
+  bool blendStretched(const Entry& e, const SDL_FRect& dst, const SDL_Rect* clip,
+                      std::uint8_t alpha, int targetW, int targetH);
+  SDL_Texture* scratch_ = nullptr;
+  int scratchW_ = 0, scratchH_ = 0;
+  void dropScratch();
   void pushClip(double x, double y, double w, double h);
   void popClip();
   void takeStartPictures();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace he {
@@ -19,6 +20,18 @@ std::shared_ptr<Drawing> picture(const char* fill) {
       "'/></linearGradient></defs><circle r='14' fill='url(#g)' opacity='0.8'/>"
       "<text y='5' font-family='Lato' font-size='12'>A</text></svg>";
   return Drawing::fromData(svg, "test.svg");
+}
+
+// A picture asked for as a waiting frame asks (takeOrHurry), asked again until it is done (a
+// few seconds at most): nullopt if it never came.
+std::optional<Raster> hurried(RasterPool& pool, const std::shared_ptr<Drawing>& d, int pw, int ph,
+                              const std::string& key) {
+  std::optional<Raster> r;
+  for (int i = 0; i < 2000 && !r; ++i) {
+    r = pool.takeOrHurry(d, pw, ph, key);
+    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return r;
 }
 
 TEST(RasterPool, DrawsWhatTheMainThreadDraws) {
@@ -141,14 +154,61 @@ TEST(RasterPool, APictureAFrameWaitsForIsNeverDropped) {
   pool.dropQueued();
   EXPECT_TRUE(pool.known("now")) << "the waited-for picture was dropped with the queued ones";
   EXPECT_FALSE(pool.known("next5"));
-  std::optional<Raster> r;
-  for (int i = 0; i < 2000 && !r; ++i) {
-    r = pool.takeOrHurry(d, 80, 60, "now");
-    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::optional<Raster> r = hurried(pool, d, 80, 60, "now");
   ASSERT_TRUE(r) << "the picture a frame waits for never came";
   EXPECT_EQ(r->width, 80);
   EXPECT_EQ(r->height, 60);
+}
+
+// Pictures handed back after their upload are let go of by the pool, every one, with or without
+// workers; an empty one is nothing to let go of.
+TEST(RasterPool, DiscardedPicturesAreLetGoOf) {
+  for (int threads : {0, 2}) {
+    RasterPool pool(threads);
+    auto d = picture("#3da35d");
+    for (int i = 0; i < 3; ++i) pool.discard(d->rasterisePixels(200 + i, 100));
+    pool.discard(Raster{});
+    for (int i = 0; i < 2000 && pool.discarded() < 3; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.discarded(), 3u) << threads << " workers";
+  }
+}
+
+// A job whose drawing throws (out of memory on a huge picture) ends alone: its picture is handed
+// over empty, the worker goes on with the next jobs, and nothing waits for it forever.
+TEST(RasterPool, AJobThatThrowsLeavesThePoolWorking) {
+  // Refuses pictures 13 px wide, as a huge picture would be refused.
+  RasterPool pool(1, [](const Drawing& d, void* h, int pw, int ph, PixelRect crop) {
+    if (pw == 13) throw std::bad_alloc();
+    return d.rasteriseWith(h, pw, ph, crop);
+  });
+  auto d = picture("#d7263d");
+  struct Row {
+    const char* key;
+    int pw;
+    bool drawn;
+  } rows[] = {{"refused", 13, false},
+              {"after", 40, true},
+              {"refused again", 13, false},
+              {"last", 80, true}};
+  for (const auto& row : rows) pool.request(d, row.pw, 30, row.key);
+  pool.waitIdle();  // every job done: the worker went on past each refusal
+  EXPECT_EQ(pool.pending(), 0u);
+  EXPECT_EQ(pool.failed(), 2u);
+  for (const auto& row : rows) {
+    auto r = pool.take(row.key);
+    ASSERT_TRUE(r) << row.key;
+    EXPECT_EQ(r->width, row.drawn ? row.pw : 0) << row.key;
+    EXPECT_EQ(r->rgba.empty(), !row.drawn) << row.key;
+    EXPECT_FALSE(pool.known(row.key)) << row.key;
+  }
+  EXPECT_EQ(pool.heldBytes(), 0u);
+  // The worker is still there, and a refused picture asked for again is tried again.
+  EXPECT_FALSE(pool.takeOrHurry(d, 13, 30, "refused"));
+  std::optional<Raster> r = hurried(pool, d, 13, 30, "refused");
+  ASSERT_TRUE(r) << "the worker stopped after a job threw";
+  EXPECT_EQ(r->width, 0);
+  EXPECT_EQ(pool.failed(), 3u);
 }
 
 }  // namespace

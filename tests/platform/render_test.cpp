@@ -286,9 +286,9 @@ TEST(Render, APrefetchPreparesWhatTheNextViewAdds) {
 
 // In a window (frames do not draw what is missing) the views one step away are prepared first
 // as previews. A frame whose sharp picture is not there yet shows the preview stretched to its
-// place at once, the right colours where they belong; an unchanged frame with that preview
-// paints nothing; the sharp picture's arrival repaints exactly its part, and the frame is then
-// the one a waiting renderer draws, pixel for pixel.
+// place at once, the right colours where they belong (what shows through it too); an unchanged
+// frame with that preview paints nothing; the sharp picture's arrival repaints exactly its part,
+// and the frame is then the one a waiting renderer draws, pixel for pixel.
 TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   Runtime rt("views");
   Target t;
@@ -313,6 +313,7 @@ TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   } points[] = {
       {600, 300, 0xe0c020}, {100, 400, 0x30a030},  // the backdrop, sharp
       {80, 150, 0xffffff},  {320, 150, 0x000000},  // the card's halves, from its preview
+      {100, 235, 0x30a030},                        // through its see-through corner
       {40, 40, 0x30a030},   {420, 260, 0xe0c020},  // round the card
   };
   for (const auto& p : points) EXPECT_EQ(colourAt(t, p.x, p.y), p.colour) << p.x << "," << p.y;
@@ -332,6 +333,39 @@ TEST(Render, APreviewShowsAtOnceAndItsSharpPictureRepaintsItsPart) {
   rt.stage().markDirty();
   ASSERT_TRUE(waiting.frame(rt.stage()));
   EXPECT_EQ(differingRows(t, waiting), 0);
+}
+
+// A picture placed a hair above or left of a whole pixel lands on that pixel, not one before it
+// (SDL's software renderer cuts a place to whole pixels): none of its rows or columns is lost.
+TEST(Render, APictureLandsOnTheNearestPixel) {
+  struct Row {
+    const char* what;
+    float dx, dy;  // from the card's own place, 50, 50
+  } rows[] = {{"a hair above", 0, -0.0004f},
+              {"a hair left", -0.0004f, 0},
+              {"in place", 0, 0},
+              {"a hair below", 0, 0.0004f}};
+  for (const auto& row : rows) {
+    Runtime rt("views");
+    Target t;
+    startViews(rt, t);
+    rt.root().gotoAndStop(2);
+    rt.at("card").setX(50 + row.dx);
+    rt.at("card").setY(50 + row.dy);
+    rt.stage().markDirty();
+    ASSERT_TRUE(t.frame(rt.stage())) << row.what;
+    const struct {
+      int x, y;
+      std::uint32_t colour;
+    } points[] = {
+        {80, 49, 0x30a030},   {80, 50, 0xffffff},    // above its top row, its top row
+        {320, 249, 0x000000}, {320, 250, 0x30a030},  // its bottom row, below it
+        {49, 100, 0x30a030},  {50, 100, 0xffffff},   // left of it, its left column
+        {349, 100, 0x000000}, {350, 100, 0x30a030},  // its right column, right of it
+    };
+    for (const auto& p : points)
+      EXPECT_EQ(colourAt(t, p.x, p.y), p.colour) << row.what << " at " << p.x << "," << p.y;
+  }
 }
 
 // A renderer that waits for its pictures (scripts, shots) never shows a preview, even one it
@@ -361,7 +395,9 @@ TEST(Render, AWaitingRendererNeverShowsAPreview) {
 
 // Scales nested in scales multiply past any picture or screen: such a frame draws what it can and
 // goes on, with no out-of-range conversion on the way (the sanitizer build checks that). Scaled
-// back, the stage draws as one that was never blown up.
+// back, the stage draws as one that was never blown up. In a window, whose frames wait for the
+// worker threads' pictures, a picture that cannot be drawn (past cairo's limits) is shown as
+// nothing: the frame is painted once the workers are done, and not held back for it again.
 TEST(Render, HugeAndNestedScalesDrawSafely) {
   Runtime plain("events");
   plain.start();
@@ -376,32 +412,49 @@ TEST(Render, HugeAndNestedScalesDrawSafely) {
       {"turned and blown up", -1000, 1000},
       {"squashed to nothing", 1e-9, 1e-9},
   };
-  for (const auto& row : rows) {
-    Runtime rt("events");
-    rt.start();
-    Target t;
-    rt.at("group").setScaleX(row.outer);
-    rt.at("group").setScaleY(row.outer);
-    rt.at("group.inner").setScaleX(row.inner);
-    rt.at("group.inner").setScaleY(row.inner);
-    if (row.outer < 0) rt.at("group").setRotation(30);
-    rt.root().setScaleX(1000);
-    rt.root().setScaleY(1000);
-    t.renderer->draw(rt.stage());
-    rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
-    rt.stage().pointerUp(50, 200);
-    for (Clip* c : {&rt.root(), &rt.at("group"), &rt.at("group.inner")}) {
-      c->setScaleX(1);
-      c->setScaleY(1);
+  for (const auto& row : rows)
+    for (bool window : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (window ? ", in a window" : ""));
+      Runtime rt("events");
+      rt.start();
+      Target t;
+      rt.at("group").setScaleX(row.outer);
+      rt.at("group").setScaleY(row.outer);
+      rt.at("group.inner").setScaleX(row.inner);
+      rt.at("group.inner").setScaleY(row.inner);
+      if (row.outer < 0) rt.at("group").setRotation(30);
+      rt.root().setScaleX(1000);
+      rt.root().setScaleY(1000);
+      if (window) {
+        t.renderer->setWaitForPictures(false);
+        rt.stage().markDirty();
+        bool drew = false;
+        for (int i = 0; i < 4 && !drew; ++i) {
+          drew = t.renderer->render(rt.stage());
+          t.renderer->finishPrepared();
+        }
+        EXPECT_TRUE(drew) << "held back for a picture that cannot be drawn";
+        EXPECT_FALSE(t.renderer->holding());
+        EXPECT_FALSE(t.renderer->render(rt.stage())) << "the same frame again";
+        EXPECT_FALSE(t.renderer->holding());
+        t.renderer->setWaitForPictures(true);
+      } else {
+        t.renderer->draw(rt.stage());
+      }
+      rt.stage().pointerDown(50, 200);  // a hit test through the same transforms
+      rt.stage().pointerUp(50, 200);
+      for (Clip* c : {&rt.root(), &rt.at("group"), &rt.at("group.inner")}) {
+        c->setScaleX(1);
+        c->setScaleY(1);
+      }
+      rt.at("group").setRotation(0);
+      rt.stage().markDirty();
+      ASSERT_TRUE(t.frame(rt.stage())) << row.what;
+      EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels,
+                            static_cast<std::size_t>(t.surf->pitch) * 480),
+                0)
+          << row.what;
     }
-    rt.at("group").setRotation(0);
-    rt.stage().markDirty();
-    ASSERT_TRUE(t.frame(rt.stage())) << row.what;
-    EXPECT_EQ(std::memcmp(t.surf->pixels, never.surf->pixels,
-                          static_cast<std::size_t>(t.surf->pitch) * 480),
-              0)
-        << row.what;
-  }
 }
 
 // A text field blown up far past the stage is drawn only for the part the stage shows, as a
