@@ -610,10 +610,7 @@ Raster Drawing::rasteriseWith(void* handle, int pw, int ph, PixelRect crop) cons
     for (int y0 = crop.y; y0 < crop.y + crop.h; y0 += kBandRows) {
       int y1 = std::min(y0 + kBandRows, crop.y + crop.h);
       double sx0 = crop.x * fx, sy0 = y0 * fy;
-      int ox = static_cast<int>(std::floor(sx0)) - kMargin,
-          oy = static_cast<int>(std::floor(sy0)) - kMargin;
-      int bw = static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + kMargin - ox;
-      int bh = static_cast<int>(std::ceil(y1 * fy)) + kMargin - oy;
+      auto [ox, oy, bw, bh] = sourceBox(crop.x, y0, crop.x + crop.w, y1, fx, fy, kMargin);
       cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
       if (cairo_surface_status(band) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(band);

@@ -189,12 +189,9 @@ Raster rasteriseText(const TextDef& def, const std::string& text, double sx, dou
                fy = def.height * pic.scale / ph;  // source px a shown px
   const int margin = pic.stretched ? 2 : 0;
   const double sx0 = crop.x * fx, sy0 = crop.y * fy;
-  const int ox = static_cast<int>(std::floor(sx0)) - margin,
-            oy = static_cast<int>(std::floor(sy0)) - margin;
-  const int bw =
-      pic.stretched ? static_cast<int>(std::ceil((crop.x + crop.w) * fx)) + margin - ox : crop.w;
-  const int bh =
-      pic.stretched ? static_cast<int>(std::ceil((crop.y + crop.h) * fy)) + margin - oy : crop.h;
+  SourceBox box = sourceBox(crop.x, crop.y, crop.x + crop.w, crop.y + crop.h, fx, fy, margin);
+  if (!pic.stretched) box.w = crop.w, box.h = crop.h;  // copied as drawn: the crop's own size
+  const auto [ox, oy, bw, bh] = box;
   cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
   if (cairo_surface_status(surf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surf);
