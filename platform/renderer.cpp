@@ -1064,6 +1064,35 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
     only = nullptr;
     partial_ = false;
   }
+  // Where a picture lands on the target. A preview is stretched to the place of its sharp picture.
+  auto placed = [](const Cmd& cmd, const Entry& e) {
+    SDL_FRect dst{cmd.x, cmd.y, e.preview ? cmd.w : static_cast<float>(e.w),
+                  e.preview ? cmd.h : static_cast<float>(e.h)};
+    if (cmd.angle == 0) {
+      // To the nearest pixel: SDL's software renderer cuts a place to its whole pixels, so a
+      // picture at 99.9996 would land a pixel high and its clip rectangle take its last row.
+      const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
+      dst.x = std::round(dst.x);
+      dst.y = std::round(dst.y);
+      dst.w = x1 - dst.x;
+      dst.h = y1 - dst.y;
+    }
+    return dst;
+  };
+  // On SDL's software target the renderer lays most pictures into the target's pixels itself;
+  // what SDL still draws (turned or flipped pictures, the letterbox) is queued, so the queue is
+  // run before each picture laid here.
+  blit::Pixels px;
+  const bool direct = !onCanvas && targetPixels(w, h, px);
+  bool queued = false;
+  auto sdlDraws = [&] {
+    queued = true;
+    ++bySdl_;
+  };
+  auto ownDraws = [&] {
+    if (queued) SDL_RenderFlush(sdl_);
+    queued = false;
+  };
   // Paints the frame's pictures within `area` (nullptr: everywhere), each through its own clip
   // rectangle within the area.
   auto pictures = [&](const PixelRect* within) {
@@ -1087,9 +1116,9 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         }
         sr = r > l && b > t ? SDL_Rect{l, t, r - l, b - t} : SDL_Rect{-10, -10, 1, 1};
       }
-      if (!set || on != currentOn ||
-          (on &&
-           (sr.x != current.x || sr.y != current.y || sr.w != current.w || sr.h != current.h))) {
+      if (!direct && (!set || on != currentOn ||
+                      (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w ||
+                              sr.h != current.h)))) {
         set = true;
         currentOn = on;
         current = sr;
@@ -1097,19 +1126,44 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
       }
       Entry* e = texture(cmd);
       if (!e || !e->tex) continue;  // a picture that shows nothing
-      // A preview is stretched to the place of its sharp picture.
-      SDL_FRect dst{cmd.x, cmd.y, e->preview ? cmd.w : static_cast<float>(e->w),
-                    e->preview ? cmd.h : static_cast<float>(e->h)};
-      if (cmd.angle == 0) {
-        // To the nearest pixel: SDL's software renderer cuts a place to its whole pixels, so a
-        // picture at 99.9996 would land a pixel high and its clip rectangle take its last row.
-        const float x1 = std::round(dst.x + dst.w), y1 = std::round(dst.y + dst.h);
-        dst.x = std::round(dst.x);
-        dst.y = std::round(dst.y);
-        dst.w = x1 - dst.x;
-        dst.h = y1 - dst.y;
-      }
+      SDL_FRect dst = placed(cmd, *e);
       SDL_FPoint centre{0, 0};
+      if (direct && cmd.angle == 0 && !cmd.flip) {
+        ownDraws();
+        ++laid_;
+        const blit::Box to{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                           static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        const blit::Box in = on ? blit::Box{sr.x, sr.y, sr.w, sr.h} : blit::Box{0, 0, w, h};
+        if (e->uniform) {
+          const std::uint32_t a = (e->rgba[3] * cmd.alpha + 127u) / 255u;
+          blit::fill(px, blit::meet(to, in),
+                     a << 24 | std::uint32_t{e->rgba[0]} << 16 | std::uint32_t{e->rgba[1]} << 8 |
+                         e->rgba[2]);
+          continue;
+        }
+        void* p = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(e->tex, nullptr, &p, &pitch) == 0) {
+          SDL_UnlockTexture(e->tex);  // read only: on the software renderer its own pixels
+          const blit::Pixels src{static_cast<std::uint8_t*>(p), pitch, e->w, e->h};
+          if (e->preview)
+            blit::stretch(px, to, src, in, cmd.alpha, e->opaque);
+          else if (e->opaque && cmd.alpha == 255)
+            blit::copy(px, to.x, to.y, src, in);
+          else
+            blit::blend(px, to.x, to.y, src, in, cmd.alpha);
+          continue;
+        }
+      }
+      if (direct && (!set || on != currentOn ||
+                     (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w ||
+                             sr.h != current.h)))) {
+        set = true;
+        currentOn = on;
+        current = sr;
+        SDL_RenderSetClipRect(sdl_, on ? &sr : nullptr);
+      }
+      sdlDraws();
       if (e->uniform && cmd.angle == 0) {
         // A fill: SDL's software renderer stretching one pixel through a clip rectangle loses
         // the part of it the clip cuts.
@@ -1136,10 +1190,41 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
                           cmd.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
   };
-  if (!only) {
+  // The target's black under the pictures, unless the first of them covers it all (a view's
+  // backdrop): a whole-window fill is a tenth of the frame at phone size.
+  auto clear = [&](const PixelRect* r) {
+    if (direct) {
+      const PixelRect area = r ? *r : PixelRect{0, 0, w, h};
+      for (const Cmd& cmd : cmds_) {
+        if (!meet(boundsOf(cmd), area)) continue;
+        const Entry* e = texture(cmd);
+        if (!e || !e->tex || !e->opaque || cmd.alpha != 255 || cmd.angle != 0 || cmd.flip) break;
+        const SDL_FRect d = placed(cmd, *e);
+        auto holds = [&](float x, float y, float x1, float y1) {
+          return x <= area.x && y <= area.y && x1 >= area.x + area.w && y1 >= area.y + area.h;
+        };
+        if (holds(d.x, d.y, d.x + d.w, d.y + d.h) &&
+            (!cmd.rect.on || holds(static_cast<float>(cmd.rect.x), static_cast<float>(cmd.rect.y),
+                                   static_cast<float>(cmd.rect.x + cmd.rect.w),
+                                   static_cast<float>(cmd.rect.y + cmd.rect.h))))
+          return;
+        break;
+      }
+      ownDraws();
+      blit::fill(px, r ? blit::Box{r->x, r->y, r->w, r->h} : blit::Box{0, 0, w, h}, 0xff000000u);
+      return;
+    }
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+    if (r) {
+      SDL_Rect sr{r->x, r->y, r->w, r->h};
+      SDL_RenderFillRect(sdl_, &sr);
+    } else {
+      SDL_RenderClear(sdl_);
+    }
+  };
+  if (!only) {
     SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_RenderClear(sdl_);
+    clear(nullptr);
     pictures(nullptr);
     damage_ = {{0, 0, w, h}};
     painted_ += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
@@ -1148,8 +1233,7 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
     for (const PixelRect& r : *only) {
       SDL_Rect sr{r.x, r.y, r.w, r.h};
       SDL_RenderSetClipRect(sdl_, &sr);
-      SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-      SDL_RenderFillRect(sdl_, &sr);
+      clear(&r);
       pictures(&r);
       painted_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h);
     }
@@ -1167,6 +1251,20 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   haveLast_ = true;
   lastW_ = w;
   lastH_ = h;
+}
+
+bool Renderer::targetPixels(int w, int h, blit::Pixels& out) {
+  if (!softwareTarget()) return false;
+  SDL_Surface* s = surface_;
+  if (!s) {
+    SDL_Window* win = SDL_RenderGetWindow(sdl_);
+    s = win ? SDL_GetWindowSurface(win) : nullptr;
+  }
+  if (!s || !s->pixels || s->w != w || s->h != h || SDL_MUSTLOCK(s)) return false;
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888 && s->format->format != SDL_PIXELFORMAT_RGB888)
+    return false;
+  out = {static_cast<std::uint8_t*>(s->pixels), s->pitch, s->w, s->h};
+  return true;
 }
 
 bool Renderer::blendStretched(const Entry& e, const SDL_FRect& dst, const SDL_Rect* clip,

@@ -11,11 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "blit.h"
 #include "clip.h"
 #include "picture_cache.h"
 #include "raster_pool.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_FRect;
 struct SDL_Rect;
@@ -62,6 +64,9 @@ class Renderer {
   // window's own surface): then render() repaints only the parts of the picture that changed.
   // Off by default (a GPU's back buffer holds nothing after a present).
   void setTargetKeeps(bool keeps) { keeps_ = keeps; }
+  // The surface a software renderer made for a surface (not a window) draws into: the renderer
+  // then lays its pictures there itself (blit.h), as it does into a window's own surface.
+  void setSurface(SDL_Surface* s) { surface_ = s; }
   bool targetKeeps() const { return keeps_; }
   // For a target that keeps nothing after a present (a GPU's back buffer): the frame is painted
   // into a texture of the renderer's own, the canvas, which keeps it, and the canvas is copied
@@ -80,6 +85,9 @@ class Renderer {
   // Pixels repainted by render() so far (the sum of its damage areas; for tests and benchmarks).
   std::uint64_t paintedPixels() const { return painted_; }
   std::uint64_t renders() const { return renders_; }
+  // Pictures painted so far by the renderer itself into a software target's pixels, and by SDL.
+  std::uint64_t picturesLaid() const { return laid_; }
+  std::uint64_t picturesBySdl() const { return bySdl_; }
   // Textures made for pictures so far (a spare taken again is not made; for tests).
   std::uint64_t texturesMade() const { return made_; }
   // The most pixels a picture made into a texture so far had (for tests).
@@ -238,6 +246,11 @@ class Renderer {
   // stretch), and that is blended unstretched. False: not done (the caller copies it through SDL).
   bool blendStretched(const Entry& e, const SDL_FRect& dst, const SDL_Rect* clip,
                       std::uint8_t alpha, int targetW, int targetH);
+  // The target's pixels when SDL's software renderer draws into a surface of a format the
+  // renderer lays pictures into itself (the window's own or setSurface's), else none: then SDL
+  // copies and blends them.
+  bool targetPixels(int w, int h, blit::Pixels& out);
+  SDL_Surface* surface_ = nullptr;
   SDL_Texture* scratch_ = nullptr;
   int scratchW_ = 0, scratchH_ = 0;
   void dropScratch();
@@ -253,6 +266,7 @@ class Renderer {
   std::size_t released_ = 0;  // texture bytes let go since the last malloc_trim
   std::uint64_t frame_ = 0;
   std::uint64_t renders_ = 0;
+  std::uint64_t laid_ = 0, bySdl_ = 0;
   std::vector<ClipRect> clips_;
   std::vector<Cmd> cmds_, last_;
   bool haveLast_ = false;

@@ -34,6 +34,8 @@ for driver in "" opengl; do
   presents=$(field "$line" "presents")
   presented=$(field "$line" "px presented")
   painted=$(field "$line" "px painted")
+  laid=$(field "$line" "pictures laid by the game")
+  by_sdl=$(field "$line" "by SDL")
   echo "${driver:-software}: $line"
   if [[ -z "$driver" ]]; then
     want="renderer software, pictures kept in the window surface"
@@ -53,6 +55,16 @@ for driver in "" opengl; do
   fi
   if [[ -z "$driver" ]] && ((presented * 4 > presents * area)); then
     echo "presented $presented px over $presents presents from the window surface: not only what changed"
+    status=1
+  fi
+  # In the window's own surface the game lays the pictures itself (SDL blends a pixel at a time);
+  # a GPU's are SDL's.
+  if [[ -z "$driver" ]] && ((laid == 0 || by_sdl * 10 > laid)); then
+    echo "$laid pictures laid by the game and $by_sdl by SDL in the window surface"
+    status=1
+  fi
+  if [[ -n "$driver" ]] && ((laid != 0)); then
+    echo "$laid pictures laid by the game on a GPU's renderer"
     status=1
   fi
   if [[ -n "$driver" ]] && ((presented != presents * area)); then

@@ -72,7 +72,7 @@ class OffscreenTarget final : public DriverTarget {
   }
 
   void makeInner() {
-    inner_ = std::make_unique<SteppedTarget>(s_, out_->sdl);
+    inner_ = std::make_unique<SteppedTarget>(s_, out_->sdl, out_->surf);
     if (recorder_)
       inner_->afterFrame = [this] {
         inner_->drawNow();

@@ -366,12 +366,15 @@ class WindowPresenter {
                                                   : "whole frames";
     std::fprintf(stderr,
                  "loop: %llu wake-ups, %llu frames drawn, %llu presents, %llu px presented, "
-                 "%llu px painted; renderer %s, pictures kept in the %s\n",
+                 "%llu px painted, %llu pictures laid by the game and %llu by SDL; renderer %s, "
+                 "pictures kept in the %s\n",
                  static_cast<unsigned long long>(wakeUps),
                  static_cast<unsigned long long>(renderer_.renders()),
                  static_cast<unsigned long long>(presents_),
                  static_cast<unsigned long long>(presentedPixels_),
                  static_cast<unsigned long long>(renderer_.paintedPixels()),
+                 static_cast<unsigned long long>(renderer_.picturesLaid()),
+                 static_cast<unsigned long long>(renderer_.picturesBySdl()),
                  info.name ? info.name : "?", keeps);
   }
 

@@ -14,8 +14,11 @@ namespace he {
 
 class SteppedTarget : public DriverTarget {
  public:
-  SteppedTarget(Session& s, SDL_Renderer* r)
-      : s_(s), sdl_(r), renderer_(r), clock_(*s.stage, *s.http) {}
+  // `surface`: what `r` draws into when it is a software renderer made for a surface.
+  SteppedTarget(Session& s, SDL_Renderer* r, SDL_Surface* surface = nullptr)
+      : s_(s), sdl_(r), renderer_(r), clock_(*s.stage, *s.http) {
+    renderer_.setSurface(surface);
+  }
 
   Stage& stage() override { return *s_.stage; }
   RecordingSound& sound() override { return *s_.recordingSound; }

@@ -15,12 +15,14 @@ namespace {
 
 using runtime_test::Runtime;
 
-// A software renderer over an 800 × 480 surface, as the headless host has.
+// A software renderer over an 800 × 480 surface, as the headless host has: the renderer lays
+// the pictures into the surface itself (`own`), or SDL does.
 struct Target {
-  Target() {
+  explicit Target(bool own = true) {
     surf = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl = SDL_CreateSoftwareRenderer(surf);
     renderer = std::make_unique<Renderer>(sdl);
+    if (own) renderer->setSurface(surf);
   }
   ~Target() {
     renderer.reset();
@@ -165,7 +167,7 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
       if (share > 0.5) {
         EXPECT_EQ(share, 1.0) << row.what;
       }
-      Target whole;
+      Target whole(!canvas);  // a canvas is painted by SDL
       rt.stage().markDirty();
       ASSERT_TRUE(whole.frame(rt.stage())) << row.what;
       EXPECT_EQ(differingRows(kept, whole), 0)
@@ -186,6 +188,62 @@ TEST(Render, AChangeRepaintsOnlyItsPartsAndShowsWhatAWholeRedrawShows) {
         EXPECT_FALSE(kept.renderer->partial()) << row.what;
       }
     }
+  }
+}
+
+// The renderer lays pictures into a software target itself and leaves turned ones to SDL: the
+// picture is SDL's own, within its rounding, and in the order listed (a ball under a box, one of
+// them turned, the other faded).
+TEST(Render, PicturesLaidByTheRendererShowWhatSdlShows) {
+  struct Row {
+    const char* what;
+    std::function<void(Runtime&)> change;
+  };
+  const Row rows[] = {
+      {"as it starts", [](Runtime&) {}},
+      {"a faded box over a turned one, a ball under both",
+       [](Runtime& r) {
+         r.at("ball").setX(60);
+         r.at("ball").setY(340);
+         r.at("bottom").setRotation(20);
+         r.at("top").setAlpha(0.5);
+       }},
+      {"a faded ball and a turned box over it",
+       [](Runtime& r) {
+         r.at("ball").setX(60);
+         r.at("ball").setY(340);
+         r.at("ball").setAlpha(0.6);
+         r.at("top").setRotation(-15);
+         r.at("top").setX(30);
+       }},
+      {"everything grows and moves past the edge",
+       [](Runtime& r) {
+         r.root().setScaleX(1.5);
+         r.root().setX(-60);
+       }},
+  };
+  for (const auto& row : rows) {
+    Runtime rt("events");
+    rt.start();
+    row.change(rt);
+    Target own(true), sdl(false);
+    ASSERT_TRUE(own.frame(rt.stage())) << row.what;
+    rt.stage().markDirty();
+    ASSERT_TRUE(sdl.frame(rt.stage())) << row.what;
+    SDL_RenderFlush(own.sdl);
+    SDL_RenderFlush(sdl.sdl);
+    int worst = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const auto at = [&](const Target& t) {
+          return reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(t.surf->pixels) +
+                                                        y * t.surf->pitch)[x];
+        };
+        for (int c = 0; c < 24; c += 8)
+          worst = std::max(worst, std::abs(static_cast<int>((at(own) >> c) & 0xffu) -
+                                           static_cast<int>((at(sdl) >> c) & 0xffu)));
+      }
+    EXPECT_LE(worst, 3) << row.what;
   }
 }
 
