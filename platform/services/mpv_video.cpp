@@ -255,6 +255,7 @@ class Player final : public MpvVideoPlayer {
     const char* cmd[] = {"seek", pct.c_str(), "absolute-percent", nullptr};
     Mpv::get().command(h_, cmd);
     percent_ = std::clamp(fraction, 0.0, 1.0) * 100;
+    seeking_ = true;  // until libmpv restarts playback there
   }
 
   double progress() const override {
@@ -320,11 +321,14 @@ class Player final : public MpvVideoPlayer {
       bool keys = sendKeys();
       pump(0.01);
       drew = draw() || drew;
-      deliver();               // the panel places the player as soon as its code is up
-      if (keys) drew = false;  // what the button does is yet to be seen
-      // Settled: no press to send, the film up, its picture drawn, and a play or pause asked for
-      // told back by libmpv (the panel's state follows that word, however long it takes).
-      if (keys_.empty() && !loading_ && !pauseAsked_ &&
+      deliver();  // the panel places the player as soon as its code is up
+      // What the button does is yet to be seen; a picture drawn before a seek is done is the
+      // old place's.
+      if (keys || seeking_) drew = false;
+      // Settled: no press to send, the film up, a seek done and its picture drawn, and a play or
+      // pause asked for told back by libmpv (the panel's state follows that word, however long
+      // it takes).
+      if (keys_.empty() && !loading_ && !pauseAsked_ && !seeking_ &&
           (drew || (paused_ && picture_) || !fileLoaded_))
         break;
     }
@@ -357,6 +361,7 @@ class Player final : public MpvVideoPlayer {
     std::string opts = "start=" + std::to_string(start);
     const char* cmd[] = {"loadfile", source_.c_str(), "replace", opts.c_str(), nullptr};
     started_ = false;
+    seeking_ = false;
     percent_ = 0;
     if (m.command(h_, cmd) >= 0) loading_ = true;
     fileLoaded_ = false;
@@ -391,6 +396,7 @@ class Player final : public MpvVideoPlayer {
         case MPV_EVENT_PLAYBACK_RESTART:
           // The first picture at the start time is up (also after each seek).
           force_ = true;
+          seeking_ = false;
           if (loading_ && fileLoaded_) {
             loading_ = false;
             if (!readySent_ && ready_) sendReady();
@@ -581,6 +587,7 @@ class Player final : public MpvVideoPlayer {
   double percent_ = 0;               // how far the film has played, as libmpv last said
   std::optional<bool> pauseWanted_;  // the controls' last wish, for once the film is up
   std::optional<bool> pauseAsked_;   // a wish sent to libmpv that it has not told back yet
+  bool seeking_ = false;             // a seek sent that libmpv has not restarted playback at
   bool fileLoaded_ = false, loading_ = false, started_ = false, readySent_ = false, paused_ = true,
        picture_ = false;
   bool shown_ = false, fresh_ = false, force_ = false;
