@@ -621,8 +621,15 @@ bool Renderer::render(Stage& stage) {
     paintCmds(&parts);
   else
     paint();
-  afterFrame(stage);
+  if (prefetchAfterPresent_)
+    prefetchDue_ = true;
+  else
+    afterFrame(stage);
   return true;
+}
+
+void Renderer::afterPresent(Stage& stage) {
+  if (std::exchange(prefetchDue_, false)) afterFrame(stage);
 }
 
 bool Renderer::picturesReady() {
@@ -770,6 +777,7 @@ std::vector<PixelRect> Renderer::changed(int w, int h) const {
 }
 
 void Renderer::afterFrame(Stage& stage) {
+  prefetchDue_ = false;
   // What the game expects to show next is drawn in the background, after this frame: as much of
   // it, nearest first, as the cache holds beside what is on screen.
   std::size_t onScreen = 0;

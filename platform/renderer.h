@@ -99,6 +99,12 @@ class Renderer {
   // The host absorbs the prepared pictures itself, after presenting: a frame then uploads only
   // the pictures it shows, and a tap's frame is on screen before the neighbours' pictures are.
   void setHostAbsorbs(bool on) { hostAbsorbs_ = on; }
+  // The host presents each frame render() paints and then calls afterPresent(), which asks the
+  // workers for what the next views need: they then start while the frame is on screen, not
+  // while it is being presented (a window's present waits for the display server, which the
+  // workers' memory traffic slows).
+  void setPrefetchAfterPresent(bool on) { prefetchAfterPresent_ = on; }
+  void afterPresent(Stage& stage);
   // A frame whose drawings are not all drawn yet is not painted (the target keeps showing the
   // last one): they are drawn first in line on the worker threads, and render() paints the frame
   // once they are there (each finished picture wakes the host). Off: the frame draws what is
@@ -272,6 +278,8 @@ class Renderer {
   bool haveLast_ = false;
   bool keeps_ = false;
   bool hostAbsorbs_ = false;
+  bool prefetchAfterPresent_ = false;
+  bool prefetchDue_ = false;  // a frame painted whose prefetch waits for its present
   bool waitForPictures_ = true;
   bool holding_ = false;
   bool picturesReady();  // takes or hurries the frame's missing pictures

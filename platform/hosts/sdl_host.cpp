@@ -211,6 +211,16 @@ class Window {
     }
   }
 
+  // The mouse is held on to while its button is down, so that a release outside the window still
+  // arrives. Asked once the frame that answers the press or release is on screen: on X11 each
+  // change is a round trip that waits for the display server (a millisecond or more while it is
+  // busy), which the tap's frame would wait for.
+  void holdMouse() {
+    if (holdMouse_ == mouseHeld_) return;
+    mouseHeld_ = holdMouse_;
+    SDL_CaptureMouse(mouseHeld_ ? SDL_TRUE : SDL_FALSE);
+  }
+
   // Whether the window's picture was lost (exposed, resized) since the last call: the next
   // frame is drawn even if it shows what the last one showed.
   bool takeLost() { return std::exchange(lost_, false); }
@@ -231,14 +241,13 @@ class Window {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
           Point p = toStage(e.button.x, e.button.y);
-          // Held on to while the button is down, so a release outside the window still arrives.
-          SDL_CaptureMouse(SDL_TRUE);
+          holdMouse_ = true;
           st.pointerDown(p.x, p.y);
         }
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-          SDL_CaptureMouse(SDL_FALSE);
+          holdMouse_ = false;
           Point p = toStage(e.button.x, e.button.y);
           st.pointerUp(p.x, p.y);
         }
@@ -283,6 +292,7 @@ class Window {
   Fingers fingers_;
   bool active_ = true;
   bool lost_ = true;
+  bool holdMouse_ = false, mouseHeld_ = false;
   bool textInput_ = false;
   SDL_Rect textRect_{0, 0, 0, 0};
 };
@@ -308,7 +318,10 @@ class WindowPresenter {
   WindowPresenter(Session& s, SDL_Window* w, SDL_Renderer* r, Renderer& renderer)
       : s_(s), win_(w), sdl_(r), renderer_(renderer) {
     keepPictures(renderer_, r);
+    renderer_.setPrefetchAfterPresent(true);
   }
+  // Once what show() presented is on screen: the workers are asked for the next views' pictures.
+  void afterPresent() { renderer_.afterPresent(*s_.stage); }
 
   // Shows what changed: the stage if `stage`, the player's new picture if `video`. Returns the
   // pixels presented (0: nothing was).
@@ -456,10 +469,12 @@ class WindowTarget final : public SteppedTarget {
     bool video = s_.player && s_.player->newFrame();
     if ((s_.stage->needsRender() || video) && window_.shown()) {
       presenter_.show(s_.stage->needsRender(), video);
+      presenter_.afterPresent();
       s_.stage->markDrawn();
     } else {
       renderer_.absorbPrepared();
     }
+    window_.holdMouse();
   }
 
  private:
@@ -633,7 +648,9 @@ class PlayedLoop {
         if (!renderer_.stretched()) answeredSharp_ = releasedAt_;
       }
       if (px) logPresent(px, video);
+      presenter_.afterPresent();
     }
+    window_.holdMouse();
     absorb();
   }
 
@@ -730,6 +747,10 @@ void setHostHints() {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // The window holds the mouse itself while its button is down, once the press's frame is on
+  // screen (Window::holdMouse): SDL's own hold comes at the press and the release, each a
+  // round trip to the display server on X11, on the way to the tap's frame.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // The stage is laid out for a landscape screen: a phone that rotates keeps it landscape, either
   // way up.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");

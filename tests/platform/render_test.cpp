@@ -327,6 +327,35 @@ void startViews(Runtime& rt, Target& t) {
 
 // The views one step away are prepared for what they add to the stage: not a layer that keeps
 // its key from view to view (a panel the game holds hidden), not a picture off the stage.
+// A window presents what render() painted before the workers are asked for the next views
+// (their memory traffic slowed the display server's copy of the frame): the prefetch a painted
+// frame takes waits for afterPresent().
+TEST(Render, APaintedFramesPrefetchWaitsForItsPresent) {
+  Runtime rt("views");
+  Target t;
+  startViews(rt, t);
+  t.renderer->setPrefetchAfterPresent(true);
+  const std::uint64_t made = t.renderer->texturesMade();
+  rt.stage().prefetch(rt.root(), 2);
+  rt.stage().markDirty();
+  rt.root().setX(1);
+  ASSERT_TRUE(t.frame(rt.stage()));
+  t.renderer->finishPrepared();
+  t.renderer->absorbPrepared();
+  EXPECT_EQ(t.renderer->texturesMade(), made) << "nothing asked for before the present";
+  t.renderer->afterPresent(rt.stage());
+  t.renderer->afterPresent(rt.stage());  // once only
+  t.renderer->finishPrepared();
+  t.renderer->absorbPrepared();
+  EXPECT_EQ(t.renderer->texturesMade(), made + 2) << "the second view's backdrop and card";
+  // A frame that paints nothing takes its prefetch at once: no present follows it.
+  rt.stage().prefetch(rt.root(), 3);
+  EXPECT_FALSE(t.renderer->render(rt.stage()));
+  t.renderer->finishPrepared();
+  t.renderer->absorbPrepared();
+  EXPECT_GT(t.renderer->texturesMade(), made + 2) << "the third view's pictures";
+}
+
 TEST(Render, APrefetchPreparesWhatTheNextViewAdds) {
   Runtime rt("views");
   Target t;
