@@ -284,7 +284,8 @@ void tappables(Clip& c, std::vector<std::string>& out) {
 }
 
 // Each object that takes taps in each view gets the first tap of a freshly shown view, at the
-// centre of its bounds (nothing is hit-tested ahead, so the tap pays for all it needs). The
+// centre of the part of its bounds on the stage (nothing is hit-tested ahead, so the tap pays
+// for all it needs). The
 // time is that of the pointer events, as the driver's tap command sends them.
 void BM_FirstTap(benchmark::State& state) {
   double worst = 0;
@@ -301,9 +302,14 @@ void BM_FirstTap(benchmark::State& state) {
         g.show(v);
         Clip* c = g.stage->root().find(path);
         if (!c || !c->onStage()) continue;
+        // The part of it on the stage: a point off the stage is no point a player can tap (the
+        // panels parked off it).
         Rect b = c->bounds(nullptr);
-        if (b.empty()) continue;
-        double x = b.x + b.w / 2, y = b.y + b.h / 2;
+        const double l = std::max(b.x, 0.0), t = std::max(b.y, 0.0);
+        const double r = std::min(b.x + b.w, g.stage->width()),
+                     bottom = std::min(b.y + b.h, g.stage->height());
+        if (b.empty() || r <= l || bottom <= t) continue;
+        double x = (l + r) / 2, y = (t + bottom) / 2;
         auto t0 = std::chrono::steady_clock::now();
         g.stage->pointerMove(x, y);
         g.stage->pointerDown(x, y);
