@@ -1090,8 +1090,8 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
   // On SDL's software target the renderer lays most pictures into the target's pixels itself;
   // what SDL still draws (turned or flipped pictures, the letterbox) is queued, so the queue is
   // run before each picture laid here.
-  blit::Pixels px;
-  const bool direct = !onCanvas && targetPixels(w, h, px);
+  blit::Pixels pixels;
+  const bool direct = !onCanvas && targetPixels(w, h, pixels);
   bool queued = false;
   auto sdlDraws = [&] {
     queued = true;
@@ -1139,12 +1139,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
       if (direct && cmd.angle == 0 && !cmd.flip) {
         ownDraws();
         ++laid_;
-        const blit::Box to{static_cast<int>(dst.x), static_cast<int>(dst.y),
-                           static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        const blit::Box to{px(dst.x), px(dst.y), px(dst.w), px(dst.h)};
         const blit::Box in = on ? blit::Box{sr.x, sr.y, sr.w, sr.h} : blit::Box{0, 0, w, h};
         if (e->uniform) {
           const std::uint32_t a = (e->rgba[3] * cmd.alpha + 127u) / 255u;
-          blit::fill(px, blit::meet(to, in),
+          blit::fill(pixels, blit::meet(to, in),
                      a << 24 | std::uint32_t{e->rgba[0]} << 16 | std::uint32_t{e->rgba[1]} << 8 |
                          e->rgba[2]);
           continue;
@@ -1155,11 +1154,11 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
           SDL_UnlockTexture(e->tex);  // read only: on the software renderer its own pixels
           const blit::Pixels src{static_cast<std::uint8_t*>(p), pitch, e->w, e->h};
           if (e->preview)
-            blit::stretch(px, to, src, in, cmd.alpha, e->opaque);
+            blit::stretch(pixels, to, src, in, cmd.alpha, e->opaque);
           else if (e->opaque && cmd.alpha == 255)
-            blit::copy(px, to.x, to.y, src, in);
+            blit::copy(pixels, to.x, to.y, src, in);
           else
-            blit::blend(px, to.x, to.y, src, in, cmd.alpha);
+            blit::blend(pixels, to.x, to.y, src, in, cmd.alpha);
           continue;
         }
       }
@@ -1219,7 +1218,8 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         break;
       }
       ownDraws();
-      blit::fill(px, r ? blit::Box{r->x, r->y, r->w, r->h} : blit::Box{0, 0, w, h}, 0xff000000u);
+      blit::fill(pixels, r ? blit::Box{r->x, r->y, r->w, r->h} : blit::Box{0, 0, w, h},
+                 0xff000000u);
       return;
     }
     SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
