@@ -1,6 +1,9 @@
 #include "raster_pool.h"
 
+#include <malloc.h>
+
 #include <exception>
+#include <utility>
 
 #include "wake.h"
 
@@ -157,16 +160,32 @@ void RasterPool::discard(Raster r) {
 void RasterPool::reap() {
   std::unique_lock lock(m_);
   for (;;) {
-    trashWake_.wait(lock, [&] { return stopping_ || !trash_.empty(); });
+    trashWake_.wait(lock, [&] { return stopping_ || !trash_.empty() || trimWanted_; });
     auto away = std::move(trash_);
     trash_.clear();
     const std::size_t n = away.size();
+    const bool trim = std::exchange(trimWanted_, false);
     lock.unlock();
     away.clear();  // unmapped here, not on the thread that uploaded them
+    if (trim) malloc_trim(0);
     lock.lock();
     discarded_ += n;
+    trims_ += trim;
     if (stopping_ && trash_.empty()) return;
   }
+}
+
+void RasterPool::trimSoon() {
+  {
+    std::lock_guard lock(m_);
+    trimWanted_ = true;
+  }
+  trashWake_.notify_one();
+}
+
+std::size_t RasterPool::trims() const {
+  std::lock_guard lock(m_);
+  return trims_;
 }
 
 std::size_t RasterPool::discarded() const {

@@ -60,8 +60,11 @@ class RasterPool {
   // Lets go of a picture's memory on a thread of the pool's own: a large one is unmapped page by
   // page, which the main thread should not wait for after its upload.
   void discard(Raster r);
-  // Pictures let go of that way so far (for tests).
+  // Gives the memory the malloc arenas keep back to the system, on that same thread.
+  void trimSoon();
+  // Pictures let go of that way so far, and trims done (for tests).
   std::size_t discarded() const;
+  std::size_t trims() const;
   // Jobs queued or in work (for tests).
   std::size_t pending() const;
   // Forgets the pictures queued and not begun (the views they were for are no longer next);
@@ -108,6 +111,8 @@ class RasterPool {
   std::condition_variable trashWake_;
   std::vector<std::vector<std::uint8_t>> trash_;  // pictures' memory to let go of
   std::size_t discarded_ = 0;
+  bool trimWanted_ = false;
+  std::size_t trims_ = 0;
   Rasterise rasterise_;
   std::size_t failed_ = 0;
   std::vector<std::thread> threads_;

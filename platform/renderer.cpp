@@ -549,8 +549,13 @@ void Renderer::evictDownTo(std::size_t target) {
   // Pictures drawn on the worker threads were allocated in their malloc arenas, which keep freed
   // pages to themselves; past a few MiB let go, they go back to the system.
   released_ += freed;
+  // A played window has that done on a thread of the worker pool's own (1–4 ms at phone size,
+  // which a tap's frame would wait for); a scripted run at once, as its memory is measured.
   if (released_ >= (16u << 20)) {
-    malloc_trim(0);
+    if (hostAbsorbs_)
+      pool_->trimSoon();
+    else
+      malloc_trim(0);
     released_ = 0;
   }
 }

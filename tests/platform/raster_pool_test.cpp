@@ -161,7 +161,7 @@ TEST(RasterPool, APictureAFrameWaitsForIsNeverDropped) {
 }
 
 // Pictures handed back after their upload are let go of by the pool, every one, with or without
-// workers; an empty one is nothing to let go of.
+// workers; an empty one is nothing to let go of. The arenas' memory goes back to the system there.
 TEST(RasterPool, DiscardedPicturesAreLetGoOf) {
   for (int threads : {0, 2}) {
     RasterPool pool(threads);
@@ -171,6 +171,11 @@ TEST(RasterPool, DiscardedPicturesAreLetGoOf) {
     for (int i = 0; i < 2000 && pool.discarded() < 3; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(pool.discarded(), 3u) << threads << " workers";
+    // A trim asked for is done there too.
+    pool.trimSoon();
+    for (int i = 0; i < 2000 && pool.trims() < 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pool.trims(), 1u) << threads << " workers";
   }
 }
 
