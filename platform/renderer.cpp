@@ -1129,21 +1129,12 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
         }
         sr = r > l && b > t ? SDL_Rect{l, t, r - l, b - t} : SDL_Rect{-10, -10, 1, 1};
       }
-      if (!direct && (!set || on != currentOn ||
-                      (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w ||
-                              sr.h != current.h)))) {
-        set = true;
-        currentOn = on;
-        current = sr;
-        SDL_RenderSetClipRect(sdl_, on ? &sr : nullptr);
-      }
       Entry* e = texture(cmd);
       if (!e || !e->tex) continue;  // a picture that shows nothing
       SDL_FRect dst = placed(cmd, *e);
       SDL_FPoint centre{0, 0};
       if (direct && cmd.angle == 0 && !cmd.flip) {
         ownDraws();
-        ++laid_;
         const blit::Box to{px(dst.x), px(dst.y), px(dst.w), px(dst.h)};
         const blit::Box in = on ? blit::Box{sr.x, sr.y, sr.w, sr.h} : blit::Box{0, 0, w, h};
         if (e->uniform) {
@@ -1151,6 +1142,7 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
           blit::fill(pixels, blit::meet(to, in),
                      a << 24 | std::uint32_t{e->rgba[0]} << 16 | std::uint32_t{e->rgba[1]} << 8 |
                          e->rgba[2]);
+          ++laid_;
           continue;
         }
         void* p = nullptr;
@@ -1164,12 +1156,14 @@ void Renderer::paintCmds(const std::vector<PixelRect>* only) {
             blit::copy(pixels, to.x, to.y, src, in);
           else
             blit::blend(pixels, to.x, to.y, src, in, cmd.alpha);
+          ++laid_;
           continue;
         }
       }
-      if (direct && (!set || on != currentOn ||
-                     (on && (sr.x != current.x || sr.y != current.y || sr.w != current.w ||
-                             sr.h != current.h)))) {
+      // What SDL draws goes through the clip rectangle, set only when it changes.
+      if (!set || on != currentOn ||
+          (on &&
+           (sr.x != current.x || sr.y != current.y || sr.w != current.w || sr.h != current.h))) {
         set = true;
         currentOn = on;
         current = sr;
